@@ -1,6 +1,8 @@
 // gaugehost: the bench host for gauge modules. One subcommand per job; each
 // registers its options with the command line and runs once it is chosen.
+#include <cstdio>
 #include <iostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,43 @@ std::string oneLine(std::string text) {
     return text;
 }
 
+// Messages quote what files hold; a NUL or a control character would reach
+// the terminal as it is. They are shown escaped (\0, \x1B); line ends, tabs
+// and the progress bar's carriage return pass.
+class EscapingBuffer final : public std::streambuf {
+public:
+    explicit EscapingBuffer(std::streambuf* to) : to_(to) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const unsigned char byte = static_cast<unsigned char>(traits_type::to_char_type(c));
+        if (byte >= 0x20 || byte == '\n' || byte == '\r' || byte == '\t')
+            return to_->sputc(static_cast<char>(byte));
+        char escaped[8];
+        const int n = byte == 0 ? std::snprintf(escaped, sizeof escaped, "\\0")
+                                : std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+        return to_->sputn(escaped, n) == n ? c : traits_type::eof();
+    }
+    int sync() override { return to_->pubsync(); }
+
+private:
+    std::streambuf* to_;
+};
+
+// A report that did not reach standard output (a full disk, a closed pipe)
+// must not pass for one that did.
+bool standardOutputWritten() {
+    std::cout.flush();
+    return std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+int runSelected(const std::vector<const k729::host::Command*>& commands, std::ostream& err) {
+    for (const k729::host::Command* command : commands)
+        if (command->selected()) return command->run(std::cout, err);
+    return k729::host::probe::kProbeBadUsage; // require_subcommand makes this unreachable
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -92,7 +131,13 @@ int main(int argc, char** argv) {
         return probe::kProbeBadUsage;
     }
 
-    for (const Command* command : commands)
-        if (command->selected()) return command->run(std::cout, std::cerr);
-    return probe::kProbeBadUsage; // require_subcommand makes this unreachable
+    EscapingBuffer escaping(std::cerr.rdbuf());
+    std::ostream err(&escaping);
+    int status = runSelected(commands, err);
+    if (!standardOutputWritten()) {
+        err << "gaugehost: cannot write to standard output\n";
+        status = probe::kProbeBadUsage;
+    }
+    err.flush();
+    return status;
 }

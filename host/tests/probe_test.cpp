@@ -2,6 +2,14 @@
 // run as a user runs it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
+
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
@@ -136,7 +144,7 @@ TEST(ProbeProgram, ModuleFaultsAreListedWithStatusOne) {
 }
 
 TEST(ProbeProgram, BadArgumentsAndModulesGiveOneLineAndStatusTwo) {
-    const std::vector<std::vector<std::string>> cases = {
+    std::vector<std::vector<std::string>> cases = {
         {},
         {"frobnicate"},
         {"probe"},
@@ -160,7 +168,13 @@ TEST(ProbeProgram, BadArgumentsAndModulesGiveOneLineAndStatusTwo) {
         {"probe", test::soundLibraryPath()},
         {"probe", testModulePath("MalformedNoImportTable")},
         {"probe", testModulePath("MalformedBadId")},
+        {"probe", test::binFolder()},
+        // The system loader is never handed a module cut short (it would crash).
+        {"probe", test::truncatedCopy("cut.gau", test::gaugePath("QT_K729_Gen2Btn"), 4096)},
     };
+#if !defined(_WIN32)
+    cases.push_back({"probe", test::temporaryFifo("probe.fifo")}); // refused, not waited on
+#endif
     for (const std::vector<std::string>& arguments : cases) {
         std::string shown;
         for (const std::string& argument : arguments)
@@ -173,6 +187,24 @@ TEST(ProbeProgram, BadArgumentsAndModulesGiveOneLineAndStatusTwo) {
         EXPECT_EQ(result.err.rfind("gaugehost", 0), 0u) << shown << "\n" << result.err;
     }
 }
+
+#if !defined(_WIN32)
+// A report that cannot be written is a failure with a message, not a success.
+TEST(ProbeProgram, AFailedWriteToStandardOutputIsReported) {
+    const std::string err = test::temporaryFile("full.err", "");
+    for (const char* command : {"probe", "inspect"}) {
+        const std::string line = "'" + test::programPath() + "' " + command + " '" +
+                                 test::gaugePath("QT_K729_Gen2Btn") + "' >/dev/full 2>'" + err +
+                                 "'";
+        const int status = std::system(line.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << command;
+        EXPECT_EQ(WEXITSTATUS(status), 2) << command;
+        std::ifstream in(err);
+        const std::string said{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(said, "gaugehost: cannot write to standard output\n") << command;
+    }
+}
+#endif
 
 TEST(ProbeProgram, HelpOnEveryCommand) {
     for (const std::vector<std::string>& arguments :

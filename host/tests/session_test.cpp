@@ -26,9 +26,14 @@ std::unique_ptr<GaugeSession> openOrFail(Host& host, const std::string& path,
 }
 
 TEST(OpenSession, RefusesWhatIsNotAModuleWithAClearError) {
-    const std::pair<std::string, std::string> cases[] = {
-        {test::binFolder() + "/no-such-module.gau", "cannot read the file"},
-        {test::binFolder(), "cannot read the file"},
+    const std::string gen2 = test::gaugePath("QT_K729_Gen2Btn");
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {test::binFolder() + "/no-such-module.gau", "cannot open the file"},
+        {test::binFolder(), "not a file (a folder)"},
+        // Cut anywhere, a module is refused before the system loader maps it.
+        {test::truncatedCopy("cut-early.gau", gen2, 600), "not a loadable module (malformed"},
+        {test::truncatedCopy("cut-4k.gau", gen2, 4096), "not a loadable module (malformed"},
+        {test::truncatedCopy("cut-late.gau", gen2, 49424), "not a loadable module (malformed"},
         {test::temporaryFile("text.gau", "not a module\n"), "not a loadable module"},
         {test::temporaryFile("empty.gau", ""), "not a loadable module"},
         {test::soundLibraryPath(), "no Linkage record"},
@@ -38,6 +43,9 @@ TEST(OpenSession, RefusesWhatIsNotAModuleWithAClearError) {
         {testModulePath("MalformedNoGauge"), "Linkage lists no gauge"},
         {testModulePath("MalformedTwoGauges"), "Linkage lists more than one gauge"},
     };
+#if !defined(_WIN32)
+    cases.push_back({test::temporaryFifo("fifo.gau"), "not a file (a FIFO)"});
+#endif
     Host host;
     for (const auto& [path, expected] : cases) {
         ErrorOr<std::unique_ptr<GaugeSession>> session = GaugeSession::open(host, path);

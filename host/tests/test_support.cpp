@@ -14,6 +14,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -155,6 +156,23 @@ std::string temporaryFile(std::string_view name, std::string_view contents) {
     std::ofstream(path, std::ios::binary) << contents;
     return path.string();
 }
+
+std::string truncatedCopy(std::string_view name, const std::string& of, std::size_t bytes) {
+    std::ifstream in(of, std::ios::binary);
+    std::string head(bytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(bytes));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return temporaryFile(name, head);
+}
+
+#if !defined(_WIN32)
+std::string temporaryFifo(std::string_view name) {
+    const std::filesystem::path path = scratchFolder() / std::string(name);
+    std::filesystem::remove(path);
+    if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make a FIFO");
+    return path.string();
+}
+#endif
 
 ProgramResult runGaugehost(const std::vector<std::string>& arguments) {
     static int runs = 0;

@@ -17,6 +17,14 @@ std::string soundLibraryPath();                    // the complete stand-in
 // A file in a fresh temporary folder of this process, with these contents.
 std::string temporaryFile(std::string_view name, std::string_view contents);
 
+// A temporary copy of the first `bytes` bytes of a file: a module cut short.
+std::string truncatedCopy(std::string_view name, const std::string& of, std::size_t bytes);
+
+#if !defined(_WIN32)
+// A FIFO in the temporary folder: a reader that opens it waits for a writer.
+std::string temporaryFifo(std::string_view name);
+#endif
+
 struct ProgramResult {
     int status;
     std::string out; // carriage returns removed

@@ -112,6 +112,9 @@ public:
                 entry["name"] = b.name;
             if (b.problem) {
                 entry["problem"] = *b.problem;
+                // render refuses a module with such a bitmap: here it is a fault too.
+                errors_.push_back("bitmap " + (b.name.empty() ? std::to_string(b.id) : b.name) +
+                                  ": unreadable header: " + *b.problem);
             } else {
                 entry["width"] = b.width;
                 entry["height"] = b.height;

@@ -1,6 +1,5 @@
 #include "module_file.h"
 
-#include <fstream>
 #include <span>
 
 #include "k729art/bundle.h"
@@ -8,25 +7,11 @@
 #include "k729binary/bytes.h"
 #include "k729binary/elf_file.h"
 #include "k729binary/pe_file.h"
+#include "k729host/files.h"
+#include "k729host/session.h"
 
 namespace k729::host::view {
 namespace {
-
-// Modules are small; anything far larger is not one.
-constexpr std::uintmax_t kMaxModuleBytes = 256u << 20;
-
-ErrorOr<std::vector<std::uint8_t>> readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Error{"cannot open " + path};
-    std::vector<std::uint8_t> bytes;
-    char chunk[65536];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-        if (bytes.size() > kMaxModuleBytes) return Error{path + " is too large for a module"};
-    }
-    if (in.bad()) return Error{"cannot read " + path};
-    return bytes;
-}
 
 // The header of a bitmap payload (BITMAPINFOHEADER and what follows).
 BitmapResource describe(std::uint32_t id, std::uint32_t language,
@@ -98,9 +83,10 @@ const BitmapResource* ModuleFile::findBitmap(std::int64_t id) const {
 }
 
 ErrorOr<ModuleFile> readModuleFile(const std::string& path) {
-    ErrorOr<std::vector<std::uint8_t>> bytes = readBytes(path);
-    if (bytes.isError()) return bytes.error();
-    const std::vector<std::uint8_t>& b = bytes.value();
+    ErrorOr<std::string> read = readInputFile(path, kMaxModuleFileBytes);
+    if (read.isError()) return read.error();
+    const std::span<const std::uint8_t> b(
+        reinterpret_cast<const std::uint8_t*>(read.value().data()), read.value().size());
     ErrorOr<ModuleFile> file = Error{""};
     if (b.size() >= 4 && b[0] == 0x7F && b[1] == 'E' && b[2] == 'L' && b[3] == 'F')
         file = fromElf(b);

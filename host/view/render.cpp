@@ -1,14 +1,8 @@
 #include "render.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cairo.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -16,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "k729host/files.h"
 #include "k729host/text_encoding.h"
 #include "k729render/areas.h"
 #include "k729render/picture.h"
@@ -53,51 +48,9 @@ std::string hex(std::uint32_t v) {
     return s.str();
 }
 
-cairo_status_t writeAll(void* closure, const unsigned char* data, unsigned int length) {
-    const int fd = *static_cast<int*>(closure);
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return CAIRO_STATUS_WRITE_ERROR;
-        data += n;
-        length -= static_cast<unsigned int>(n);
-    }
+cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
-}
-
-// The PNG goes to a new file beside the target, which then replaces the
-// target in one step: a reader never sees half a picture, and a failed run
-// leaves whatever was there before.
-ErrorOr<void> writeAtomically(cairo_surface_t* surface, const std::string& path) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    if (!target.has_filename()) return Error{"--out " + path + " names no file"};
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    auto failed = [&](const std::string& why) {
-        return Error{"cannot write " + path + ": " + why};
-    };
-
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = (folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) +
-                               "." + std::to_string(attempt) + ".tmp"))
-                        .string();
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt == 100)) return failed(std::strerror(errno));
-    }
-    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, writeAll, &fd);
-    const bool closed = ::close(fd) == 0;
-    std::string why;
-    if (status != CAIRO_STATUS_SUCCESS)
-        why = cairo_status_to_string(status);
-    else if (!closed)
-        why = std::strerror(errno);
-    else if (::rename(temporary.c_str(), path.c_str()) != 0)
-        why = std::strerror(errno);
-    if (why.empty()) return {};
-    ::unlink(temporary.c_str());
-    return failed(why);
 }
 
 int render(const Request& request, std::ostream& out, std::ostream& err) {
@@ -105,6 +58,9 @@ int render(const Request& request, std::ostream& out, std::ostream& err) {
         err << "gaugehost render: " << message << '\n';
         return kRenderBadUsage;
     };
+    // A target that cannot be written is found before any work is done.
+    if (ErrorOr<std::string> target = checkOutputFile(request.out); target.isError())
+        return usage(target.error().message);
     prepareSound(request.plan.sound);
     Host host;
     ErrorOr<std::unique_ptr<GaugeSession>> opened =
@@ -139,8 +95,13 @@ int render(const Request& request, std::ostream& out, std::ostream& err) {
         return usage("cannot draw the mouse areas");
     cairo_surface_flush(picture.surface.get());
 
-    if (ErrorOr<void> written = writeAtomically(picture.surface.get(), request.out);
-        written.isError())
+    // Encoded whole before the file is touched; the file is replaced in one step.
+    std::string png;
+    if (const cairo_status_t status =
+            cairo_surface_write_to_png_stream(picture.surface.get(), append, &png);
+        status != CAIRO_STATUS_SUCCESS)
+        return usage(std::string("cannot encode the picture: ") + cairo_status_to_string(status));
+    if (ErrorOr<void> written = writeOutputFile(request.out, png); written.isError())
         return usage(written.error().message);
 
     if (request.areas) {

@@ -15,6 +15,8 @@ constexpr std::uint8_t kMagic[4] = {0x7F, 'E', 'L', 'F'};
 constexpr std::size_t kClassByte = 4, kDataByte = 5;
 constexpr std::uint8_t kClass32 = 1, kClass64 = 2, kLittleEndian = 1;
 constexpr std::uint64_t kSectionHeaderSize32 = 40, kSectionHeaderSize64 = 64;
+constexpr std::uint64_t kProgramHeaderSize32 = 32, kProgramHeaderSize64 = 56;
+constexpr std::uint32_t kSegmentNull = 0;
 constexpr std::uint64_t kSymbolSize32 = 16, kSymbolSize64 = 24;
 constexpr std::uint32_t kSectionNull = 0, kSectionDynamicSymbols = 11, kSectionNoBits = 8;
 constexpr std::uint16_t kIndexUndefined = 0, kIndexLowReserved = 0xFF00, kIndexAbsolute = 0xFFF1,
@@ -37,6 +39,7 @@ public:
         elf_.is64 = is64_;
         elf_.type = file_.u16(16, "file type");
         elf_.machine = file_.u16(18, "machine");
+        readSegments();
         readSections();
         readDynamicSymbols();
         return std::move(elf_);
@@ -50,6 +53,26 @@ private:
     // A natural-size word: 8 bytes in 64-bit files, 4 in 32-bit ones.
     std::uint64_t word(const Bytes& b, std::uint64_t offset, const char* what) const {
         return is64_ ? b.u64(offset, what) : b.u32(offset, what);
+    }
+
+    // The loader maps each segment's bytes from the file: every one must be
+    // there, or the mapping ends in a fault when it is touched.
+    void readSegments() {
+        const std::uint64_t tableOffset = word(file_, is64_ ? 32 : 28, "program header offset");
+        const std::uint16_t entrySize = file_.u16(is64_ ? 54 : 42, "program header size");
+        const std::uint16_t count = file_.u16(is64_ ? 56 : 44, "program header count");
+        if (count == 0) return;
+        if (entrySize < (is64_ ? kProgramHeaderSize64 : kProgramHeaderSize32))
+            throw Malformed("program headers too small");
+        const Bytes table(
+            file_.slice(tableOffset, std::uint64_t{count} * entrySize, "program header table"));
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const Bytes h(table.slice(i * entrySize, entrySize, "program header"));
+            if (h.u32(0, "segment type") == kSegmentNull) continue;
+            const std::uint64_t offset = word(h, is64_ ? 8 : 4, "segment offset");
+            const std::uint64_t size = word(h, is64_ ? 32 : 16, "segment size in the file");
+            (void)file_.slice(offset, size, ("segment " + std::to_string(i)).c_str());
+        }
     }
 
     struct RawSection {

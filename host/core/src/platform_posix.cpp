@@ -1,10 +1,14 @@
 // Modules as ELF shared libraries, through the dynamic loader.
 #include "k729host/platform.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -12,6 +16,80 @@
 
 namespace k729::host {
 namespace {
+
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a file";
+}
+
+// The staging paths a signal removes. The handler may only touch what is
+// safe in a signal: fixed buffers, flags, and system calls.
+struct StagingSlot {
+    char path[PATH_MAX];
+    std::atomic<bool> used{false};
+};
+constexpr int kStagingSlots = 8;
+StagingSlot stagingSlots[kStagingSlots];
+constexpr int kStagingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// A folder's files (stagings hold no folders), then the folder; or the file.
+void removeStaged(const char* path) {
+    const int folder = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        unlink(path);
+        return;
+    }
+    // Removing entries while reading the folder may hide some: read it again
+    // from the start until a pass removes nothing.
+    alignas(8) char buffer[4096];
+    for (bool removed = true; removed;) {
+        removed = false;
+        lseek(folder, 0, SEEK_SET);
+        for (ssize_t n; (n = getdents64(folder, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                dirent64 entry;
+                std::memcpy(&entry, buffer + at, offsetof(dirent64, d_name));
+                const char* name = buffer + at + offsetof(dirent64, d_name);
+                const bool dot = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && !name[2]));
+                if (!dot && unlinkat(folder, name, 0) == 0) removed = true;
+                at += entry.d_reclen;
+            }
+    }
+    close(folder);
+    rmdir(path);
+}
+
+void onStagingSignal(int signal) {
+    const int saved = errno;
+    for (StagingSlot& slot : stagingSlots)
+        if (slot.used.load()) removeStaged(slot.path);
+    errno = saved;
+    // The handler was reset on entry: once this returns, the signal (blocked
+    // until then) ends the process as it would have without us.
+    raise(signal);
+}
+
+void installStagingHandlers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int signal : kStagingSignals) {
+        struct sigaction previous;
+        if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
+            continue; // an ignored hang-up (nohup) stays ignored
+        struct sigaction action = {};
+        action.sa_handler = onStagingSignal;
+        sigemptyset(&action.sa_mask);
+        for (int other : kStagingSignals)
+            sigaddset(&action.sa_mask, other);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(signal, &action, nullptr);
+    }
+}
 
 class PosixPlatform final : public Platform {
 public:
@@ -65,6 +143,96 @@ public:
             setenv(name, value->c_str(), 1);
         else
             unsetenv(name);
+    }
+
+    ErrorOr<std::string> readRegularFile(const std::string& path, std::size_t maxBytes) override {
+        auto failed = [&](const std::string& why) { return Error{path + ": " + why}; };
+        auto cannotOpen = [&] {
+            return failed(std::string("cannot open the file (") + std::strerror(errno) + ")");
+        };
+        // Asked before opening: opening some devices already does something.
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0) return cannotOpen();
+        if (!S_ISREG(info.st_mode))
+            return failed(std::string("not a file (") + kindOf(info.st_mode) + ")");
+        // Without waiting for a writer, should a FIFO have taken the file's place since.
+        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return cannotOpen();
+        std::string bytes;
+        std::string why;
+        if (fstat(fd, &info) != 0)
+            why = std::strerror(errno);
+        else if (!S_ISREG(info.st_mode))
+            why = std::string("not a file (") + kindOf(info.st_mode) + ")";
+        char chunk[65536];
+        while (why.empty()) {
+            const ssize_t n = read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) why = std::string("cannot read the file (") + std::strerror(errno) + ")";
+            if (n <= 0) break;
+            if (static_cast<std::size_t>(n) > maxBytes - bytes.size())
+                why = "larger than " + std::to_string(maxBytes) + " bytes";
+            else
+                bytes.append(chunk, static_cast<std::size_t>(n));
+        }
+        close(fd);
+        if (!why.empty()) return failed(why);
+        return bytes;
+    }
+
+    ErrorOr<void> writeNewFile(const std::string& path, std::string_view bytes) override {
+        const int fd =
+            open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) return Error{std::strerror(errno)};
+        std::string why;
+        while (!bytes.empty()) {
+            const ssize_t n = write(fd, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                why = n < 0 ? std::strerror(errno) : "nothing written";
+                break;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        if (close(fd) != 0 && why.empty()) why = std::strerror(errno);
+        if (why.empty()) return {};
+        unlink(path.c_str());
+        return Error{why};
+    }
+
+    long processId() override { return static_cast<long>(getpid()); }
+
+    bool processRunning(long pid) override {
+        if (pid <= 0 || pid > INT_MAX) return false;
+        return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+    }
+
+    bool guardStaging(const std::string& path) override {
+        if (path.size() >= PATH_MAX) return false;
+        installStagingHandlers();
+        for (StagingSlot& slot : stagingSlots)
+            if (!slot.used.load()) {
+                std::memcpy(slot.path, path.c_str(), path.size() + 1);
+                slot.used.store(true);
+                return true;
+            }
+        return false;
+    }
+
+    void holdStagingSignals(bool hold) override {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int signal : kStagingSignals)
+            sigaddset(&set, signal);
+        sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+    }
+
+    void releaseStaging(const std::string& path) override {
+        for (StagingSlot& slot : stagingSlots)
+            if (slot.used.load() && path == slot.path) {
+                slot.used.store(false);
+                return;
+            }
     }
 };
 

@@ -5,6 +5,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "k729host/text_encoding.h"
@@ -77,6 +78,78 @@ public:
         else
             SetEnvironmentVariableW(wideName.c_str(), nullptr);
     }
+
+    ErrorOr<std::string> readRegularFile(const std::string& path, std::size_t maxBytes) override {
+        auto failed = [&](const std::string& why) { return Error{path + ": " + why}; };
+        const std::wstring wide = utf8ToWide(path);
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return failed("cannot open the file (" + systemError(GetLastError()) + ")");
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return failed("not a file (a folder)");
+        HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return failed("cannot open the file (" + systemError(GetLastError()) + ")");
+        std::string bytes, why;
+        if (GetFileType(file) != FILE_TYPE_DISK) why = "not a file (a device or pipe)";
+        char chunk[65536];
+        while (why.empty()) {
+            DWORD n = 0;
+            if (!ReadFile(file, chunk, sizeof chunk, &n, nullptr)) {
+                why = "cannot read the file (" + systemError(GetLastError()) + ")";
+                break;
+            }
+            if (n == 0) break;
+            if (n > maxBytes - bytes.size())
+                why = "larger than " + std::to_string(maxBytes) + " bytes";
+            else
+                bytes.append(chunk, n);
+        }
+        CloseHandle(file);
+        if (!why.empty()) return failed(why);
+        return bytes;
+    }
+
+    ErrorOr<void> writeNewFile(const std::string& path, std::string_view bytes) override {
+        const std::wstring wide = utf8ToWide(path);
+        HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return Error{systemError(GetLastError())};
+        std::string why;
+        while (!bytes.empty()) {
+            DWORD n = 0;
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+            if (!WriteFile(file, bytes.data(), chunk, &n, nullptr) || n == 0) {
+                why = systemError(GetLastError());
+                break;
+            }
+            bytes.remove_prefix(n);
+        }
+        if (!CloseHandle(file) && why.empty()) why = systemError(GetLastError());
+        if (why.empty()) return {};
+        DeleteFileW(wide.c_str());
+        return Error{why};
+    }
+
+    long processId() override { return static_cast<long>(GetCurrentProcessId()); }
+
+    bool processRunning(long pid) override {
+        if (pid <= 0) return false;
+        HANDLE process =
+            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+        if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+        DWORD code = 0;
+        const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+        CloseHandle(process);
+        return running;
+    }
+
+    // The Windows build has no command that stages output (render, run and
+    // demo are Linux-only), so there is nothing for a console event to clean.
+    bool guardStaging(const std::string&) override { return true; }
+    void releaseStaging(const std::string&) override {}
+    void holdStagingSignals(bool) override {}
 };
 
 } // namespace

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <utility>
 
 #include "k729/service.h"
+#include "k729binary/elf_file.h"
+#include "k729binary/pe_file.h"
+#include "k729host/files.h"
 
 namespace k729::host {
 
@@ -49,6 +53,29 @@ void refresh(const Host& host, ModuleVar& var) {
     if (var.token != 0) host.lookup(var);
 }
 
+// The system loader trusts the file it maps: a module cut short crashes it
+// (a bus error as it touches a page past the end). Our own bounds-checked
+// readers see the file first.
+ErrorOr<void> checkModuleFile(const std::string& path) {
+    ErrorOr<std::string> read = readInputFile(path, kMaxModuleFileBytes);
+    if (read.isError()) return read.error();
+    const std::string& b = read.value();
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(b.data()),
+                                              b.size());
+    std::string why;
+    if (b.size() >= 4 && b.compare(0, 4,
+                                   "\x7F"
+                                   "ELF") == 0) {
+        if (!binary::readElf(bytes, &why)) why = "malformed ELF file: " + why;
+    } else if (b.size() >= 2 && b.compare(0, 2, "MZ") == 0) {
+        if (!binary::readPe(bytes, &why)) why = "malformed PE file: " + why;
+    } else {
+        why = "neither an ELF nor a PE file";
+    }
+    if (why.empty()) return {};
+    return Error{path + ": not a loadable module (" + why + ")"};
+}
+
 } // namespace
 
 const char* kindName(ElementKind kind, const char* unknown) {
@@ -87,6 +114,7 @@ ErrorOr<std::unique_ptr<GaugeSession>> GaugeSession::open(Host& host, const std:
     if (options.textBufferBytes > kMaxTextBufferBytes)
         return Error{"text buffer of " + std::to_string(options.textBufferBytes) +
                      " bytes is over the limit of " + std::to_string(kMaxTextBufferBytes)};
+    if (ErrorOr<void> checked = checkModuleFile(path); checked.isError()) return checked.error();
     ErrorOr<Platform::Library> library = platform().loadLibrary(path);
     if (library.isError()) return library.error();
     std::unique_ptr<GaugeSession> session(new GaugeSession(host, path, library.value(), options));

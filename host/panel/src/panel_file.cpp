@@ -15,11 +15,11 @@
 // is not built yet still has a place, and a built one is checked against them.
 #include "k729panel/panel_file.h"
 
+#include "k729host/files.h"
+
 #include <charconv>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 
 namespace k729::panel {
 namespace {
@@ -70,17 +70,8 @@ std::string_view takeLine(std::string_view& text) {
 
 host::ErrorOr<std::string> readTextFile(const std::string& path) {
     // Panels and scenarios are a few kilobytes; anything far larger is a mistake.
-    constexpr std::streamoff kMaxBytes = 16 << 20;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return host::Error{path + ": cannot open the file"};
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size > kMaxBytes) return host::Error{path + ": the file is too large"};
-    in.seekg(0);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return host::Error{path + ": cannot read the file"};
-    return text.str();
+    constexpr std::size_t kMaxBytes = 16 << 20;
+    return host::readInputFile(path, kMaxBytes);
 }
 
 host::ErrorOr<Panel> parsePanel(std::string_view text, const std::string& source) {

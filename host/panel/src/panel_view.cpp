@@ -108,8 +108,10 @@ host::ErrorOr<std::vector<PlacedGauge>> openGauges(host::Host& host, const Panel
         auto where = [&](const std::string& what) {
             return host::Error{located(panel.source, place.line, what)};
         };
+        // Only a module that is not there is not built yet: anything else in
+        // its place (a folder, a FIFO) is refused when it is opened.
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) {
+        if (!std::filesystem::exists(path, ec)) {
             warnings.push_back(
                 located(panel.source, place.line,
                         place.name + " is not built yet (no " + path + "); it is skipped"));

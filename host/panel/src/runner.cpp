@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "k729host/files.h"
 #include "k729host/host.h"
 #include "k729host/platform.h"
 #include "k729host/session.h"
@@ -69,11 +70,49 @@ private:
     std::size_t shown_ = 1000; // nothing shown yet
 };
 
+bool isFrameFile(const std::string& name) {
+    constexpr std::string_view kStart = "frame-", kEnd = ".png";
+    if (name.size() < kStart.size() + 4 + kEnd.size() || !name.starts_with(kStart) ||
+        !name.ends_with(kEnd))
+        return false;
+    const std::string digits =
+        name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size());
+    return digits.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Every file a run is about to put into `out` may replace what has its name
+// there: nothing, or a regular file. A folder, link or device is left alone.
+host::ErrorOr<void> checkTargets(const fs::path& out, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        const std::string kind = host::describeEntry((out / name).string());
+        if (!kind.empty() && kind != "a file")
+            return host::Error{"cannot write into " + out.string() + ": " + name + " there is " +
+                               kind + ", not a regular file, and is not replaced"};
+    }
+    return {};
+}
+
+// The frames an earlier run recorded in its run.json: the only files of the
+// folder a run removes, so that a user's own are never lost.
+std::vector<std::string> earlierFrames(const fs::path& out) {
+    host::ErrorOr<std::string> text = host::readInputFile((out / kReportFile).string(), 64 << 20);
+    if (text.isError()) return {};
+    const json report = json::parse(text.value(), nullptr, false);
+    if (!report.is_object() || !report.contains("written") || !report["written"].is_array())
+        return {};
+    std::vector<std::string> frames;
+    for (const json& entry : report["written"])
+        if (entry.is_object() && entry.contains("file") && entry["file"].is_string() &&
+            isFrameFile(entry["file"].get<std::string>()))
+            frames.push_back(entry["file"].get<std::string>());
+    return frames;
+}
+
 // Files are made in a folder beside the output and moved in only when the
-// whole run succeeded; the folder goes away in every case.
+// whole run succeeded; the folder goes away in every case, a signal included.
 class Staging {
 public:
-    explicit Staging(fs::path folder) : folder_(std::move(folder)) {}
+    explicit Staging(fs::path folder) : folder_(std::move(folder)), guard_(folder_.string()) {}
     ~Staging() {
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
@@ -86,23 +125,52 @@ public:
         names_.push_back(name);
         return folder_ / name;
     }
-    // Moves every file into `out` (each rename replaces a file of that name
-    // at once) and removes frames an earlier run left that this one did not make.
-    void commit(const fs::path& out) {
-        fs::create_directories(out);
-        const std::set<std::string> made(names_.begin(), names_.end());
-        for (const std::string& name : names_)
-            fs::rename(folder_ / name, out / name);
-        for (const fs::directory_entry& entry : fs::directory_iterator(out)) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("frame-", 0) == 0 && entry.path().extension() == ".png" &&
-                !made.count(name))
-                fs::remove(entry.path());
+    // Moves every file into `out`, in the order made (run.json last): each
+    // rename replaces a file of that name at once. Should a move fail, what
+    // was moved goes back and the folder is as it was. Then the frames the
+    // earlier run recorded that this one did not make are removed.
+    host::ErrorOr<void> commit(const fs::path& out) {
+        const host::HeldSignals held;
+        std::error_code ec;
+        const bool madeFolder = !fs::exists(out, ec);
+        if (madeFolder && !fs::create_directory(out, ec))
+            return host::Error{"cannot make " + out.string() + ": " + ec.message()};
+        std::vector<std::string> moved;
+        auto undo = [&](const std::string& why) {
+            std::error_code ignored;
+            for (auto name = moved.rbegin(); name != moved.rend(); ++name)
+                if (fs::exists(folder_ / ("replaced-" + *name), ignored))
+                    fs::rename(folder_ / ("replaced-" + *name), out / *name, ignored);
+                else
+                    fs::remove(out / *name, ignored);
+            if (madeFolder) fs::remove(out, ignored);
+            return host::Error{"cannot move the pictures into " + out.string() + ": " + why};
+        };
+        if (host::ErrorOr<void> ok = checkTargets(out, names_); ok.isError())
+            return undo(ok.error().message);
+        const std::vector<std::string> earlier = earlierFrames(out);
+        for (const std::string& name : names_) {
+            // The file replaced is kept until all are in: a hard link, or a copy.
+            if (fs::exists(out / name, ec)) {
+                const fs::path kept = folder_ / ("replaced-" + name);
+                fs::create_hard_link(out / name, kept, ec);
+                if (ec) fs::copy_file(out / name, kept, ec);
+                if (ec) return undo(name + ": " + ec.message());
+            }
+            fs::rename(folder_ / name, out / name, ec);
+            if (ec) return undo(name + ": " + ec.message());
+            moved.push_back(name);
         }
+        const std::set<std::string> made(names_.begin(), names_.end());
+        for (const std::string& name : earlier)
+            if (!made.count(name) && host::describeEntry((out / name).string()) == "a file")
+                fs::remove(out / name, ec);
+        return {};
     }
 
 private:
     fs::path folder_;
+    host::StagingGuard guard_;
     std::vector<std::string> names_;
 };
 
@@ -173,13 +241,28 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
                                    ") lies outside the " + std::to_string(panel.width) + "x" +
                                    std::to_string(panel.height) + " panel " + panel.source));
 
-    fs::path outFolder = fs::absolute(fs::path(o.out)).lexically_normal();
+    if (o.out.empty()) return bad("--out \"\" does not name a folder");
+    // A link to a folder: the files go where it leads.
+    host::ErrorOr<std::string> outTarget = host::checkOutputFolder(o.out);
+    if (outTarget.isError()) return bad("--out " + outTarget.error().message);
+    fs::path outFolder = fs::absolute(fs::path(outTarget.value())).lexically_normal();
     if (!outFolder.has_filename()) outFolder = outFolder.parent_path();
-    if (o.out.empty() || !outFolder.has_filename() || outFolder == outFolder.root_path())
+    if (!outFolder.has_filename() || outFolder == outFolder.root_path())
         return bad("--out \"" + o.out + "\" does not name a folder");
     std::error_code ec;
-    if (fs::exists(outFolder, ec) && !fs::is_directory(outFolder, ec))
-        return bad("--out " + o.out + " is a file, not a folder");
+    if (!o.modules.empty() && !fs::is_directory(o.modules, ec)) {
+        const std::string kind = host::describeEntry(o.modules);
+        return bad("--modules " + o.modules + ": " +
+                   (kind.empty() ? "no such folder" : "is " + kind + ", not a folder"));
+    }
+    // Every file the run will write may take its place in the folder.
+    std::vector<std::string> targets;
+    for (std::size_t i = 0; i < scenario.frameCount(); i += o.framesEvery)
+        targets.push_back(frameFile(targets.size()));
+    for (const char* name : {kContactSheetFile, kAnimationFile, kReportFile})
+        targets.push_back(name);
+    if (host::ErrorOr<void> ok = checkTargets(outFolder, targets); ok.isError())
+        return bad(ok.error().message);
 
     host::prepareSound(host::SoundMode::Present);
     host::Host host;
@@ -200,8 +283,9 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
     } catch (const fs::filesystem_error& e) {
         return bad("cannot make " + parent.string() + ": " + e.code().message());
     }
-    Staging staging(parent / ("." + outFolder.filename().string() + ".partial-" +
-                              std::to_string(static_cast<long>(getpid()))));
+    host::removeStaleStagings(parent.string(), outFolder.filename().string());
+    Staging staging(parent /
+                    host::stagingName(outFolder.filename().string(), host::platform().processId()));
     fs::remove_all(staging.folder(), ec);
     if (!fs::create_directory(staging.folder(), ec))
         return bad("cannot make " + staging.folder().string() + ": " + ec.message());
@@ -351,12 +435,8 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
         file.close(); // what the buffer still held is written, or fails, here
         if (!file) return bad("cannot write " + std::string(kReportFile));
     }
-    try {
-        staging.commit(outFolder);
-    } catch (const fs::filesystem_error& e) {
-        return bad("cannot move the pictures into " + outFolder.string() + ": " +
-                   e.code().message());
-    }
+    if (host::ErrorOr<void> committed = staging.commit(outFolder); committed.isError())
+        return bad(committed.error().message);
 
     const std::string folder = o.out;
     out << who << ": " << frames << " frames (" << seconds(scenario.duration) << " s at "

@@ -2,10 +2,15 @@
 // error that names it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "k729panel/embedded.h"
 #include "k729panel/panel_file.h"
+#include "support.h"
 
 namespace k729::panel {
 namespace {
@@ -102,10 +107,30 @@ INSTANTIATE_TEST_SUITE_P(
         BadPanel{"panel 10 10\nguage a.gau A 0 0 1 1\n",
                  "k.panel:2: unknown statement \"guage\" (expected panel, background or gauge)"}));
 
-TEST(PanelFile, ReadingAMissingFileNamesIt) {
-    host::ErrorOr<Panel> panel = readPanel("/nonexistent/k729.panel");
-    ASSERT_TRUE(panel.isError());
-    EXPECT_EQ(panel.error().message, "/nonexistent/k729.panel: cannot open the file");
+// Panels and scenarios are read through the same door: what is not a
+// regular file is refused with what it is, without waiting on it, and no
+// more than the cap is ever read.
+TEST(PanelFile, ReadingWhatIsNotAPanelFileNamesItAndSaysWhy) {
+    const std::filesystem::path folder = testing::testFolder();
+    const std::string fifo = (folder / "k729.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    {
+        std::ofstream big(folder / "big.panel", std::ios::binary);
+        big.seekp((16 << 20) + 10);
+        big << "\n";
+    }
+    const std::pair<std::string, std::string> cases[] = {
+        {"/nonexistent/k729.panel", "cannot open the file (No such file or directory)"},
+        {folder.string(), "not a file (a folder)"},
+        {fifo, "not a file (a FIFO)"},
+        {"/dev/zero", "not a file (a character device)"},
+        {(folder / "big.panel").string(), "larger than 16777216 bytes"},
+    };
+    for (const auto& [path, why] : cases) {
+        host::ErrorOr<Panel> panel = readPanel(path);
+        ASSERT_TRUE(panel.isError()) << path;
+        EXPECT_EQ(panel.error().message, path + ": " + why);
+    }
 }
 
 // The panel the demo flies: all twelve instruments at their own sizes, none

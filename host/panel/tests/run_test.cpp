@@ -6,6 +6,12 @@
 #include <cairo.h>
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -343,7 +349,28 @@ void PrintTo(const BadRun& b, std::ostream* os) {
     *os << b.name;
 }
 
-class BadInput : public ::testing::TestWithParam<BadRun> {};
+// Module files that are not modules: made once for the table below.
+fs::path badModules() {
+    return testing::testFolderRoot() / "bad-modules";
+}
+
+class BadInput : public ::testing::TestWithParam<BadRun> {
+public:
+    static void SetUpTestSuite() {
+        const fs::path folder = badModules();
+        fs::create_directories(folder / "folder.gau");
+        mkfifo((folder / "fifo.gau").c_str(), 0600);
+        std::ifstream in(binFolder() + "/QT_K729_Gen2Btn.gau", std::ios::binary);
+        std::string head(4096, '\0');
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        testing::writeFile(folder / "cut.gau", head);
+    }
+};
+
+std::string panelWith(const std::string& module) {
+    return "panel 160 60\ngauge " + (badModules() / module).string() +
+           " QT_K729_Gen2Btn 0 0 40 40\n";
+}
 
 TEST_P(BadInput, WritesNothing) {
     const fs::path folder = testFolder();
@@ -377,7 +404,14 @@ INSTANTIATE_TEST_SUITE_P(
                "panel 160 80\ngauge QT_K729_WrngLt.gau QT_K729_WrngLt 0 0 70 60\n", kScenario,
                "t.panel:2: gauge QT_K729_WrngLt is 72x62, the panel gives it 70x60"},
         BadRun{"NotAModule", "panel 160 60\ngauge /etc/passwd X 0 0 10 10\n", kScenario,
-               "t.panel:2: cannot load"}),
+               "t.panel:2: cannot load"},
+        // Refused with the line and the reason, not waited on, not handed to the loader.
+        BadRun{"ModuleIsAFifo", panelWith("fifo.gau"), kScenario, "not a file (a FIFO)"},
+        BadRun{"ModuleIsAFolder", panelWith("folder.gau"), kScenario, "not a file (a folder)"},
+        BadRun{"ModuleCutShort", panelWith("cut.gau"), kScenario,
+               "t.panel:2: cannot load " + (badModules() / "cut.gau").string() + ": " +
+                   (badModules() / "cut.gau").string() +
+                   ": not a loadable module (malformed ELF file"}),
     [](const ::testing::TestParamInfo<BadRun>& info) { return std::string(info.param.name); });
 
 // `./k729 demo` in small: the program with its built-in panel and flight.
@@ -430,7 +464,128 @@ TEST(Run, BadOptionsWriteNothing) {
     const Result r = run(kPanel, kScenario, folder / "file");
     EXPECT_EQ(r.status, kRunBadInput);
     EXPECT_NE(r.err.find("is a file, not a folder"), std::string::npos) << r.err;
-    EXPECT_EQ(filesIn(folder), std::set<std::string>{"file"});
+    fs::create_symlink("nowhere", folder / "dangling");
+    const struct {
+        std::string out, modules;
+        const char* error;
+    } cases[] = {
+        {"", binFolder(), "--out \"\" does not name a folder"},
+        {(folder / "dangling").string(), binFolder(), "is a symbolic link to"},
+        {(folder / "d").string(), (folder / "none").string(), "/none: no such folder"},
+        {(folder / "d").string(), (folder / "file").string(), "/file: is a file, not a folder"},
+    };
+    for (const auto& c : cases) {
+        RunOptions o;
+        o.panelText = kPanel;
+        o.scenarioText = kScenario;
+        o.out = c.out;
+        o.modules = c.modules;
+        std::ostringstream out, err;
+        EXPECT_EQ(runPanel(o, out, err), kRunBadInput) << c.error;
+        EXPECT_NE(err.str().find(c.error), std::string::npos) << err.str();
+        EXPECT_EQ(err.str().find("filesystem"), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(filesIn(folder), (std::set<std::string>{"file", "dangling"}));
+}
+
+// A file of the run that cannot take its place: the folder is left exactly
+// as it was, not half replaced.
+TEST(Run, ATargetThatIsNotAFileLeavesTheFolderAsItWas) {
+    const fs::path out = testFolder() / "out";
+    fs::create_directories(out / kReportFile);
+    testing::writeFile(out / kContactSheetFile, "old sheet");
+    testing::writeFile(out / frameFile(0), "old frame");
+    const Result r = run(kPanel, kScenario, out);
+    EXPECT_EQ(r.status, kRunBadInput);
+    EXPECT_NE(r.err.find("run.json there is a folder, not a regular file"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(filesIn(out), (std::set<std::string>{kReportFile, kContactSheetFile, frameFile(0)}));
+    EXPECT_EQ(bytesOf(out / kContactSheetFile).size(), 9u);
+    EXPECT_EQ(bytesOf(out / frameFile(0)).size(), 9u);
+    EXPECT_EQ(filesIn(out.parent_path()), std::set<std::string>{"out"}) << "no staging left";
+}
+
+// Only frames an earlier run recorded in its run.json are removed: files a
+// user put there, and names a run.json could smuggle in, stay.
+TEST(Run, RemovesOnlyTheFramesAnEarlierRunRecorded) {
+    const fs::path folder = testFolder();
+    const fs::path out = folder / "out";
+    ASSERT_EQ(run(kPanel, kScenario, out).status, kRunOk);
+    testing::writeFile(out / "frame-final.png", "mine");
+    testing::writeFile(out / "frame-9999.png", "mine too");
+    testing::writeFile(folder / "frame-0000.png", "outside");
+    nlohmann::json report = reportOf(out);
+    report["written"].push_back({{"file", "../frame-0000.png"}});
+    report["written"].push_back({{"file", "frame-final.png"}});
+    testing::writeFile(out / kReportFile, report.dump());
+    ASSERT_EQ(run(kPanel, kScenario, out, 4).status, kRunOk);
+    EXPECT_EQ(filesIn(out), (std::set<std::string>{
+                                frameFile(0), frameFile(1), frameFile(2), "frame-final.png",
+                                "frame-9999.png", kContactSheetFile, kAnimationFile, kReportFile}));
+    EXPECT_EQ(filesIn(folder), (std::set<std::string>{"out", "frame-0000.png"}));
+}
+
+// Interrupted, terminated or hung up, a run leaves no staging behind; one a
+// killed run left is removed by the next, one of a running process is not.
+TEST(Run, StagingsGoWithASignalOrWithTheNextRun) {
+    const fs::path folder = testFolder();
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const fs::path out = folder / ("demo-" + std::to_string(signal));
+        const pid_t child = fork();
+        if (child == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            const std::string program = binFolder() + "/gaugehost";
+            execl(program.c_str(), program.c_str(), "demo", "--out", out.c_str(), nullptr);
+            _exit(127);
+        }
+        const fs::path staging =
+            folder / ("." + out.filename().string() + ".partial-" + std::to_string(child));
+        // Wait until frames are being written into the staging.
+        for (int i = 0; i < 3000 && filesIn(staging).size() < 2; ++i)
+            usleep(2000);
+        EXPECT_GE(filesIn(staging).size(), 2u) << signal;
+        kill(child, signal);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+        EXPECT_EQ(filesIn(folder).count(staging.filename().string()), 0u) << signal;
+        EXPECT_FALSE(fs::exists(out)) << signal;
+    }
+
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    waitpid(ended, nullptr, 0);
+    const std::string stale = ".out.partial-" + std::to_string(ended);
+    const std::string living = ".out.partial-" + std::to_string(getppid());
+    for (const std::string& name : {stale, living}) {
+        fs::create_directories(folder / name);
+        testing::writeFile(folder / name / frameFile(0), "staged");
+    }
+    ASSERT_EQ(run(kPanel, kScenario, folder / "out", 10).status, kRunOk);
+    EXPECT_FALSE(fs::exists(folder / stale));
+    EXPECT_TRUE(fs::exists(folder / living / frameFile(0)));
+}
+
+// What a file holds is quoted in messages with its NUL and control bytes
+// escaped, not sent to the terminal as they are.
+TEST(Run, MessagesEscapeNulAndControlBytes) {
+    const fs::path folder = testFolder();
+    constexpr char kText[] = "panel 10 10\npa\0n\x1B[2Jel 1\n";
+    const std::string panel =
+        testing::writeFile(folder / "nul.panel", std::string(kText, sizeof kText - 1));
+    const std::string scenario = testing::writeFile(folder / "s.csv", "fps,10\n");
+    const std::string command = "'" + binFolder() + "/gaugehost' run '" + panel + "' '" + scenario +
+                                "' --out '" + (folder / "out").string() + "' 2>'" +
+                                (folder / "err.txt").string() + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    std::ifstream in(folder / "err.txt", std::ios::binary);
+    const std::string err{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(err, "gaugehost run: " + panel +
+                       ":2: unknown statement \"pa\\0n\\x1B[2Jel\" (expected panel, background "
+                       "or gauge)\n");
 }
 
 } // namespace

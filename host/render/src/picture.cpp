@@ -7,6 +7,8 @@
 #include "k729art/bundle.h"
 #include "k729binary/bundle_file.h"
 #include "k729binary/elf_file.h"
+#include "k729host/files.h"
+#include "k729host/session.h"
 
 namespace k729::render {
 namespace {
@@ -178,28 +180,15 @@ std::optional<PictureMap> readModuleBitmaps(std::span<const std::uint8_t> file,
 }
 
 std::optional<PictureMap> readModuleBitmaps(const std::string& path, std::string* error) {
-    // Modules are small; anything far larger is not one.
-    constexpr std::uintmax_t kMaxModuleBytes = 256u << 20;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        fail(error, "cannot open " + path);
+    host::ErrorOr<std::string> read = host::readInputFile(path, host::kMaxModuleFileBytes);
+    if (read.isError()) {
+        fail(error, read.error().message);
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes;
-    char chunk[65536];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-        if (bytes.size() > kMaxModuleBytes) {
-            fail(error, path + " is too large for a module");
-            return std::nullopt;
-        }
-    }
-    if (in.bad()) {
-        fail(error, "cannot read " + path);
-        return std::nullopt;
-    }
+    const std::string& bytes = read.value();
     std::string why;
-    std::optional<PictureMap> bitmaps = readModuleBitmaps(bytes, &why);
+    std::optional<PictureMap> bitmaps = readModuleBitmaps(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), &why);
     if (!bitmaps) fail(error, path + ": " + why);
     return bitmaps;
 }

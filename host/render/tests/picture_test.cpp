@@ -311,7 +311,7 @@ TEST(ModuleBitmaps, ReadsABuiltModule) {
 TEST(ModuleBitmaps, ReportsAMissingFile) {
     std::string error;
     EXPECT_FALSE(readModuleBitmaps("/nonexistent/module.gau", &error));
-    EXPECT_EQ(error, "cannot open /nonexistent/module.gau");
+    EXPECT_EQ(error, "/nonexistent/module.gau: cannot open the file (No such file or directory)");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The render and inspect commands, run as a user runs them: their pictures,
 // their listings, their exit statuses and what they leave on disk.
 #include <cairo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -94,6 +95,11 @@ TEST(RenderProgram, ErrorsWriteNothingAndExitTwo) {
         const char* message; // part of the one-line error
     };
     const std::string missing = (folder / "no-such-folder" / "out.png").string();
+    // What is not a regular file is never replaced, nor read as a module.
+    const std::string fifo = (folder / "fifo.png").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("no-such-folder/out.png", folder / "dangling.png");
+    const std::string dangling = (folder / "dangling.png").string();
     const Case cases[] = {
         {"no --out", {"render", kGen2}, "--out"},
         {"scale 0", {"render", kGen2, "--out", kept, "--scale", "0"}, "--scale 0"},
@@ -109,6 +115,17 @@ TEST(RenderProgram, ErrorsWriteNothingAndExitTwo) {
          {"render", kGen2, "--out", (folder / "a-folder").string()},
          "cannot write"},
         {"out names no file", {"render", kGen2, "--out", (folder / "").string()}, "names no file"},
+        {"out is a FIFO", {"render", kGen2, "--out", fifo}, "it is a FIFO, not a regular file"},
+        {"out is a dangling link", {"render", kGen2, "--out", dangling}, "which does not exist"},
+        {"module is a FIFO",
+         {"render", test::temporaryFifo("module.fifo"), "--out", kept},
+         "not a file (a FIFO)"},
+        {"module is a folder",
+         {"render", (folder / "a-folder").string(), "--out", kept},
+         "not a file (a folder)"},
+        {"module cut short",
+         {"render", test::truncatedCopy("cut.gau", kGen2, 4096), "--out", kept},
+         "not a loadable module (malformed ELF file"},
     };
     for (const Case& c : cases) {
         const test::ProgramResult result = runGaugehost(c.arguments);
@@ -116,7 +133,10 @@ TEST(RenderProgram, ErrorsWriteNothingAndExitTwo) {
         EXPECT_TRUE(oneLine(result.err)) << c.what << ": " << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << c.what << ": " << result.err;
         EXPECT_EQ(result.out, "") << c.what;
-        EXPECT_EQ(filesIn(folder), (std::set<std::string>{"kept.png", "a-folder"})) << c.what;
+        EXPECT_EQ(filesIn(folder),
+                  (std::set<std::string>{"kept.png", "a-folder", "fifo.png", "dangling.png"}))
+            << c.what;
+        EXPECT_TRUE(fs::is_fifo(fifo)) << c.what;
         EXPECT_TRUE(fs::is_empty(folder / "a-folder")) << c.what;
         EXPECT_EQ(contents(kept), "the old picture") << c.what;
     }
@@ -372,8 +392,12 @@ TEST(InspectProgram, BadFilesAndModulesGiveOneLineAndStatusTwo) {
     std::ofstream(folder / "text.gau") << "not a module";
     std::ofstream(folder / "short.gau") << "\x7F"
                                            "ELF";
+    fs::create_directory(folder / "folder.gau");
     const std::pair<std::string, const char*> cases[] = {
-        {(folder / "none.gau").string(), "cannot open"},
+        {(folder / "none.gau").string(), "cannot open the file (No such file"},
+        {(folder / "folder.gau").string(), "not a file (a folder)"},
+        {test::temporaryFifo("inspect.fifo"), "not a file (a FIFO)"},
+        {test::truncatedCopy("cut.gau", kGen2, 4096), "malformed ELF file"},
         {(folder / "text.gau").string(), "not a module file"},
         {(folder / "short.gau").string(), "malformed ELF file"},
         {testModulePath("MalformedBadId"), "Linkage has id"},
@@ -385,6 +409,37 @@ TEST(InspectProgram, BadFilesAndModulesGiveOneLineAndStatusTwo) {
         EXPECT_TRUE(oneLine(result.err)) << path << ": " << result.err;
         EXPECT_NE(result.err.find(message), std::string::npos) << path << ": " << result.err;
     }
+}
+
+// A bitmap whose header cannot be read: render refuses the module, and
+// inspect lists it as a fault instead of passing it.
+TEST(InspectProgram, AgreesWithRenderOnAnUnreadableBitmapHeader) {
+    const fs::path folder = scratch("bad-bitmap");
+    std::string bytes = contents(kGen2);
+    // The first bitmap: a 40-byte header, one plane, 8 bits per pixel.
+    std::size_t at = 0;
+    for (; at + 16 <= bytes.size(); ++at)
+        if (bytes.compare(at, 4, std::string("\x28\0\0\0", 4)) == 0 &&
+            bytes.compare(at + 12, 4, std::string("\x01\0\x08\0", 4)) == 0)
+            break;
+    ASSERT_LT(at + 16, bytes.size());
+    bytes[at] = 12; // a header too small to hold the sizes
+    const fs::path module = folder / "bad-bitmap.gau";
+    std::ofstream(module, std::ios::binary) << bytes;
+
+    const test::ProgramResult render =
+        runGaugehost({"render", module.string(), "--out", (folder / "x.png").string()});
+    EXPECT_EQ(render.status, 2) << render.err;
+    const test::ProgramResult inspect = runGaugehost({"inspect", "--json", module.string()});
+    EXPECT_EQ(inspect.status, 1) << inspect.err;
+    const Json j = Json::parse(inspect.out);
+    ASSERT_EQ(j["errors"].size(), 1u) << j["errors"].dump();
+    EXPECT_NE(j["errors"][0].get<std::string>().find("unreadable header: bitmap header of 12"),
+              std::string::npos)
+        << j["errors"].dump();
+    const test::ProgramResult text = runGaugehost({"inspect", module.string()});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.out.find("errors (1):"), std::string::npos) << text.out;
 }
 
 } // namespace

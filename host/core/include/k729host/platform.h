@@ -1,11 +1,13 @@
 // What the host needs from the operating system, behind one interface with an
 // implementation per platform (chosen at build time): loading a module file
-// and finding its exported records, and the process environment through which
-// the sound library is found and counts its calls.
+// and finding its exported records, the process environment through which
+// the sound library is found and counts its calls, and the file operations
+// behind safe input and output (k729host/files.h).
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "k729host/error.h"
 
@@ -33,6 +35,26 @@ public:
     // Windows the system's block, not the C runtime's copy).
     virtual std::optional<std::string> environment(const char* name) = 0;
     virtual void setEnvironment(const char* name, const std::optional<std::string>& value) = 0;
+
+    // The whole of a regular file, read without waiting on a FIFO or device:
+    // anything else is refused with what it is, and a file that yields more
+    // than `maxBytes` (whatever size the system reports) is refused too.
+    virtual ErrorOr<std::string> readRegularFile(const std::string& path, std::size_t maxBytes) = 0;
+    // A new file holding `bytes`; fails if anything, a link included, has
+    // that name. A file it could not finish is removed.
+    virtual ErrorOr<void> writeNewFile(const std::string& path, std::string_view bytes) = 0;
+
+    virtual long processId() = 0;
+    // False only when no process has this id.
+    virtual bool processRunning(long pid) = 0;
+
+    // Until released, a path (a file, or a folder of files) that is removed
+    // if an interrupt, termination or hang-up signal ends the process; the
+    // signal then ends it as it would have. False when no slot is free.
+    virtual bool guardStaging(const std::string& path) = 0;
+    virtual void releaseStaging(const std::string& path) = 0;
+    // Holds those signals back (true) until let go (false).
+    virtual void holdStagingSignals(bool hold) = 0;
 };
 
 // The platform of this build.

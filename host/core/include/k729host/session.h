@@ -27,6 +27,8 @@ namespace k729::host {
 inline constexpr std::uint32_t kDefaultTextBufferBytes = 512;
 inline constexpr std::uint32_t kMaxTextBufferBytes = 1u << 20;
 inline constexpr std::size_t kMaxMouseRects = 1024;
+// Modules are small; a file far larger is not one.
+inline constexpr std::size_t kMaxModuleFileBytes = 256u << 20;
 
 struct SessionOptions {
     // Bytes of the buffer each text element gets; 0 hands it a null buffer.

@@ -1,0 +1,64 @@
+// Input files read safely and output files written safely, for every
+// command: what is not a regular file is never read as one nor replaced, a
+// read stops at a cap on the bytes actually read, and an output appears
+// whole or not at all.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "k729host/error.h"
+
+namespace k729::host {
+
+// The whole of a regular file of at most `maxBytes`. A folder, FIFO, device
+// or socket is refused with what it is; errors start with the path.
+ErrorOr<std::string> readInputFile(const std::string& path, std::size_t maxBytes);
+
+// What a path names, for messages: "a file", "a folder", "a FIFO", "a
+// symbolic link", ... (a link is not followed); empty for nothing at all.
+std::string describeEntry(const std::string& path);
+
+// Output is staged under ".NAME.partial-PID" beside its target NAME.
+std::string stagingName(const std::string& name, long pid);
+// Removes from `folder` the stagings of NAME whose process no longer runs.
+void removeStaleStagings(const std::string& folder, const std::string& name);
+
+// Where an output file named `path` is written: the path with links
+// followed. Refused: a path that names no file, a dangling link, a folder
+// that does not exist, and an existing target that is not a regular file.
+ErrorOr<std::string> checkOutputFile(const std::string& path);
+// Where an output folder named `path` is: the path with links followed.
+// Refused: a dangling link and an existing target that is not a folder.
+ErrorOr<std::string> checkOutputFolder(const std::string& path);
+// Replaces (or makes) the file at `path` in one step with `bytes`; on an
+// error nothing changed.
+ErrorOr<void> writeOutputFile(const std::string& path, std::string_view bytes);
+
+// While it lives, its path (a file, or a folder of files) is removed should
+// an interrupt, termination or hang-up signal end the process.
+class StagingGuard;
+
+// While it lives, those signals wait: a step that must not stop half-way
+// (moving a run's files into place) finishes first.
+class HeldSignals {
+public:
+    HeldSignals();
+    ~HeldSignals();
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+};
+
+class StagingGuard {
+public:
+    explicit StagingGuard(std::string path);
+    ~StagingGuard();
+    StagingGuard(const StagingGuard&) = delete;
+    StagingGuard& operator=(const StagingGuard&) = delete;
+
+private:
+    std::string path_;
+};
+
+} // namespace k729::host

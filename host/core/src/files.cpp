@@ -1,0 +1,159 @@
+#include "k729host/files.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "k729host/platform.h"
+
+namespace k729::host {
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kindName(fs::file_type type) {
+    switch (type) {
+    case fs::file_type::regular:
+        return "a file";
+    case fs::file_type::directory:
+        return "a folder";
+    case fs::file_type::fifo:
+        return "a FIFO";
+    case fs::file_type::character:
+        return "a character device";
+    case fs::file_type::block:
+        return "a block device";
+    case fs::file_type::socket:
+        return "a socket";
+    case fs::file_type::symlink:
+        return "a symbolic link";
+    case fs::file_type::not_found:
+    case fs::file_type::none:
+        return "";
+    default:
+        return "not a file";
+    }
+}
+
+// The path a chain of links ends at; the path itself when it is no link.
+ErrorOr<fs::path> followLinks(fs::path path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(path, ec);
+        if (status.type() != fs::file_type::symlink) return path;
+        const fs::path to = fs::read_symlink(path, ec);
+        if (ec) return Error{ec.message()};
+        path = to.is_absolute() ? to : path.parent_path() / to;
+    }
+    return Error{"too many levels of symbolic links"};
+}
+
+} // namespace
+
+ErrorOr<std::string> readInputFile(const std::string& path, std::size_t maxBytes) {
+    return platform().readRegularFile(path, maxBytes);
+}
+
+std::string describeEntry(const std::string& path) {
+    std::error_code ec;
+    return kindName(fs::symlink_status(path, ec).type());
+}
+
+std::string stagingName(const std::string& name, long pid) {
+    return "." + name + ".partial-" + std::to_string(pid);
+}
+
+void removeStaleStagings(const std::string& folder, const std::string& name) {
+    const std::string prefix = "." + name + ".partial-";
+    std::error_code ec;
+    fs::directory_iterator entries(folder.empty() ? fs::path(".") : fs::path(folder), ec);
+    for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
+        const std::string entry = entries->path().filename().string();
+        if (entry.size() <= prefix.size() || entry.size() > prefix.size() + 10 ||
+            entry.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string digits = entry.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const long pid = std::stol(digits);
+        if (pid == platform().processId() || platform().processRunning(pid)) continue;
+        std::error_code ignored;
+        fs::remove_all(entries->path(), ignored);
+    }
+}
+
+ErrorOr<std::string> checkOutputFile(const std::string& path) {
+    const fs::path given(path);
+    if (path.empty() || !given.has_filename()) return Error{"\"" + path + "\" names no file"};
+    auto cannot = [&](const std::string& why) {
+        return Error{"cannot write " + path + ": " + why};
+    };
+    ErrorOr<fs::path> followed = followLinks(given);
+    if (followed.isError()) return cannot(followed.error().message);
+    const fs::path target = followed.release();
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(target, ec);
+    if (status.type() == fs::file_type::regular) return target.string();
+    if (status.type() != fs::file_type::not_found)
+        return cannot(std::string("it is ") + kindName(status.type()) +
+                      ", not a regular file, and is not replaced");
+    if (target != given)
+        return cannot("it is a symbolic link to " + target.string() + ", which does not exist");
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, ec))
+        return cannot("the folder " + folder.string() + " does not exist");
+    return target.string();
+}
+
+ErrorOr<std::string> checkOutputFolder(const std::string& path) {
+    const fs::path given(path);
+    ErrorOr<fs::path> followed = followLinks(given);
+    if (followed.isError()) return Error{path + ": " + followed.error().message};
+    const fs::path target = followed.release();
+    std::error_code ec;
+    const fs::file_type type = fs::symlink_status(target, ec).type();
+    if (type == fs::file_type::directory) return target.string();
+    if (type != fs::file_type::not_found)
+        return Error{path + " is " + kindName(type) + ", not a folder"};
+    if (target != given)
+        return Error{path + " is a symbolic link to " + target.string() + ", which does not exist"};
+    return target.string();
+}
+
+ErrorOr<void> writeOutputFile(const std::string& path, std::string_view bytes) {
+    ErrorOr<std::string> checked = checkOutputFile(path);
+    if (checked.isError()) return checked.error();
+    const fs::path target(checked.value());
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const std::string name = target.filename().string();
+    removeStaleStagings(folder.string(), name);
+    // The staging name is this process's own: what has it already is an
+    // earlier attempt of ours.
+    const fs::path staging = folder / stagingName(name, platform().processId());
+    std::error_code ec;
+    fs::remove(staging, ec);
+    StagingGuard guard(staging.string());
+    if (ErrorOr<void> written = platform().writeNewFile(staging.string(), bytes); written.isError())
+        return Error{"cannot write " + path + ": " + written.error().message};
+    fs::rename(staging, target, ec);
+    if (!ec) return {};
+    std::error_code ignored;
+    fs::remove(staging, ignored);
+    return Error{"cannot write " + path + ": " + ec.message()};
+}
+
+HeldSignals::HeldSignals() {
+    platform().holdStagingSignals(true);
+}
+
+HeldSignals::~HeldSignals() {
+    platform().holdStagingSignals(false);
+}
+
+StagingGuard::StagingGuard(std::string path) : path_(std::move(path)) {
+    platform().guardStaging(path_);
+}
+
+StagingGuard::~StagingGuard() {
+    platform().releaseStaging(path_);
+}
+
+} // namespace k729::host

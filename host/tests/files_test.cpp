@@ -1,0 +1,173 @@
+// Input files read through one door and output files replaced in one step:
+// what is not a regular file is refused with what it is, a read stops at its
+// cap, and an output never replaces a folder or a FIFO nor leaves a staging.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "k729host/files.h"
+#include "k729host/platform.h"
+#include "test_support.h"
+
+namespace k729::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ReadInputFile, ReadsRegularFilesUpToTheCapAndRefusesTheRest) {
+    const std::string ten = test::temporaryFile("ten.txt", "0123456789");
+    const fs::path folder = fs::path(ten).parent_path() / "a-folder";
+    fs::create_directories(folder);
+    struct Case {
+        std::string path;
+        std::size_t cap;
+        const char* error; // empty: read
+    };
+    std::vector<Case> cases = {
+        {ten, 10, ""},
+        {ten, 9, "larger than 9 bytes"},
+        {test::temporaryFile("empty.txt", ""), 0, ""},
+        {(fs::path(ten).parent_path() / "none.txt").string(), 10, "cannot open the file"},
+        {folder.string(), 10, "not a file (a folder)"},
+    };
+#if !defined(_WIN32)
+    // A FIFO would wait for a writer and a device reports size 0 but never ends.
+    cases.push_back({test::temporaryFifo("input.fifo"), 10, "not a file (a FIFO)"});
+    cases.push_back({"/dev/zero", 10, "not a file (a character device)"});
+    // A file of the proc file system claims 0 bytes: the cap counts what is read.
+    cases.push_back({"/proc/self/maps", 8, "larger than 8 bytes"});
+#endif
+    for (const Case& c : cases) {
+        ErrorOr<std::string> read = readInputFile(c.path, c.cap);
+        if (std::string(c.error).empty()) {
+            ASSERT_FALSE(read.isError()) << c.path << ": " << read.error().message;
+            EXPECT_EQ(read.value().size(), c.cap) << c.path;
+        } else {
+            ASSERT_TRUE(read.isError()) << c.path;
+            EXPECT_EQ(read.error().message.rfind(c.path + ": ", 0), 0u) << read.error().message;
+            EXPECT_NE(read.error().message.find(c.error), std::string::npos)
+                << read.error().message;
+        }
+    }
+}
+
+#if !defined(_WIN32)
+
+std::set<std::string> filesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The id of a process that has ended.
+long deadProcess() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+fs::path freshFolder(const std::string& name) {
+    const fs::path folder = fs::path(test::temporaryFile("x", "")).parent_path() / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+TEST(WriteOutputFile, ReplacesAFileOrWritesThroughALinkInOneStep) {
+    const fs::path folder = freshFolder("write");
+    std::ofstream(folder / "old.png") << "old";
+    fs::create_symlink("old.png", folder / "link.png");
+    ASSERT_FALSE(writeOutputFile((folder / "new.png").string(), "new").isError());
+    ASSERT_FALSE(writeOutputFile((folder / "old.png").string(), "replaced").isError());
+    EXPECT_EQ(contents(folder / "old.png"), "replaced");
+    // A link stays a link: the file it leads to is replaced.
+    ASSERT_FALSE(writeOutputFile((folder / "link.png").string(), "through").isError());
+    EXPECT_TRUE(fs::is_symlink(folder / "link.png"));
+    EXPECT_EQ(contents(folder / "old.png"), "through");
+    EXPECT_EQ(filesIn(folder), (std::set<std::string>{"new.png", "old.png", "link.png"}));
+}
+
+TEST(WriteOutputFile, NeverReplacesWhatIsNotARegularFile) {
+    const fs::path folder = freshFolder("refuse");
+    fs::create_directory(folder / "folder.png");
+    ASSERT_EQ(mkfifo((folder / "fifo.png").c_str(), 0600), 0);
+    fs::create_symlink("nowhere/x.png", folder / "dangling.png");
+    fs::create_symlink("fifo.png", folder / "to-fifo.png");
+    const std::pair<std::string, const char*> cases[] = {
+        {"folder.png", "it is a folder"},
+        {"fifo.png", "it is a FIFO, not a regular file, and is not replaced"},
+        {"to-fifo.png", "it is a FIFO"},
+        {"dangling.png", "a symbolic link to"},
+        {"no-folder/x.png", "does not exist"},
+        {"", "names no file"},
+    };
+    for (const auto& [name, error] : cases) {
+        const std::string path = (folder / name).string();
+        ErrorOr<void> written = writeOutputFile(path, "bytes");
+        ASSERT_TRUE(written.isError()) << name;
+        EXPECT_NE(written.error().message.find(error), std::string::npos)
+            << written.error().message;
+    }
+    EXPECT_TRUE(fs::is_fifo(folder / "fifo.png"));
+    EXPECT_TRUE(fs::is_empty(folder / "folder.png"));
+    EXPECT_EQ(filesIn(folder),
+              (std::set<std::string>{"folder.png", "fifo.png", "dangling.png", "to-fifo.png"}));
+}
+
+TEST(WriteOutputFile, RemovesTheStagingsOfEndedProcessesOnly) {
+    const fs::path folder = freshFolder("stale");
+    const std::string dead = stagingName("out.png", deadProcess());
+    const std::string living = stagingName("out.png", static_cast<long>(getppid()));
+    const std::string other = stagingName("other.png", deadProcess());
+    for (const std::string& name : {dead, living, other})
+        std::ofstream(folder / name) << "staged";
+    const std::string deadFolder = stagingName("out.png", deadProcess());
+    fs::create_directory(folder / deadFolder);
+    std::ofstream(folder / deadFolder / "frame-0000.png") << "frame";
+    ASSERT_FALSE(writeOutputFile((folder / "out.png").string(), "new").isError());
+    EXPECT_EQ(filesIn(folder), (std::set<std::string>{"out.png", living, other}));
+}
+
+// The signal handler empties and removes a guarded staging folder, and the
+// signal still ends the process.
+TEST(StagingGuard, ASignalRemovesTheStagingAndStillEndsTheProcess) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const fs::path folder = freshFolder("signal") / ".out.partial";
+        fs::create_directories(folder);
+        for (int i = 0; i < 300; ++i)
+            std::ofstream(folder / ("frame-" + std::to_string(i) + ".png")) << "frame";
+        const pid_t child = fork();
+        if (child == 0) {
+            StagingGuard guard(folder.string());
+            raise(signal);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+        EXPECT_FALSE(fs::exists(folder)) << signal;
+    }
+}
+
+#endif
+
+} // namespace
+} // namespace k729::host
