@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +34,8 @@ TEST(OpenSession, RefusesWhatIsNotAModuleWithAClearError) {
         // Cut anywhere, a module is refused before the system loader maps it.
         {test::truncatedCopy("cut-early.gau", gen2, 600), "not a loadable module (malformed"},
         {test::truncatedCopy("cut-4k.gau", gen2, 4096), "not a loadable module (malformed"},
-        {test::truncatedCopy("cut-late.gau", gen2, 49424), "not a loadable module (malformed"},
+        {test::truncatedCopy("cut-late.gau", gen2, std::filesystem::file_size(gen2) - 1),
+         "not a loadable module (malformed"},
         {test::temporaryFile("text.gau", "not a module\n"), "not a loadable module"},
         {test::temporaryFile("empty.gau", ""), "not a loadable module"},
         {test::soundLibraryPath(), "no Linkage record"},

@@ -114,7 +114,7 @@ public:
                 entry["problem"] = *b.problem;
                 // render refuses a module with such a bitmap: here it is a fault too.
                 errors_.push_back("bitmap " + (b.name.empty() ? std::to_string(b.id) : b.name) +
-                                  ": unreadable header: " + *b.problem);
+                                  " cannot be drawn: " + *b.problem);
             } else {
                 entry["width"] = b.width;
                 entry["height"] = b.height;
@@ -507,7 +507,7 @@ std::string inspectionText(const Json& in) {
     for (const Json& b : in["bitmaps"]) {
         o << "  " << (b.contains("id") ? b["id"].dump() : quoted(b["name"]));
         if (b.contains("problem"))
-            o << "  unreadable header: " << b["problem"].get<std::string>();
+            o << "  cannot be drawn: " << b["problem"].get<std::string>();
         else
             o << "  " << b["width"] << "x" << b["height"] << ", " << b["bitsPerPixel"]
               << " bits per pixel, " << b["colours"] << " colours";

@@ -5,6 +5,7 @@
 #include "k729art/bundle.h"
 #include "k729binary/bundle_file.h"
 #include "k729binary/bytes.h"
+#include "k729binary/dib_header.h"
 #include "k729binary/elf_file.h"
 #include "k729binary/pe_file.h"
 #include "k729host/files.h"
@@ -20,19 +21,17 @@ BitmapResource describe(std::uint32_t id, std::uint32_t language,
     bitmap.id = id;
     bitmap.language = language;
     bitmap.bytes = static_cast<std::uint32_t>(payload.size());
-    try {
-        const binary::Bytes b(payload);
-        const std::uint32_t headerSize = b.u32(0, "bitmap header size");
-        if (headerSize < 40)
-            throw binary::Malformed("bitmap header of " + std::to_string(headerSize) + " bytes");
-        bitmap.width = static_cast<std::int32_t>(b.u32(4, "bitmap width"));
-        bitmap.height = static_cast<std::int32_t>(b.u32(8, "bitmap height"));
-        bitmap.bitsPerPixel = b.u16(14, "bits per pixel");
-        const std::uint32_t used = b.u32(32, "colours used");
-        bitmap.colours = used != 0 || bitmap.bitsPerPixel > 8 ? used : 1u << bitmap.bitsPerPixel;
-    } catch (const binary::Malformed& e) {
-        bitmap.problem = e.what();
+    // Judged as the renderer judges it: a bitmap it cannot draw has a problem.
+    std::string why;
+    const std::optional<binary::DibHeader> header = binary::readDibHeader(payload, &why);
+    if (!header) {
+        bitmap.problem = why;
+        return bitmap;
     }
+    bitmap.width = header->width;
+    bitmap.height = header->storedHeight;
+    bitmap.bitsPerPixel = header->bitsPerPixel;
+    bitmap.colours = header->colours;
     return bitmap;
 }
 

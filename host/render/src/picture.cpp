@@ -6,6 +6,7 @@
 
 #include "k729art/bundle.h"
 #include "k729binary/bundle_file.h"
+#include "k729binary/dib_header.h"
 #include "k729binary/elf_file.h"
 #include "k729host/files.h"
 #include "k729host/session.h"
@@ -17,30 +18,6 @@ bool fail(std::string* error, const std::string& why) {
     if (error) *error = why;
     return false;
 }
-
-// Little-endian reads; callers check the range first.
-std::uint16_t u16(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-std::uint32_t u32(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(b[at + 2]) << 16) |
-           (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-std::int32_t i32(std::span<const std::uint8_t> b, std::size_t at) {
-    const std::uint32_t v = u32(b, at);
-    std::int32_t out;
-    std::memcpy(&out, &v, sizeof out);
-    return out;
-}
-
-// True when [offset, offset + length) lies inside a buffer of `size` bytes.
-bool inside(std::uint64_t offset, std::uint64_t length, std::size_t size) {
-    return offset <= size && length <= size - offset;
-}
-
-constexpr std::uint32_t kInfoHeaderSize = 40;
-constexpr std::uint32_t kMaxColours = 256;
 
 } // namespace
 
@@ -72,63 +49,27 @@ std::optional<Picture> Picture::fromIndices(int width, int height,
 }
 
 std::optional<Picture> decodeDib(std::span<const std::uint8_t> payload, std::string* error) {
-    auto refuse = [&](const std::string& why) {
-        fail(error, why);
-        return std::nullopt;
-    };
-    if (payload.size() < kInfoHeaderSize)
-        return refuse("bitmap header truncated: " + std::to_string(payload.size()) + " bytes");
-    const std::uint32_t headerSize = u32(payload, 0);
-    if (headerSize < kInfoHeaderSize)
-        return refuse("bitmap header size " + std::to_string(headerSize) + " is not supported");
-    if (headerSize > payload.size())
-        return refuse("bitmap header of " + std::to_string(headerSize) + " bytes is truncated");
-    const std::int32_t width = i32(payload, 4);
-    const std::int64_t rawHeight = i32(payload, 8);
-    const std::uint16_t planes = u16(payload, 12);
-    const std::uint16_t bits = u16(payload, 14);
-    const std::uint32_t compression = u32(payload, 16);
-    const std::uint32_t used = u32(payload, 32);
-
-    // A negative height means rows stored top-down.
-    const bool topDown = rawHeight < 0;
-    const std::int64_t height = topDown ? -rawHeight : rawHeight;
-    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide)
-        return refuse("bitmap size " + std::to_string(width) + "x" + std::to_string(rawHeight) +
-                      " is empty or too large");
-    if (planes != 1) return refuse("bitmap has " + std::to_string(planes) + " planes, not 1");
-    if (bits != 8)
-        return refuse("bitmap has " + std::to_string(bits) +
-                      " bits per pixel; only 8-bit bitmaps are supported");
-    if (compression != 0)
-        return refuse("bitmap compression " + std::to_string(compression) + " is not supported");
-    const std::uint32_t colours = used == 0 ? kMaxColours : used;
-    if (colours > kMaxColours)
-        return refuse("bitmap colour table of " + std::to_string(used) + " entries is too large");
-
-    const std::uint64_t tableBytes = 4ull * colours;
-    if (!inside(headerSize, tableBytes, payload.size()))
-        return refuse("bitmap colour table truncated");
+    static_assert(binary::kMaxBitmapSide == kMaxPictureSide);
+    const std::optional<binary::DibHeader> header = binary::readDibHeader(payload, error);
+    if (!header) return std::nullopt;
     std::vector<Rgb> palette;
-    for (std::uint32_t i = 0; i < colours; ++i) {
-        const std::size_t at = headerSize + 4 * i; // blue, green, red, reserved
+    for (std::uint32_t i = 0; i < header->colours; ++i) {
+        const std::size_t at = header->tableAt + 4 * i; // blue, green, red, reserved
         palette.push_back(Rgb{payload[at + 2], payload[at + 1], payload[at]});
     }
 
-    const std::uint64_t stride = (static_cast<std::uint64_t>(width) + 3) & ~std::uint64_t{3};
-    const std::uint64_t rowsAt = headerSize + tableBytes;
-    if (!inside(rowsAt, stride * static_cast<std::uint64_t>(height), payload.size()))
-        return refuse("bitmap pixel rows truncated");
-
-    const auto w = static_cast<std::size_t>(width);
-    const auto h = static_cast<std::size_t>(height);
+    // A negative height means rows stored top-down.
+    const bool topDown = header->storedHeight < 0;
+    const auto w = static_cast<std::size_t>(header->width);
+    const auto h = static_cast<std::size_t>(topDown ? -std::int64_t{header->storedHeight}
+                                                    : std::int64_t{header->storedHeight});
     std::vector<std::uint8_t> indices(w * h);
     for (std::size_t row = 0; row < h; ++row) {
         const std::size_t stored = topDown ? row : h - 1 - row;
-        const std::size_t from = static_cast<std::size_t>(rowsAt + stride * stored);
+        const std::size_t from = static_cast<std::size_t>(header->rowsAt + header->stride * stored);
         std::memcpy(&indices[row * w], &payload[from], w);
     }
-    return Picture::fromIndices(width, static_cast<int>(height), indices, palette, error);
+    return Picture::fromIndices(header->width, static_cast<int>(h), indices, palette, error);
 }
 
 const Picture* PictureMap::find(std::int32_t id) const {

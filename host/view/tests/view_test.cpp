@@ -411,35 +411,49 @@ TEST(InspectProgram, BadFilesAndModulesGiveOneLineAndStatusTwo) {
     }
 }
 
-// A bitmap whose header cannot be read: render refuses the module, and
-// inspect lists it as a fault instead of passing it.
-TEST(InspectProgram, AgreesWithRenderOnAnUnreadableBitmapHeader) {
+// A bitmap the renderer cannot draw: render refuses the module, and inspect
+// lists it as a fault instead of passing it.
+TEST(InspectProgram, AgreesWithRenderOnABitmapThatCannotBeDrawn) {
     const fs::path folder = scratch("bad-bitmap");
-    std::string bytes = contents(kGen2);
+    const std::string gen2 = contents(kGen2);
     // The first bitmap: a 40-byte header, one plane, 8 bits per pixel.
-    std::size_t at = 0;
-    for (; at + 16 <= bytes.size(); ++at)
-        if (bytes.compare(at, 4, std::string("\x28\0\0\0", 4)) == 0 &&
-            bytes.compare(at + 12, 4, std::string("\x01\0\x08\0", 4)) == 0)
+    std::size_t header = 0;
+    for (; header + 16 <= gen2.size(); ++header)
+        if (gen2.compare(header, 4, std::string("\x28\0\0\0", 4)) == 0 &&
+            gen2.compare(header + 12, 4, std::string("\x01\0\x08\0", 4)) == 0)
             break;
-    ASSERT_LT(at + 16, bytes.size());
-    bytes[at] = 12; // a header too small to hold the sizes
-    const fs::path module = folder / "bad-bitmap.gau";
-    std::ofstream(module, std::ios::binary) << bytes;
+    ASSERT_LT(header + 16, gen2.size());
+    const struct {
+        std::size_t at;
+        char value;
+        const char* problem;
+    } cases[] = {
+        {0, 12, "bitmap header size 12 is not supported"},
+        {14, 4, "bitmap has 4 bits per pixel; only 8-bit bitmaps are supported"},
+        {16, 1, "bitmap compression 1 is not supported"},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = gen2;
+        bytes[header + c.at] = c.value;
+        const fs::path module = folder / "bad-bitmap.gau";
+        std::ofstream(module, std::ios::binary) << bytes;
 
-    const test::ProgramResult render =
-        runGaugehost({"render", module.string(), "--out", (folder / "x.png").string()});
-    EXPECT_EQ(render.status, 2) << render.err;
-    const test::ProgramResult inspect = runGaugehost({"inspect", "--json", module.string()});
-    EXPECT_EQ(inspect.status, 1) << inspect.err;
-    const Json j = Json::parse(inspect.out);
-    ASSERT_EQ(j["errors"].size(), 1u) << j["errors"].dump();
-    EXPECT_NE(j["errors"][0].get<std::string>().find("unreadable header: bitmap header of 12"),
-              std::string::npos)
-        << j["errors"].dump();
-    const test::ProgramResult text = runGaugehost({"inspect", module.string()});
-    EXPECT_EQ(text.status, 1);
-    EXPECT_NE(text.out.find("errors (1):"), std::string::npos) << text.out;
+        const test::ProgramResult render =
+            runGaugehost({"render", module.string(), "--out", (folder / "x.png").string()});
+        EXPECT_EQ(render.status, 2) << render.err;
+        EXPECT_NE(render.err.find(c.problem), std::string::npos) << render.err;
+        const test::ProgramResult inspect = runGaugehost({"inspect", "--json", module.string()});
+        EXPECT_EQ(inspect.status, 1) << inspect.err;
+        const Json j = Json::parse(inspect.out);
+        ASSERT_EQ(j["errors"].size(), 1u) << j["errors"].dump();
+        EXPECT_NE(
+            j["errors"][0].get<std::string>().find(std::string("cannot be drawn: ") + c.problem),
+            std::string::npos)
+            << j["errors"].dump();
+        const test::ProgramResult text = runGaugehost({"inspect", module.string()});
+        EXPECT_EQ(text.status, 1);
+        EXPECT_NE(text.out.find("errors (1):"), std::string::npos) << text.out;
+    }
 }
 
 } // namespace

@@ -1,0 +1,32 @@
+// The header of a bitmap resource (a device-independent bitmap without its
+// file header) as the host draws it: one plane, 8 bits per pixel, no
+// compression, a colour table of at most 256 entries, every pixel row there.
+// The renderer decodes by it and inspect lists by it, so that both judge a
+// bitmap alike.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace k729::binary {
+
+inline constexpr std::int32_t kMaxBitmapSide = 16384;
+
+struct DibHeader {
+    std::uint32_t headerSize = 0;
+    std::int32_t width = 0;
+    std::int32_t storedHeight = 0; // negative for rows stored top-down
+    std::uint16_t bitsPerPixel = 0;
+    std::uint32_t colours = 0; // entries of the colour table
+    std::uint64_t tableAt = 0; // where the colour table starts (the header's size)
+    std::uint64_t rowsAt = 0;  // where the pixel rows start
+    std::uint64_t stride = 0;  // bytes a row takes, padded to four
+};
+
+// Nothing when the bitmap cannot be drawn; `error` then says why.
+std::optional<DibHeader> readDibHeader(std::span<const std::uint8_t> payload,
+                                       std::string* error = nullptr);
+
+} // namespace k729::binary
