@@ -78,7 +78,8 @@ RunCommand::RunCommand(CLI::App& parent) {
                                         "write the frames as pictures");
     app_->footer("Writes frame-NNNN.png, contact-sheet.png, panel.apng and run.json into DIR, "
                  "all at once at the end; on a bad panel, scenario or module nothing is "
-                 "written.\nExit status: 0, 1 if gauges or the host reported faults, 2 for a "
+                 "written. Of older files only the frames the earlier run.json lists are "
+                 "removed.\nExit status: 0, 1 if gauges or the host reported faults, 2 for a "
                  "bad argument, file or module.");
     panel_ = app_->add_option("PANEL", "Panel file: where each gauge sits")->required();
     scenario_ =

@@ -146,24 +146,27 @@ TEST(WriteOutputFile, RemovesTheStagingsOfEndedProcessesOnly) {
     EXPECT_EQ(filesIn(folder), (std::set<std::string>{"out.png", living, other}));
 }
 
-// The signal handler empties and removes a guarded staging folder, and the
-// signal still ends the process.
-TEST(StagingGuard, ASignalRemovesTheStagingAndStillEndsTheProcess) {
+// The signal handler removes a guarded staging file, and empties and removes
+// a guarded staging folder; the signal still ends the process.
+TEST(StagingGuard, ASignalRemovesTheStagingsAndStillEndsTheProcess) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        const fs::path folder = freshFolder("signal") / ".out.partial";
+        const fs::path parent = freshFolder("signal");
+        const fs::path folder = parent / ".out.partial-1", file = parent / ".out.png.partial-1";
         fs::create_directories(folder);
         for (int i = 0; i < 300; ++i)
             std::ofstream(folder / ("frame-" + std::to_string(i) + ".png")) << "frame";
+        std::ofstream(file) << "picture";
+        std::ofstream(parent / "kept.png") << "not staged";
         const pid_t child = fork();
         if (child == 0) {
-            StagingGuard guard(folder.string());
+            StagingGuard guardFolder(folder.string()), guardFile(file.string());
             raise(signal);
             _exit(0);
         }
         int status = 0;
         waitpid(child, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
-        EXPECT_FALSE(fs::exists(folder)) << signal;
+        EXPECT_EQ(filesIn(parent), std::set<std::string>{"kept.png"}) << signal;
     }
 }
 

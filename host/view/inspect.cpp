@@ -545,7 +545,8 @@ InspectCommand::InspectCommand(CLI::App& parent)
         "bitmapId + 1, a StringElement none, the other kinds bitmapId.\n"
         "A module of the other platform's format (a PE file for the Linux build, an ELF file for "
         "the Windows one) cannot be loaded: only its bitmaps are listed.\n"
-        "Exit status: 0; 1 if a named bitmap is missing or the records are faulty; 2 for a bad "
+        "Exit status: 0; 1 if a named bitmap is missing, a bitmap cannot be drawn or the records "
+        "are faulty; 2 for a bad "
         "argument or a file that cannot be read or loaded.");
 }
 

@@ -131,6 +131,7 @@ public:
     // earlier run recorded that this one did not make are removed.
     host::ErrorOr<void> commit(const fs::path& out) {
         const host::HeldSignals held;
+        if (host::ErrorOr<void> ok = checkTargets(out, names_); ok.isError()) return ok.error();
         std::error_code ec;
         const bool madeFolder = !fs::exists(out, ec);
         if (madeFolder && !fs::create_directory(out, ec))
@@ -146,8 +147,6 @@ public:
             if (madeFolder) fs::remove(out, ignored);
             return host::Error{"cannot move the pictures into " + out.string() + ": " + why};
         };
-        if (host::ErrorOr<void> ok = checkTargets(out, names_); ok.isError())
-            return undo(ok.error().message);
         const std::vector<std::string> earlier = earlierFrames(out);
         for (const std::string& name : names_) {
             // The file replaced is kept until all are in: a hard link, or a copy.
