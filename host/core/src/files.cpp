@@ -1,5 +1,6 @@
 #include "k729host/files.h"
 
+#include <charconv>
 #include <filesystem>
 #include <system_error>
 
@@ -71,9 +72,12 @@ void removeStaleStagings(const std::string& folder, const std::string& name) {
         if (entry.size() <= prefix.size() || entry.size() > prefix.size() + 10 ||
             entry.compare(0, prefix.size(), prefix) != 0)
             continue;
-        const std::string digits = entry.substr(prefix.size());
-        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
-        const long pid = std::stol(digits);
+        long pid = 0;
+        const char* digits = entry.data() + prefix.size();
+        const char* end = entry.data() + entry.size();
+        if (*digits < '0' || *digits > '9') continue; // digits only, no sign
+        if (auto [at, error] = std::from_chars(digits, end, pid); error != std::errc() || at != end)
+            continue;
         if (pid == platform().processId() || platform().processRunning(pid)) continue;
         std::error_code ignored;
         fs::remove_all(entries->path(), ignored);

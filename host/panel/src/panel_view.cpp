@@ -120,7 +120,8 @@ host::ErrorOr<std::vector<PlacedGauge>> openGauges(host::Host& host, const Panel
         }
         host::ErrorOr<std::unique_ptr<host::GaugeSession>> session =
             host::GaugeSession::open(host, path);
-        if (session.isError()) return where("cannot load " + path + ": " + session.error().message);
+        // The session's errors start with the path.
+        if (session.isError()) return where("cannot load " + session.error().message);
         g.session = session.release();
         const std::optional<std::string> name = g.session->gaugeName();
         if (name != place.name)

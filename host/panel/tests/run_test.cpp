@@ -409,8 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"ModuleIsAFifo", panelWith("fifo.gau"), kScenario, "not a file (a FIFO)"},
         BadRun{"ModuleIsAFolder", panelWith("folder.gau"), kScenario, "not a file (a folder)"},
         BadRun{"ModuleCutShort", panelWith("cut.gau"), kScenario,
-               "t.panel:2: cannot load " + (badModules() / "cut.gau").string() + ": " +
-                   (badModules() / "cut.gau").string() +
+               "t.panel:2: cannot load " + (badModules() / "cut.gau").string() +
                    ": not a loadable module (malformed ELF file"}),
     [](const ::testing::TestParamInfo<BadRun>& info) { return std::string(info.param.name); });
 
