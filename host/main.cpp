@@ -51,6 +51,31 @@ std::string oneLine(std::string text) {
     return text;
 }
 
+// CLI11 lets a flag take a value ("--frame=abc", "--night=0") and then
+// ignores or misreads it; here a flag takes none. The message, or empty.
+std::string flagGivenAValue(const CLI::App& app, const std::vector<std::string>& args) {
+    // The options of gaugehost and of the subcommand the first word names.
+    std::vector<const CLI::App*> apps = {&app};
+    for (std::size_t i = 1; i < args.size(); ++i)
+        if (!args[i].starts_with("-")) {
+            for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+                if (sub->check_name(args[i])) apps.push_back(sub);
+            break;
+        }
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") break;
+        const std::size_t equals = arg.find('=');
+        if (!arg.starts_with("--") || equals == std::string::npos) continue;
+        const std::string name = arg.substr(2, equals - 2);
+        for (const CLI::App* a : apps)
+            for (const CLI::Option* option : a->get_options())
+                if (option->get_items_expected_max() == 0 && option->check_lname(name))
+                    return "--" + name + " takes no value (" + arg + ")";
+    }
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -81,6 +106,10 @@ int main(int argc, char** argv) {
     std::vector<const char*> pointers;
     for (const std::string& arg : args)
         pointers.push_back(arg.c_str());
+    if (std::string e = flagGivenAValue(app, args); !e.empty()) {
+        std::cerr << "gaugehost: " << e << '\n';
+        return probe::kProbeBadUsage;
+    }
     try {
         app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::CallForHelp& help) {

@@ -92,6 +92,7 @@ ErrorOr<SessionPlan> StepOptions::read() const {
         {hold_, "--hold"}, {kill_, "--kill"},   {service_, "--service"},
     };
     std::map<const CLI::Option*, std::size_t> used;
+    std::uint64_t areaCalls = 0;
     for (const CLI::Option* option : app_->parse_order()) {
         auto flag = flags.find(option);
         if (flag == flags.end()) continue;
@@ -100,6 +101,12 @@ ErrorOr<SessionPlan> StepOptions::read() const {
         std::string text = index < results.size() ? results[index] : std::string();
         ErrorOr<Step> step = stepFor(flag->second, text);
         if (step.isError()) return step.error();
+        if (const HoldStep* hold = std::get_if<HoldStep>(&step.value()))
+            areaCalls += hold->hold.repeats;
+        if (areaCalls > kMaxAreaCalls)
+            return Error{flag->second + " " + text + ": the holds make " +
+                         std::to_string(areaCalls) + " area calls in all, more than " +
+                         std::to_string(kMaxAreaCalls)};
         plan.steps.push_back(step.release());
     }
     return plan;

@@ -61,11 +61,22 @@ std::string located(const std::string& source, int line, const std::string& mess
 }
 
 std::string_view takeLine(std::string_view& text) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // LF, CRLF and a lone CR (old Mac editors) all end a line.
+    const std::size_t end = text.find_first_of("\r\n");
+    const std::string_view line = text.substr(0, end);
+    if (end == std::string_view::npos) {
+        text = {};
+    } else {
+        const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+        text.remove_prefix(end + (crlf ? 2 : 1));
+    }
     return line;
+}
+
+std::string_view withoutByteOrderMark(std::string_view text) {
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kMark)) text.remove_prefix(kMark.size());
+    return text;
 }
 
 host::ErrorOr<std::string> readTextFile(const std::string& path) {
@@ -89,6 +100,7 @@ host::ErrorOr<Panel> parsePanel(std::string_view text, const std::string& source
     int panelLine = 0, backgroundLine = 0;
     std::map<std::string, int, std::less<>> modules, names;
 
+    text = withoutByteOrderMark(text);
     int number = 0;
     while (!text.empty()) {
         ++number;

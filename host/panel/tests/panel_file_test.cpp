@@ -35,6 +35,18 @@ TEST(PanelFile, ReadsSizeColourAndGaugesInOrder) {
     EXPECT_EQ(p.gauges[1].line, 6);
 }
 
+TEST(PanelFile, CrLineEndsAndAByteOrderMark) {
+    // As an old Mac editor saves it, with the mark some editors put first.
+    host::ErrorOr<Panel> panel =
+        parsePanel("\xEF\xBB\xBFpanel 300 200\r# gauges\r\r"
+                   "gauge QT_K729_Gen2Btn.gau QT_K729_Gen2Btn 10 20 40 40\r",
+                   "p.panel");
+    ASSERT_FALSE(panel.isError()) << panel.error().message;
+    EXPECT_EQ(panel.value().width, 300);
+    ASSERT_EQ(panel.value().gauges.size(), 1u);
+    EXPECT_EQ(panel.value().gauges[0].line, 4);
+}
+
 TEST(PanelFile, BackgroundIsOptional) {
     host::ErrorOr<Panel> panel = parsePanel("panel 10 10\n", "p");
     ASSERT_FALSE(panel.isError());

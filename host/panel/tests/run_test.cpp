@@ -368,6 +368,15 @@ INSTANTIATE_TEST_SUITE_P(
                "t.csv:8: expected \"set,TIME,TOKEN,VALUE\""},
         BadRun{"ClickOutsideThePanel", kPanel, std::string(kScenario) + "click,1,160,10\n",
                "t.csv:8: (160, 10) lies outside the 160x60 panel t.panel"},
+        BadRun{"MouseWorkBeyondTheLimit", kPanel,
+               [] {
+                   std::string text = kScenario;
+                   for (int i = 0; i < 100; ++i)
+                       text += "hold,0.3,30,30,10000\n";
+                   return text;
+               }(),
+               "t.csv:107: the mouse actions up to here make 1000002 area calls, more than "
+               "1000000"},
         BadRun{"GaugeNameDiffers",
                "panel 160 60\ngauge QT_K729_Gen2Btn.gau QT_K729_BattBtn 0 0 40 40\n", kScenario,
                "t.panel:2: " + binFolder() +
@@ -402,11 +411,15 @@ TEST(Demo, FliesTheBuiltInFlightOnTheBuiltInPanel) {
 
     // The crew's buttons worked: battery, starter (held), generator.
     const nlohmann::json report = reportOf(out);
-    std::map<unsigned, int> events;
-    for (const nlohmann::json& c : report["commands"])
-        ++events[c["event"].get<unsigned>()];
+    // A run of one event within a frame (the held starter) is one entry with its count.
+    std::map<unsigned, int> events, entries;
+    for (const nlohmann::json& c : report["commands"]) {
+        events[c["event"].get<unsigned>()] += c.value("count", 1);
+        ++entries[c["event"].get<unsigned>()];
+    }
     EXPECT_EQ(events[66241], 1);
     EXPECT_EQ(events[66301], 3);
+    EXPECT_EQ(entries[66301], 1);
     EXPECT_EQ(events[66364], 1);
     for (const nlohmann::json& m : report["mouse"])
         EXPECT_TRUE(m.contains("calls") || m.contains("skipped")) << m.dump();
