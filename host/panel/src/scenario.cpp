@@ -26,6 +26,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 #include "k729panel/commands.h"
 #include "k729panel/panel_file.h"
@@ -94,7 +95,7 @@ host::ErrorOr<double> number(const std::string& text, const char* what) {
     host::ErrorOr<host::StoredValue> value = host::probe::parseValue(text);
     if (value.isError() || value.value().kind != host::StoredValue::Kind::Number ||
         !std::isfinite(value.value().number))
-        return host::Error{std::string(what) + " \"" + text + "\" is not a number"};
+        return host::Error{std::string(what) + " " + quoted(text) + " is not a number"};
     return value.value().number;
 }
 
@@ -109,7 +110,7 @@ host::ErrorOr<double> timeField(const std::string& text) {
 
 host::ErrorOr<VarToken> tokenField(const std::string& text) {
     host::ErrorOr<std::uint32_t> token = host::probe::parseUnsigned(text);
-    if (token.isError()) return host::Error{"token \"" + text + "\" is not a token number"};
+    if (token.isError()) return host::Error{"token " + quoted(text) + " is not a token number"};
     if (token.value() == 0) return host::Error{"token 0 names no variable"};
     return token.value();
 }
@@ -117,7 +118,7 @@ host::ErrorOr<VarToken> tokenField(const std::string& text) {
 host::ErrorOr<std::int32_t> coordinate(const std::string& text, const char* what) {
     host::ErrorOr<std::int32_t> v = host::probe::parseSigned(text);
     if (v.isError())
-        return host::Error{std::string(what) + " \"" + text + "\" is not a whole number"};
+        return host::Error{std::string(what) + " " + quoted(text) + " is not a whole number"};
     return v.value();
 }
 
@@ -194,7 +195,9 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
     int columnsLine = 0;
     std::uint64_t areaCalls = 0;
 
-    text = withoutByteOrderMark(text);
+    host::ErrorOr<std::string_view> checked = textOf(text, source);
+    if (checked.isError()) return checked.error();
+    text = checked.value();
     int lineNo = 0;
     while (!text.empty()) {
         ++lineNo;
@@ -217,7 +220,7 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
                                const std::string& valueText) -> std::optional<host::Error> {
             host::ErrorOr<host::StoredValue> value = host::probe::parseValue(valueText);
             if (value.isError())
-                return fail("value \"" + valueText + "\" for token " + std::to_string(token) +
+                return fail("value " + quoted(valueText) + " for token " + std::to_string(token) +
                             ": " + value.error().message);
             // Two keyframes at one time are found once all are read, by sorting.
             Track& track = tracks[token];
@@ -270,10 +273,11 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
         } else if (kind == "columns") {
             if (f.size() < 2) return fail("expected \"columns,TOKEN,...\"");
             columns.clear();
+            std::set<VarToken> named;
             for (std::size_t i = 1; i < f.size(); ++i) {
                 host::ErrorOr<VarToken> token = tokenField(f[i]);
                 if (token.isError()) return fail(token.error().message);
-                if (std::find(columns.begin(), columns.end(), token.value()) != columns.end())
+                if (!named.insert(token.value()).second)
                     return fail("token " + f[i] + " is named twice");
                 columns.push_back(token.value());
             }
@@ -302,7 +306,7 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
             if (hold) {
                 host::ErrorOr<std::uint32_t> n = host::probe::parseUnsigned(f[4], kMaxHoldRepeats);
                 if (n.isError() || n.value() == 0)
-                    return fail("N \"" + f[4] + "\" is not a count from 1 to " +
+                    return fail("N " + quoted(f[4]) + " is not a count from 1 to " +
                                 std::to_string(kMaxHoldRepeats));
                 repeats = n.value();
             }
@@ -314,8 +318,8 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
                             " area calls, more than " + std::to_string(kMaxAreaCalls));
             scenario.actions.push_back({t.value(), x.value(), y.value(), repeats, 0, lineNo});
         } else {
-            return fail("unknown record \"" + kind +
-                        "\" (expected fps, duration, discrete, circular, set, columns, at, "
+            return fail("unknown record " + quoted(kind) +
+                        " (expected fps, duration, discrete, circular, set, columns, at, "
                         "click or hold)");
         }
     }
@@ -358,9 +362,8 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
             if (commanded != std::end(kCommandRules) &&
                 k.value.kind == host::StoredValue::Kind::Text)
                 return host::Error{located(source, k.line,
-                                           "token " + std::to_string(token) + " (" +
-                                               commanded->what +
-                                               ") is a number the command model changes; it "
+                                           "token " + std::to_string(token) +
+                                               " is a number the command model changes; it "
                                                "takes no text")};
         }
         scenario.tracks.push_back(std::move(track));

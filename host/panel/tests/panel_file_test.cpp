@@ -112,7 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadPanel{"gauge a.gau A 0 9 1 2\npanel 10 10\n",
                  "k.panel:1: gauge A (0, 9, 1x2) reaches beyond the 10x10 panel"},
         BadPanel{"panel 10 10\nguage a.gau A 0 0 1 1\n",
-                 "k.panel:2: unknown statement \"guage\" (expected panel, background or gauge)"}));
+                 "k.panel:2: unknown statement \"guage\" (expected panel, background or gauge)"},
+        BadPanel{"panel 10 10\n\x1B]0;x\x07 1\n",
+                 "k.panel:2: unknown statement \"\\x1B]0;x\\x07\" (expected panel, background or "
+                 "gauge)"},
+        BadPanel{"\xFE\xFF", "k.panel: the file is UTF-16; save it as UTF-8"}));
 
 TEST(PanelFile, ReadingAMissingFileNamesIt) {
     host::ErrorOr<Panel> panel = readPanel("/nonexistent/k729.panel");

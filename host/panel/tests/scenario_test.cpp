@@ -151,8 +151,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadScenario{"set,0,47,\"text:a\"b\n", "s.csv:1: text after a quoted field"},
         BadScenario{"fps,240\nduration,3600\n", "s.csv: 864001 frames is more than 100000"},
         BadScenario{"set,0,575,text:on\n",
-                    "s.csv:1: token 575 (generator 2) is a number the command model changes; it "
-                    "takes no text"},
+                    "s.csv:1: token 575 is a number the command model changes; it takes no "
+                    "text"},
+        // Bytes that would upset a terminal are shown escaped, a long field cut short.
+        BadScenario{"\x1B[2J,1\n", "s.csv:1: unknown record \"\\x1B[2J\" (expected fps, duration, "
+                                   "discrete, circular, set, columns, at, click or hold)"},
+        BadScenario{"set,0,61,\xFF\xFE\x01\n",
+                    "s.csv:1: value \"\\xFF\\xFE\\x01\" for token 61: not a value (a number, nan, "
+                    "inf, -inf, int:N or text:STRING)"},
+        BadScenario{"set,0,61,1" + std::string(100000, '0') + "x\n",
+                    "s.csv:1: value \"1" + std::string(59, '0') +
+                        "...\" for token 61: not a value (a number, nan, inf, -inf, int:N or "
+                        "text:STRING)"},
+        BadScenario{"\xFF\xFE"
+                    "f",
+                    "s.csv: the file is UTF-16; save it as UTF-8"},
+        BadScenario{"columns,61,74," + repeated("%d,", 200000) + "61\n",
+                    "s.csv:1: token 61 is named twice"},
         // What a run may do in all: a figure past each limit is refused up front.
         BadScenario{repeated("click,0,1,1\n", 10001), "s.csv:10001: more than 10000 mouse actions"},
         BadScenario{repeated("hold,0,1,1,10000\n", 101),
