@@ -152,6 +152,7 @@ TEST(ProbeProgram, BadArgumentsAndModulesGiveOneLineAndStatusTwo) {
         {"probe", kKinds, "--hold", "1,2"},
         {"probe", kKinds, "--hold", "1,2,0"},
         {"probe", kKinds, "--frame=abc"},
+        {"probe", kKinds, "--hold", "12,12,100000", "--hold", "12,12,1"},
         {"probe", kKinds, "--kill=1"},
         {"probe", kKinds, "--help=x"},
         {"probe", kKinds, "--service", "-1"},
