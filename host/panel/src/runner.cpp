@@ -375,7 +375,12 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
     if (commands.notLogged()) report["commandsNotLogged"] = commands.notLogged();
 
     // What the gauges and the host reported.
-    json& faults = report["faults"] = json::array();
+    // A fault a gauge makes every frame is listed once, with its count.
+    std::vector<std::string> faultOrder;
+    std::map<std::string, std::size_t> faultCount;
+    auto fault = [&](std::string what) {
+        if (faultCount[what]++ == 0) faultOrder.push_back(std::move(what));
+    };
     for (const PlacedGauge& g : gauges) {
         json entry = {{"gauge", g.place.name},
                       {"module", g.place.module},
@@ -387,10 +392,15 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
         report["gauges"].push_back(std::move(entry));
         if (g.session)
             for (const std::string& e : g.session->errors())
-                faults.push_back(g.place.name + ": " + e);
+                fault(g.place.name + ": " + e);
     }
     for (const host::HostCallProblem& p : host.problems())
-        faults.push_back("host: " + p.describe());
+        fault("host: " + p.describe());
+    json& faults = report["faults"] = json::array();
+    for (const std::string& f : faultOrder) {
+        const std::size_t times = faultCount[f];
+        faults.push_back(times > 1 ? f + " (" + std::to_string(times) + " times)" : f);
+    }
     for (const json& f : faults)
         err << who << ": " << f.get<std::string>() << '\n';
 

@@ -334,6 +334,22 @@ TEST(Run, WritesEveryNthFrameScaledAndClearsOlderFrames) {
     EXPECT_EQ(reportOf(out)["written"][2]["frame"], 8);
 }
 
+TEST(Run, AFaultRepeatedEveryFrameIsListedOnceWithItsCount) {
+    const fs::path out = testFolder() / "out";
+    const Result r = run("panel 20 20\ngauge " + binFolder() +
+                             "/test-modules/HostFixtureFaulty.gau HostFixtureFaulty 0 0 10 10\n",
+                         "fps,10\nduration,2\n", out);
+    ASSERT_EQ(r.status, kRunFoundErrors) << r.err;
+    const std::string fault = "HostFixtureFaulty: element 1 (StringElement): text has no NUL "
+                              "within its 512-byte buffer (21 times)";
+    EXPECT_EQ(occurrences(r.err, "element 1 (StringElement)"), 1u) << r.err;
+    EXPECT_NE(r.err.find(fault), std::string::npos) << r.err;
+    const nlohmann::json faults = reportOf(out)["faults"];
+    ASSERT_EQ(faults.size(), 4u) << faults.dump();
+    EXPECT_EQ(faults[2], fault);
+    EXPECT_EQ(faults[3], "host: host entry 47: unexpected call"); // once: shown as it is
+}
+
 struct BadRun {
     const char* name;
     std::string panel, scenario;
