@@ -96,6 +96,7 @@ std::string quoted(std::string_view field) {
                              : byte >= 0xE0 && byte <= 0xEF ? 3
                              : byte >= 0xF0 && byte <= 0xF4 ? 4
                                                             : 0;
+        if (field.substr(at, 3) == "\xEF\xBB\xBF") length = 0; // a byte order mark: invisible
         for (std::size_t i = 1; i < length; ++i)
             if (at + i >= field.size() ||
                 (static_cast<unsigned char>(field[at + i]) & 0xC0) != 0x80)

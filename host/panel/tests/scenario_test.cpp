@@ -179,8 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A byte order mark elsewhere than at the start is no part of a record.
         BadScenario{"fps,10\n\xEF\xBB\xBF"
                     "fps,10\n",
-                    "s.csv:2: unknown record \"\xEF\xBB\xBF"
-                    "fps\" (expected fps, duration, discrete, circular, set, columns, at, click "
+                    "s.csv:2: unknown record \"\\xEF\\xBB\\xBFfps\" (expected fps, duration, "
+                    "discrete, circular, set, columns, at, click "
                     "or hold)"}));
 
 TEST(ScenarioFile, EveryLineEndAndAByteOrderMark) {
