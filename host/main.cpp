@@ -54,7 +54,7 @@ std::string oneLine(std::string text) {
 }
 
 // Messages quote what files hold; a NUL or a control character would reach
-// the terminal as it is. They are shown escaped (\0, \x1B); line ends, tabs
+// the terminal as it is. They are shown escaped (\x00, \x1B); line ends, tabs
 // and the progress bar's carriage return pass.
 class EscapingBuffer final : public std::streambuf {
 public:
@@ -67,8 +67,7 @@ protected:
         if (byte >= 0x20 || byte == '\n' || byte == '\r' || byte == '\t')
             return to_->sputc(static_cast<char>(byte));
         char escaped[8];
-        const int n = byte == 0 ? std::snprintf(escaped, sizeof escaped, "\\0")
-                                : std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+        const int n = std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
         return to_->sputn(escaped, n) == n ? c : traits_type::eof();
     }
     int sync() override { return to_->pubsync(); }
@@ -88,6 +87,31 @@ int runSelected(const std::vector<const k729::host::Command*>& commands, std::os
     for (const k729::host::Command* command : commands)
         if (command->selected()) return command->run(std::cout, err);
     return k729::host::probe::kProbeBadUsage; // require_subcommand makes this unreachable
+}
+
+// CLI11 lets a flag take a value ("--frame=abc", "--night=0") and then
+// ignores or misreads it; here a flag takes none. The message, or empty.
+std::string flagGivenAValue(const CLI::App& app, const std::vector<std::string>& args) {
+    // The options of gaugehost and of the subcommand the first word names.
+    std::vector<const CLI::App*> apps = {&app};
+    for (std::size_t i = 1; i < args.size(); ++i)
+        if (!args[i].starts_with("-")) {
+            for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+                if (sub->check_name(args[i])) apps.push_back(sub);
+            break;
+        }
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") break;
+        const std::size_t equals = arg.find('=');
+        if (!arg.starts_with("--") || equals == std::string::npos) continue;
+        const std::string name = arg.substr(2, equals - 2);
+        for (const CLI::App* a : apps)
+            for (const CLI::Option* option : a->get_options())
+                if (option->get_items_expected_max() == 0 && option->check_lname(name))
+                    return "--" + name + " takes no value (" + arg + ")";
+    }
+    return {};
 }
 
 } // namespace
@@ -120,6 +144,10 @@ int main(int argc, char** argv) {
     std::vector<const char*> pointers;
     for (const std::string& arg : args)
         pointers.push_back(arg.c_str());
+    if (std::string e = flagGivenAValue(app, args); !e.empty()) {
+        std::cerr << "gaugehost: " << e << '\n';
+        return probe::kProbeBadUsage;
+    }
     try {
         app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::CallForHelp& help) {

@@ -11,6 +11,7 @@
 #include "k729panel/embedded.h"
 #include "k729panel/panel_file.h"
 #include "k729panel/runner.h"
+#include "k729render/render.h"
 #include "probe/values.h"
 
 namespace k729::panel {
@@ -30,7 +31,9 @@ PictureOptions addPictureOptions(CLI::App& app, bool outRequired) {
         app.add_option("--modules", "Folder the panel's module files are found in (default: the "
                                     "folder of gaugehost)")
             ->type_name("DIR");
-    o.scale = app.add_option("--scale", "Draw every panel pixel as KxK pixels (default 1)")
+    o.scale = app.add_option("--scale")
+                  ->description("Draw every panel pixel as KxK pixels, K from 1 to " +
+                                std::to_string(render::kMaxScale) + " (default 1)")
                   ->type_name("K");
     o.night = app.add_flag("--night")->description("Night lighting: only lit elements stay bright");
     o.framesEvery =
@@ -52,9 +55,10 @@ std::string readPictureOptions(const PictureOptions& p, RunOptions& o) {
     }
     if (p.scale->count()) {
         const std::string text = p.scale->as<std::string>();
-        host::ErrorOr<std::uint32_t> v = host::probe::parseUnsigned(text, 1000);
+        host::ErrorOr<std::uint32_t> v = host::probe::parseUnsigned(text, render::kMaxScale);
         if (v.isError() || v.value() == 0)
-            return "--scale " + text + ": expected a whole number from 1";
+            return "--scale " + text + ": expected a whole number from 1 to " +
+                   std::to_string(render::kMaxScale);
         o.scale = static_cast<int>(v.value());
     }
     if (p.framesEvery->count()) {

@@ -54,19 +54,23 @@ StepOptions::StepOptions(CLI::App& command) : app_(&command) {
     sound_ = option("--sound", "Whether the modules find the sound library: present (default), "
                                "absent, no-terminate (present without TerminateSounds)")
                  ->type_name("MODE");
-    auto step = [&](const char* name, const char* help) {
+    auto step = [&](const char* name, const std::string& help) {
         return option(name, help)
             ->expected(1)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     };
     set_ = step("--set", "Step: set a host variable. VALUE is a number, nan, inf, -inf (a 64-bit "
-                         "float), int:N (a 32-bit integer, decimal or 0x hex) or text:STRING")
+                         "float), int:N (a 32-bit integer, decimal or 0x hex) or text:STRING (the "
+                         "module gets the text's address: a gauge that reads the token as a "
+                         "number sees a different number each run)")
                ->type_name("TOKEN=VALUE");
     frame_ = app_->add_flag("--frame")->description(
         "Step: one frame (pre-update, pre-draw, element walk)");
     click_ = step("--click", "Step: click gauge pixel X,Y")->type_name("X,Y");
-    hold_ =
-        step("--hold", "Step: hold the mouse on gauge pixel X,Y for N repeats")->type_name("X,Y,N");
+    hold_ = step("--hold", "Step: hold the mouse on gauge pixel X,Y for N repeats (N up to " +
+                               std::to_string(kMaxHoldRepeats) + ", all holds together up to " +
+                               std::to_string(kMaxAreaCalls) + ")")
+                ->type_name("X,Y,N");
     kill_ = app_->add_flag("--kill")->description("Step: pre-kill");
     service_ = step("--service", "Step: send any service code to the gauge")->type_name("CODE");
 }
@@ -92,6 +96,7 @@ ErrorOr<SessionPlan> StepOptions::read() const {
         {hold_, "--hold"}, {kill_, "--kill"},   {service_, "--service"},
     };
     std::map<const CLI::Option*, std::size_t> used;
+    std::uint64_t areaCalls = 0;
     for (const CLI::Option* option : app_->parse_order()) {
         auto flag = flags.find(option);
         if (flag == flags.end()) continue;
@@ -100,6 +105,12 @@ ErrorOr<SessionPlan> StepOptions::read() const {
         std::string text = index < results.size() ? results[index] : std::string();
         ErrorOr<Step> step = stepFor(flag->second, text);
         if (step.isError()) return step.error();
+        if (const HoldStep* hold = std::get_if<HoldStep>(&step.value()))
+            areaCalls += hold->hold.repeats;
+        if (areaCalls > kMaxAreaCalls)
+            return Error{flag->second + " " + text + ": the holds make " +
+                         std::to_string(areaCalls) + " area calls in all, more than " +
+                         std::to_string(kMaxAreaCalls)};
         plan.steps.push_back(step.release());
     }
     return plan;

@@ -33,6 +33,9 @@ struct Point {
 ErrorOr<Point> parsePoint(std::string_view text); // X,Y
 
 inline constexpr std::uint32_t kMaxHoldRepeats = 100000;
+// All the holds of one command line together: each call may send a key
+// event the report lists (a million of them took a quarter of a gigabyte).
+inline constexpr std::uint64_t kMaxAreaCalls = 100000;
 struct Hold {
     Point point;
     std::uint32_t repeats; // 1..kMaxHoldRepeats

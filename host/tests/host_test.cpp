@@ -138,6 +138,11 @@ TEST_F(VariableLookup, NumbersIntegersAndTexts) {
     host.variables().set(3, StoredValue::ofText("second"));
     EXPECT_STREQ(textValue(lookUp(3)), "second");
     EXPECT_STREQ(first, "first");
+    // A text set again, on any token, is the one already kept: a scenario
+    // setting its texts every frame does not grow the store.
+    for (int frame = 0; frame < 3; ++frame)
+        host.variables().set(4, StoredValue::ofText("first"));
+    EXPECT_EQ(textValue(lookUp(4)), first);
 
     // The fields that are the host's stay as the module left them.
     EXPECT_EQ(text.reference, nullptr);

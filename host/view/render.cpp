@@ -177,8 +177,9 @@ int RenderCommand::run(std::ostream& out, std::ostream& err) const {
     if (o.scale->count() > 0) {
         const std::string text = o.scale->as<std::string>();
         ErrorOr<std::uint32_t> scale = probe::parseUnsigned(text, render::kMaxScale);
-        if (scale.isError()) return usage("--scale " + text + ": " + scale.error().message);
-        if (scale.value() == 0) return usage("--scale 0: the scale is at least 1");
+        if (scale.isError() || scale.value() == 0)
+            return usage("--scale " + text + ": expected a whole number from 1 to " +
+                         std::to_string(render::kMaxScale));
         request.scale = static_cast<int>(scale.value());
     }
     ErrorOr<probe::SessionPlan> plan = o.steps->read();

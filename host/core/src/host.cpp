@@ -69,7 +69,7 @@ void VariableStore::set(VarToken token, const StoredValue& value) {
         std::memcpy(raw.data(), &value.integer, sizeof value.integer);
         break;
     case StoredValue::Kind::Text: {
-        const char* text = texts_.emplace_back(value.text).c_str();
+        const char* text = texts_.insert(value.text).first->c_str();
         static_assert(sizeof text <= sizeof raw);
         std::memcpy(raw.data(), &text, sizeof text);
         break;

@@ -18,6 +18,7 @@
 #include "k729host/files.h"
 
 #include <charconv>
+#include <cstdio>
 #include <map>
 #include <optional>
 
@@ -61,11 +62,57 @@ std::string located(const std::string& source, int line, const std::string& mess
 }
 
 std::string_view takeLine(std::string_view& text) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // LF, CRLF and a lone CR (old Mac editors) all end a line.
+    const std::size_t end = text.find_first_of("\r\n");
+    const std::string_view line = text.substr(0, end);
+    if (end == std::string_view::npos) {
+        text = {};
+    } else {
+        const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+        text.remove_prefix(end + (crlf ? 2 : 1));
+    }
     return line;
+}
+
+host::ErrorOr<std::string_view> textOf(std::string_view text, const std::string& source) {
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
+        return host::Error{source + ": the file is UTF-16; save it as UTF-8"};
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kMark)) text.remove_prefix(kMark.size());
+    return text;
+}
+
+std::string quoted(std::string_view field) {
+    // Enough to recognise the field; a whole bad line may be megabytes.
+    constexpr std::size_t kShown = 60;
+    std::string out = "\"";
+    std::size_t at = 0;
+    while (at < field.size() && at < kShown) {
+        const auto byte = static_cast<unsigned char>(field[at]);
+        // A well-formed UTF-8 sequence is shown as it is; other bytes that
+        // would upset a terminal are written \xHH.
+        std::size_t length = byte < 0x80                    ? 1
+                             : byte >= 0xC2 && byte <= 0xDF ? 2
+                             : byte >= 0xE0 && byte <= 0xEF ? 3
+                             : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                            : 0;
+        if (field.substr(at, 3) == "\xEF\xBB\xBF") length = 0; // a byte order mark: invisible
+        for (std::size_t i = 1; i < length; ++i)
+            if (at + i >= field.size() ||
+                (static_cast<unsigned char>(field[at + i]) & 0xC0) != 0x80)
+                length = 0;
+        if (byte < 0x20 || byte == 0x7F || length == 0) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+            ++at;
+        } else {
+            out.append(field.substr(at, length));
+            at += length;
+        }
+    }
+    if (at < field.size()) out += "...";
+    return out + "\"";
 }
 
 host::ErrorOr<std::string> readTextFile(const std::string& path) {
@@ -80,6 +127,9 @@ host::ErrorOr<Panel> parsePanel(std::string_view text, const std::string& source
     int panelLine = 0, backgroundLine = 0;
     std::map<std::string, int, std::less<>> modules, names;
 
+    host::ErrorOr<std::string_view> checked = textOf(text, source);
+    if (checked.isError()) return checked.error();
+    text = checked.value();
     int number = 0;
     while (!text.empty()) {
         ++number;
@@ -112,7 +162,7 @@ host::ErrorOr<Panel> parsePanel(std::string_view text, const std::string& source
                 return fail("a second background line (the first is line " +
                             std::to_string(backgroundLine) + ")");
             if (!hexColour(f[1], panel.background))
-                return fail("\"" + std::string(f[1]) + "\" is not a colour #RRGGBB");
+                return fail(quoted(f[1]) + " is not a colour #RRGGBB");
             backgroundLine = number;
         } else if (keyword == "gauge") {
             if (auto e = expect(7, "gauge MODULE-FILE GAUGE-NAME X Y WIDTH HEIGHT")) return *e;
@@ -122,8 +172,8 @@ host::ErrorOr<Panel> parsePanel(std::string_view text, const std::string& source
             for (int i = 0; i < 4; ++i)
                 if (!wholeNumber(f[3 + i], *into[i]) || *into[i] < (i < 2 ? 0 : 1) ||
                     *into[i] > kMaxPanelSide)
-                    return fail(std::string(what[i]) + " \"" + std::string(f[3 + i]) +
-                                "\" is not a whole number from " + (i < 2 ? "0" : "1") + " to " +
+                    return fail(std::string(what[i]) + " " + quoted(f[3 + i]) +
+                                " is not a whole number from " + (i < 2 ? "0" : "1") + " to " +
                                 std::to_string(kMaxPanelSide));
             if (auto [it, fresh] = modules.emplace(gauge.module, number); !fresh)
                 return fail("module " + gauge.module + " is placed twice (first on line " +
@@ -133,8 +183,8 @@ host::ErrorOr<Panel> parsePanel(std::string_view text, const std::string& source
                             std::to_string(it->second) + ")");
             panel.gauges.push_back(std::move(gauge));
         } else {
-            return fail("unknown statement \"" + keyword +
-                        "\" (expected panel, background or gauge)");
+            return fail("unknown statement " + quoted(keyword) +
+                        " (expected panel, background or gauge)");
         }
     }
 

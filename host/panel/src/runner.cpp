@@ -189,6 +189,66 @@ json numberJson(double v) {
     return std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf";
 }
 
+// The key events of a run as run.json lists them. A run of one event within
+// a frame (a held button) is one entry with its count, the value before the
+// first and after the last; past kMaxLoggedCommands entries the rest are
+// only counted, so that no scenario or module makes the report unbounded.
+class CommandLog {
+public:
+    static constexpr std::size_t kMaxLoggedCommands = 10000;
+
+    void add(std::size_t frame, double t, KeyEventId event, const CommandResult& result) {
+        const bool sameRun = seen_ && frame == lastFrame_ && event == lastEvent_;
+        seen_ = true;
+        lastFrame_ = frame;
+        lastEvent_ = event;
+        if (sameRun && lastLogged_) {
+            Entry& e = entries_.back();
+            ++e.count;
+            e.result.after = result.after;
+            return;
+        }
+        lastLogged_ = entries_.size() < kMaxLoggedCommands;
+        if (lastLogged_)
+            entries_.push_back({t, event, result, 1});
+        else
+            ++notLogged_;
+    }
+
+    std::uint64_t notLogged() const { return notLogged_; }
+
+    json toJson() const {
+        json list = json::array();
+        for (const Entry& e : entries_) {
+            json entry = {{"time", e.time}, {"event", e.event}};
+            if (e.result.rule) {
+                entry["token"] = e.result.rule->token;
+                entry["what"] = e.result.rule->what;
+                entry["before"] = numberJson(e.result.before);
+                entry["after"] = numberJson(e.result.after);
+            } else {
+                entry["unknown"] = true;
+            }
+            if (e.count > 1) entry["count"] = e.count;
+            list.push_back(std::move(entry));
+        }
+        return list;
+    }
+
+private:
+    struct Entry {
+        double time;
+        KeyEventId event;
+        CommandResult result;
+        std::uint64_t count;
+    };
+    std::vector<Entry> entries_;
+    std::uint64_t notLogged_ = 0;
+    bool seen_ = false, lastLogged_ = false;
+    std::size_t lastFrame_ = 0;
+    KeyEventId lastEvent_ = 0;
+};
+
 // The frames of the contact sheet: evenly spread from the first to the last.
 std::vector<std::size_t> sheetFrames(std::size_t count) {
     std::vector<std::size_t> picks;
@@ -224,7 +284,7 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
     const Scenario& scenario = parsedScenario.value();
 
     if (o.scale < 1 || o.scale > render::kMaxScale)
-        return bad("--scale " + std::to_string(o.scale) + ": expected 1 to " +
+        return bad("--scale " + std::to_string(o.scale) + ": expected a whole number from 1 to " +
                    std::to_string(render::kMaxScale));
     if (std::max(panel.width, panel.height) * o.scale > kMaxFrameSide)
         return bad("--scale " + std::to_string(o.scale) + ": the " + std::to_string(panel.width) +
@@ -306,7 +366,8 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
     Playback playback(scenario);
     Progress progress(err, who, frames, o.terminal, o.progress);
     std::set<std::pair<std::string, std::string>> warned;
-    std::size_t consumed = host.keyEvents().size(), nextAction = 0, written = 0;
+    host.clearKeyEvents(); // what the gauges sent while loading is no command of the scenario
+    std::size_t nextAction = 0, written = 0;
     std::size_t actionsDone = 0, commandsDone = 0, unknownEvents = 0;
     json report = {{"panel", panel.source}, {"scenario", scenario.source},
                    {"fps", scenario.fps},   {"duration", scenario.duration},
@@ -314,7 +375,7 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
                    {"night", o.night}};
     json& writtenFrames = report["written"] = json::array();
     json& mouse = report["mouse"] = json::array();
-    json& commands = report["commands"] = json::array();
+    CommandLog commands;
     std::vector<std::string> skippedActions;
 
     for (std::size_t i = 0; i < frames; ++i) {
@@ -357,23 +418,17 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
 
         // The commands the clicks sent, before the gauges draw: the next
         // frame shows what they did.
-        for (; consumed < host.keyEvents().size(); ++consumed) {
-            const host::KeyEvent& event = host.keyEvents()[consumed];
+        for (const host::KeyEvent& event : host.keyEvents()) {
             const CommandResult result = carryOut(event.event, host.variables());
-            json entry = {{"time", t}, {"event", event.event}};
             if (result.rule) {
                 playback.commanded(result.rule->token, t);
-                entry["token"] = result.rule->token;
-                entry["what"] = result.rule->what;
-                entry["before"] = numberJson(result.before);
-                entry["after"] = numberJson(result.after);
                 ++commandsDone;
             } else {
-                entry["unknown"] = true;
                 ++unknownEvents;
             }
-            commands.push_back(std::move(entry));
+            commands.add(i, t, event.event, result);
         }
+        host.clearKeyEvents();
 
         for (PlacedGauge& g : gauges)
             if (g.session) g.session->frame();
@@ -399,8 +454,16 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
         progress.update(i + 1, t);
     }
 
+    report["commands"] = commands.toJson();
+    if (commands.notLogged()) report["commandsNotLogged"] = commands.notLogged();
+
     // What the gauges and the host reported.
-    json& faults = report["faults"] = json::array();
+    // A fault a gauge makes every frame is listed once, with its count.
+    std::vector<std::string> faultOrder;
+    std::map<std::string, std::size_t> faultCount;
+    auto fault = [&](std::string what) {
+        if (faultCount[what]++ == 0) faultOrder.push_back(std::move(what));
+    };
     for (const PlacedGauge& g : gauges) {
         json entry = {{"gauge", g.place.name},
                       {"module", g.place.module},
@@ -412,10 +475,15 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
         report["gauges"].push_back(std::move(entry));
         if (g.session)
             for (const std::string& e : g.session->errors())
-                faults.push_back(g.place.name + ": " + e);
+                fault(g.place.name + ": " + e);
     }
     for (const host::HostCallProblem& p : host.problems())
-        faults.push_back("host: " + p.describe());
+        fault("host: " + p.describe());
+    json& faults = report["faults"] = json::array();
+    for (const std::string& f : faultOrder) {
+        const std::size_t times = faultCount[f];
+        faults.push_back(times > 1 ? f + " (" + std::to_string(times) + " times)" : f);
+    }
     for (const json& f : faults)
         err << who << ": " << f.get<std::string>() << '\n';
 
@@ -464,6 +532,9 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
         out << "    skipped: " << s << '\n';
     out << "  commands: " << commandsDone << " carried out";
     if (unknownEvents) out << ", " << unknownEvents << " key events the model does not know";
+    if (commands.notLogged())
+        out << "; run.json lists the first " << CommandLog::kMaxLoggedCommands << " entries, "
+            << commands.notLogged() << " more key events are only counted";
     out << '\n';
     return faults.empty() ? kRunOk : kRunFoundErrors;
 }

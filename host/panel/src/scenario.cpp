@@ -14,7 +14,8 @@
 // Fields are trimmed of blanks; a field in double quotes keeps everything
 // up to the closing quote ("" is a quote), so a text value may hold a comma.
 // Times are seconds from 0 to 3600. Values are written as on the probe's
-// command line: a number (or nan, inf, -inf), int:N or text:STRING.
+// command line: a number (or nan, inf, -inf), int:N or text:STRING. Lines
+// end in LF, CRLF or CR; a UTF-8 byte order mark at the start is skipped.
 //
 // Frames fall at 0, 1/fps, 2/fps, ... up to the duration; a mouse action at
 // a time between two frames happens in the later one. Before a token's first
@@ -25,7 +26,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
+#include "k729panel/commands.h"
 #include "k729panel/panel_file.h"
 #include "probe/values.h"
 
@@ -92,7 +95,7 @@ host::ErrorOr<double> number(const std::string& text, const char* what) {
     host::ErrorOr<host::StoredValue> value = host::probe::parseValue(text);
     if (value.isError() || value.value().kind != host::StoredValue::Kind::Number ||
         !std::isfinite(value.value().number))
-        return host::Error{std::string(what) + " \"" + text + "\" is not a number"};
+        return host::Error{std::string(what) + " " + quoted(text) + " is not a number"};
     return value.value().number;
 }
 
@@ -107,7 +110,7 @@ host::ErrorOr<double> timeField(const std::string& text) {
 
 host::ErrorOr<VarToken> tokenField(const std::string& text) {
     host::ErrorOr<std::uint32_t> token = host::probe::parseUnsigned(text);
-    if (token.isError()) return host::Error{"token \"" + text + "\" is not a token number"};
+    if (token.isError()) return host::Error{"token " + quoted(text) + " is not a token number"};
     if (token.value() == 0) return host::Error{"token 0 names no variable"};
     return token.value();
 }
@@ -115,7 +118,7 @@ host::ErrorOr<VarToken> tokenField(const std::string& text) {
 host::ErrorOr<std::int32_t> coordinate(const std::string& text, const char* what) {
     host::ErrorOr<std::int32_t> v = host::probe::parseSigned(text);
     if (v.isError())
-        return host::Error{std::string(what) + " \"" + text + "\" is not a whole number"};
+        return host::Error{std::string(what) + " " + quoted(text) + " is not a whole number"};
     return v.value();
 }
 
@@ -161,9 +164,9 @@ std::optional<host::StoredValue> Track::at(double t) const {
 }
 
 bool Track::keyframeIn(double after, double upTo) const {
-    return std::any_of(keys.begin(), keys.end(), [&](const Keyframe& k) {
-        return k.time > after + kTimeSlack && k.time <= upTo + kTimeSlack;
-    });
+    auto next = std::upper_bound(keys.begin(), keys.end(), after + kTimeSlack,
+                                 [](double v, const Keyframe& k) { return v < k.time; });
+    return next != keys.end() && next->time <= upTo + kTimeSlack;
 }
 
 std::size_t frameAt(double t, double fps) {
@@ -177,9 +180,9 @@ std::size_t Scenario::frameCount() const {
 }
 
 const Track* Scenario::track(VarToken token) const {
-    for (const Track& t : tracks)
-        if (t.token == token) return &t;
-    return nullptr;
+    auto found = std::lower_bound(tracks.begin(), tracks.end(), token,
+                                  [](const Track& t, VarToken v) { return t.token < v; });
+    return found != tracks.end() && found->token == token ? &*found : nullptr;
 }
 
 host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& source) {
@@ -190,7 +193,11 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
     std::map<VarToken, Track> tracks;
     std::vector<VarToken> columns;
     int columnsLine = 0;
+    std::uint64_t areaCalls = 0;
 
+    host::ErrorOr<std::string_view> checked = textOf(text, source);
+    if (checked.isError()) return checked.error();
+    text = checked.value();
     int lineNo = 0;
     while (!text.empty()) {
         ++lineNo;
@@ -213,14 +220,11 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
                                const std::string& valueText) -> std::optional<host::Error> {
             host::ErrorOr<host::StoredValue> value = host::probe::parseValue(valueText);
             if (value.isError())
-                return fail("value \"" + valueText + "\" for token " + std::to_string(token) +
+                return fail("value " + quoted(valueText) + " for token " + std::to_string(token) +
                             ": " + value.error().message);
+            // Two keyframes at one time are found once all are read, by sorting.
             Track& track = tracks[token];
             track.token = token;
-            for (const Keyframe& k : track.keys)
-                if (k.time == time)
-                    return fail("token " + std::to_string(token) + " has a keyframe at " +
-                                seconds(time) + " s already (line " + std::to_string(k.line) + ")");
             track.keys.push_back({time, value.release(), lineNo});
             return std::nullopt;
         };
@@ -269,10 +273,11 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
         } else if (kind == "columns") {
             if (f.size() < 2) return fail("expected \"columns,TOKEN,...\"");
             columns.clear();
+            std::set<VarToken> named;
             for (std::size_t i = 1; i < f.size(); ++i) {
                 host::ErrorOr<VarToken> token = tokenField(f[i]);
                 if (token.isError()) return fail(token.error().message);
-                if (std::find(columns.begin(), columns.end(), token.value()) != columns.end())
+                if (!named.insert(token.value()).second)
                     return fail("token " + f[i] + " is named twice");
                 columns.push_back(token.value());
             }
@@ -301,30 +306,65 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
             if (hold) {
                 host::ErrorOr<std::uint32_t> n = host::probe::parseUnsigned(f[4], kMaxHoldRepeats);
                 if (n.isError() || n.value() == 0)
-                    return fail("N \"" + f[4] + "\" is not a count from 1 to " +
+                    return fail("N " + quoted(f[4]) + " is not a count from 1 to " +
                                 std::to_string(kMaxHoldRepeats));
                 repeats = n.value();
             }
+            if (scenario.actions.size() == kMaxMouseActions)
+                return fail("more than " + std::to_string(kMaxMouseActions) + " mouse actions");
+            areaCalls += hold ? repeats : 1;
+            if (areaCalls > kMaxAreaCalls)
+                return fail("the mouse actions up to here make " + std::to_string(areaCalls) +
+                            " area calls, more than " + std::to_string(kMaxAreaCalls));
             scenario.actions.push_back({t.value(), x.value(), y.value(), repeats, 0, lineNo});
         } else {
-            return fail("unknown record \"" + kind +
-                        "\" (expected fps, duration, discrete, circular, set, columns, at, "
+            return fail("unknown record " + quoted(kind) +
+                        " (expected fps, duration, discrete, circular, set, columns, at, "
                         "click or hold)");
         }
     }
 
+    // Stable: keyframes at one time stay in line order, so the second names the first.
+    const Keyframe* twice = nullptr;
+    const Keyframe* first = nullptr;
+    VarToken twiceToken = 0;
+    for (auto& [token, track] : tracks) {
+        std::stable_sort(track.keys.begin(), track.keys.end(),
+                         [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+        for (std::size_t i = 1; i < track.keys.size(); ++i)
+            if (track.keys[i].time == track.keys[i - 1].time &&
+                (!twice || track.keys[i].line < twice->line)) {
+                twice = &track.keys[i];
+                first = &track.keys[i - 1];
+                twiceToken = token;
+            }
+    }
+    if (twice)
+        return host::Error{located(source, twice->line,
+                                   "token " + std::to_string(twiceToken) + " has a keyframe at " +
+                                       seconds(twice->time) + " s already (line " +
+                                       std::to_string(first->line) + ")")};
+
     double latest = 0;
     for (auto& [token, track] : tracks) {
-        std::sort(track.keys.begin(), track.keys.end(),
-                  [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
         track.discrete = discreteAt.count(token) != 0;
         track.circular = circularAt.count(token) != 0;
+        // The command model reads its tokens as numbers; a text would hand
+        // it the text's address, a number that changes from run to run.
+        const auto commanded = std::find_if(std::begin(kCommandRules), std::end(kCommandRules),
+                                            [&](const CommandRule& r) { return r.token == token; });
         for (const Keyframe& k : track.keys) {
             latest = std::max(latest, k.time);
             if (track.circular && k.value.kind != host::StoredValue::Kind::Number)
                 return host::Error{located(source, k.line,
                                            "token " + std::to_string(token) +
                                                " is circular and takes numbers only")};
+            if (commanded != std::end(kCommandRules) &&
+                k.value.kind == host::StoredValue::Kind::Text)
+                return host::Error{located(source, k.line,
+                                           "token " + std::to_string(token) +
+                                               " is a number the command model changes; it "
+                                               "takes no text")};
         }
         scenario.tracks.push_back(std::move(track));
     }
@@ -339,6 +379,12 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
     if (scenario.frameCount() > kMaxFrames)
         return host::Error{source + ": " + std::to_string(scenario.frameCount()) +
                            " frames is more than " + std::to_string(kMaxFrames)};
+    if (const std::uint64_t values = std::uint64_t{scenario.frameCount()} * scenario.tracks.size();
+        values > kMaxTrackValues)
+        return host::Error{source + ": " + std::to_string(scenario.frameCount()) + " frames of " +
+                           std::to_string(scenario.tracks.size()) + " tokens are " +
+                           std::to_string(values) + " values to set, more than " +
+                           std::to_string(kMaxTrackValues)};
     for (const MouseAction& a : scenario.actions)
         if (a.frame >= scenario.frameCount())
             return host::Error{located(source, a.line,

@@ -40,6 +40,18 @@ TEST(PanelFile, ReadsSizeColourAndGaugesInOrder) {
     EXPECT_EQ(p.gauges[1].line, 6);
 }
 
+TEST(PanelFile, CrLineEndsAndAByteOrderMark) {
+    // As an old Mac editor saves it, with the mark some editors put first.
+    host::ErrorOr<Panel> panel =
+        parsePanel("\xEF\xBB\xBFpanel 300 200\r# gauges\r\r"
+                   "gauge QT_K729_Gen2Btn.gau QT_K729_Gen2Btn 10 20 40 40\r",
+                   "p.panel");
+    ASSERT_FALSE(panel.isError()) << panel.error().message;
+    EXPECT_EQ(panel.value().width, 300);
+    ASSERT_EQ(panel.value().gauges.size(), 1u);
+    EXPECT_EQ(panel.value().gauges[0].line, 4);
+}
+
 TEST(PanelFile, BackgroundIsOptional) {
     host::ErrorOr<Panel> panel = parsePanel("panel 10 10\n", "p");
     ASSERT_FALSE(panel.isError());
@@ -105,7 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadPanel{"gauge a.gau A 0 9 1 2\npanel 10 10\n",
                  "k.panel:1: gauge A (0, 9, 1x2) reaches beyond the 10x10 panel"},
         BadPanel{"panel 10 10\nguage a.gau A 0 0 1 1\n",
-                 "k.panel:2: unknown statement \"guage\" (expected panel, background or gauge)"}));
+                 "k.panel:2: unknown statement \"guage\" (expected panel, background or gauge)"},
+        BadPanel{"panel 10 10\n\x1B]0;x\x07 1\n",
+                 "k.panel:2: unknown statement \"\\x1B]0;x\\x07\" (expected panel, background or "
+                 "gauge)"},
+        BadPanel{"\xFE\xFF", "k.panel: the file is UTF-16; save it as UTF-8"}));
 
 // Panels and scenarios are read through the same door: what is not a
 // regular file is refused with what it is, without waiting on it, and no

@@ -340,6 +340,22 @@ TEST(Run, WritesEveryNthFrameScaledAndClearsOlderFrames) {
     EXPECT_EQ(reportOf(out)["written"][2]["frame"], 8);
 }
 
+TEST(Run, AFaultRepeatedEveryFrameIsListedOnceWithItsCount) {
+    const fs::path out = testFolder() / "out";
+    const Result r = run("panel 20 20\ngauge " + binFolder() +
+                             "/test-modules/HostFixtureFaulty.gau HostFixtureFaulty 0 0 10 10\n",
+                         "fps,10\nduration,2\n", out);
+    ASSERT_EQ(r.status, kRunFoundErrors) << r.err;
+    const std::string fault = "HostFixtureFaulty: element 1 (StringElement): text has no NUL "
+                              "within its 512-byte buffer (21 times)";
+    EXPECT_EQ(occurrences(r.err, "element 1 (StringElement)"), 1u) << r.err;
+    EXPECT_NE(r.err.find(fault), std::string::npos) << r.err;
+    const nlohmann::json faults = reportOf(out)["faults"];
+    ASSERT_EQ(faults.size(), 4u) << faults.dump();
+    EXPECT_EQ(faults[2], fault);
+    EXPECT_EQ(faults[3], "host: host entry 47: unexpected call"); // once: shown as it is
+}
+
 struct BadRun {
     const char* name;
     std::string panel, scenario;
@@ -395,6 +411,15 @@ INSTANTIATE_TEST_SUITE_P(
                "t.csv:8: expected \"set,TIME,TOKEN,VALUE\""},
         BadRun{"ClickOutsideThePanel", kPanel, std::string(kScenario) + "click,1,160,10\n",
                "t.csv:8: (160, 10) lies outside the 160x60 panel t.panel"},
+        BadRun{"MouseWorkBeyondTheLimit", kPanel,
+               [] {
+                   std::string text = kScenario;
+                   for (int i = 0; i < 100; ++i)
+                       text += "hold,0.3,30,30,10000\n";
+                   return text;
+               }(),
+               "t.csv:107: the mouse actions up to here make 1000002 area calls, more than "
+               "1000000"},
         BadRun{"GaugeNameDiffers",
                "panel 160 60\ngauge QT_K729_Gen2Btn.gau QT_K729_BattBtn 0 0 40 40\n", kScenario,
                "t.panel:2: " + binFolder() +
@@ -435,11 +460,15 @@ TEST(Demo, FliesTheBuiltInFlightOnTheBuiltInPanel) {
 
     // The crew's buttons worked: battery, starter (held), generator.
     const nlohmann::json report = reportOf(out);
-    std::map<unsigned, int> events;
-    for (const nlohmann::json& c : report["commands"])
-        ++events[c["event"].get<unsigned>()];
+    // A run of one event within a frame (the held starter) is one entry with its count.
+    std::map<unsigned, int> events, entries;
+    for (const nlohmann::json& c : report["commands"]) {
+        events[c["event"].get<unsigned>()] += c.value("count", 1);
+        ++entries[c["event"].get<unsigned>()];
+    }
     EXPECT_EQ(events[66241], 1);
     EXPECT_EQ(events[66301], 3);
+    EXPECT_EQ(entries[66301], 1);
     EXPECT_EQ(events[66364], 1);
     for (const nlohmann::json& m : report["mouse"])
         EXPECT_TRUE(m.contains("calls") || m.contains("skipped")) << m.dump();
@@ -583,7 +612,7 @@ TEST(Run, MessagesEscapeNulAndControlBytes) {
     std::ifstream in(folder / "err.txt", std::ios::binary);
     const std::string err{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(err, "gaugehost run: " + panel +
-                       ":2: unknown statement \"pa\\0n\\x1B[2Jel\" (expected panel, background "
+                       ":2: unknown statement \"pa\\x00n\\x1B[2Jel\" (expected panel, background "
                        "or gauge)\n");
 }
 

@@ -2,7 +2,9 @@
 // the playback's precedence between keyframes and commands.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "k729panel/scenario.h"
@@ -81,11 +83,22 @@ TEST(ScenarioFile, FramesLandOnTheirTimes) {
 }
 
 struct BadScenario {
-    const char* text;
-    const char* error;
+    std::string text;
+    std::string error;
 };
 void PrintTo(const BadScenario& b, std::ostream* os) {
-    *os << '"' << b.text << '"';
+    *os << '"' << b.text.substr(0, 80) << (b.text.size() > 80 ? "...\"" : "\"");
+}
+
+// `line` n times (with its number where it holds %d).
+std::string repeated(const char* line, int n) {
+    std::string text;
+    char buffer[128];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(buffer, sizeof buffer, line, i + 1);
+        text += buffer;
+    }
+    return text;
 }
 
 class ScenarioFileErrors : public ::testing::TestWithParam<BadScenario> {};
@@ -118,6 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "int:N or text:STRING)"},
         BadScenario{"set,1,61,1\nset,1.0,61,2\n",
                     "s.csv:2: token 61 has a keyframe at 1 s already (line 1)"},
+        // Apart in the file, and the first such line in the file is the one named.
+        BadScenario{"set,2,74,1\nset,1,74,1\nset,2.0,74,3\nset,0,61,1\nset,0,61,2\n",
+                    "s.csv:3: token 74 has a keyframe at 2 s already (line 1)"},
         BadScenario{"at,0,1\n", "s.csv:1: an \"at\" record before any \"columns\" record"},
         BadScenario{"columns,61,74\nat,0,1\n",
                     "s.csv:2: expected a time and 2 values (the columns of line 1), not 2 fields"},
@@ -133,7 +149,88 @@ INSTANTIATE_TEST_SUITE_P(
                     "s.csv:2: the mouse action lies after the last frame (duration 1 s)"},
         BadScenario{"set,0,47,\"text:open\n", "s.csv:1: a quoted field is not closed"},
         BadScenario{"set,0,47,\"text:a\"b\n", "s.csv:1: text after a quoted field"},
-        BadScenario{"fps,240\nduration,3600\n", "s.csv: 864001 frames is more than 100000"}));
+        BadScenario{"fps,240\nduration,3600\n", "s.csv: 864001 frames is more than 100000"},
+        BadScenario{"set,0,575,text:on\n",
+                    "s.csv:1: token 575 is a number the command model changes; it takes no "
+                    "text"},
+        // Bytes that would upset a terminal are shown escaped, a long field cut short.
+        BadScenario{"\x1B[2J,1\n", "s.csv:1: unknown record \"\\x1B[2J\" (expected fps, duration, "
+                                   "discrete, circular, set, columns, at, click or hold)"},
+        BadScenario{"set,0,61,\xFF\xFE\x01\n",
+                    "s.csv:1: value \"\\xFF\\xFE\\x01\" for token 61: not a value (a number, nan, "
+                    "inf, -inf, int:N or text:STRING)"},
+        BadScenario{"set,0,61,1" + std::string(100000, '0') + "x\n",
+                    "s.csv:1: value \"1" + std::string(59, '0') +
+                        "...\" for token 61: not a value (a number, nan, inf, -inf, int:N or "
+                        "text:STRING)"},
+        BadScenario{"\xFF\xFE"
+                    "f",
+                    "s.csv: the file is UTF-16; save it as UTF-8"},
+        BadScenario{"columns,61,74," + repeated("%d,", 200000) + "61\n",
+                    "s.csv:1: token 61 is named twice"},
+        // What a run may do in all: a figure past each limit is refused up front.
+        BadScenario{repeated("click,0,1,1\n", 10001), "s.csv:10001: more than 10000 mouse actions"},
+        BadScenario{repeated("hold,0,1,1,10000\n", 101),
+                    "s.csv:101: the mouse actions up to here make 1010000 area calls, more "
+                    "than 1000000"},
+        BadScenario{"fps,240\nduration,416\n" + repeated("set,0,%d,1\n", 501),
+                    "s.csv: 99841 frames of 501 tokens are 50020341 values to set, more than "
+                    "50000000"},
+        // A byte order mark elsewhere than at the start is no part of a record.
+        BadScenario{"fps,10\n\xEF\xBB\xBF"
+                    "fps,10\n",
+                    "s.csv:2: unknown record \"\\xEF\\xBB\\xBFfps\" (expected fps, duration, "
+                    "discrete, circular, set, columns, at, click "
+                    "or hold)"}));
+
+TEST(ScenarioFile, EveryLineEndAndAByteOrderMark) {
+    const std::string lines[] = {"# flight", "fps,20", "set,0,61,1", "set,1,61,3", "click,0.5,1,2"};
+    for (const char* end : {"\n", "\r\n", "\r"})
+        for (const char* start : {"", "\xEF\xBB\xBF"}) {
+            std::string text = start;
+            for (const std::string& line : lines)
+                text += line + end;
+            const Scenario s = parsed(text);
+            EXPECT_EQ(s.fps, 20) << "end " << (end[0] == '\r' ? "CR" : "LF") << " " << start;
+            ASSERT_NE(s.track(61), nullptr);
+            EXPECT_EQ(s.track(61)->keys.size(), 2u);
+            EXPECT_EQ(s.frameCount(), 21u);
+            ASSERT_EQ(s.actions.size(), 1u);
+            EXPECT_EQ(s.actions[0].line, 5);
+        }
+    // A CR at a line's end followed by a blank line: the lines keep their numbers.
+    host::ErrorOr<Scenario> s = parseScenario("fps,10\r\rset,0,61\r", "s.csv");
+    ASSERT_TRUE(s.isError());
+    EXPECT_EQ(s.error().message, "s.csv:3: expected \"set,TIME,TOKEN,VALUE\"");
+}
+
+// Many keyframes for one token: sorted once, not compared pairwise (the
+// pairwise check took minutes at a few hundred thousand). The bound is far
+// above what the sorting needs even on a loaded machine or under the sanitizers.
+TEST(ScenarioFile, ManyKeyframesOfOneTokenAreReadQuickly) {
+    constexpr int kKeyframes = 250000;
+    std::string text;
+    text.reserve(kKeyframes * 24);
+    char line[64];
+    for (int i = 0; i < kKeyframes; ++i) {
+        std::snprintf(line, sizeof line, "set,%.4f,61,%d\n", i * 0.0144, i % 1000);
+        text += line;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const Scenario s = parsed(text);
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_NE(s.track(61), nullptr);
+    EXPECT_EQ(s.track(61)->keys.size(), std::size_t{kKeyframes});
+    EXPECT_LT(took, 30.0);
+
+    // The duplicate is still found, and named by the later line.
+    host::ErrorOr<Scenario> twice = parseScenario(text + "set,0.0144,61,5\n", "s.csv");
+    ASSERT_TRUE(twice.isError());
+    EXPECT_EQ(twice.error().message, "s.csv:" + std::to_string(kKeyframes + 1) +
+                                         ": token 61 has a keyframe at 0.0144 s "
+                                         "already (line 2)");
+}
 
 Track track(std::vector<std::pair<double, double>> keys, bool discrete = false,
             bool circular = false) {

@@ -12,7 +12,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -58,8 +59,9 @@ public:
 private:
     std::unordered_map<VarToken, RawValue> values_;
     // Every text ever set stays alive as long as the store: a module may keep
-    // an address it was handed after the value changes.
-    std::deque<std::string> texts_;
+    // an address it was handed after the value changes. Each text is kept
+    // once, however often it is set (a scenario sets its values every frame).
+    std::set<std::string, std::less<>> texts_;
 };
 
 struct KeyEvent {
@@ -104,6 +106,8 @@ public:
     void lookup(ModuleVar& var) const;
 
     const std::vector<KeyEvent>& keyEvents() const { return keyEvents_; }
+    // Forgets the key events sent so far: a long run hands them on frame by frame.
+    void clearKeyEvents() { keyEvents_.clear(); }
     // In order of first registration; registering a name again replaces its
     // address and type in place.
     const std::vector<NamedVariable>& namedVariables() const { return namedVariables_; }

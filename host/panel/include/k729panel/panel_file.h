@@ -39,7 +39,14 @@ host::ErrorOr<std::string> readTextFile(const std::string& path);
 // "SOURCE:LINE: message"
 std::string located(const std::string& source, int line, const std::string& message);
 
-// The first line of `text` without its line end (LF or CRLF); `text` keeps the rest.
+// The first line of `text` without its line end (LF, CRLF or CR); `text` keeps the rest.
 std::string_view takeLine(std::string_view& text);
+// The text without the UTF-8 byte order mark some editors put first; an
+// error for a UTF-16 file, which no line of it would otherwise say.
+host::ErrorOr<std::string_view> textOf(std::string_view text, const std::string& source);
+
+// A field in a message: in double quotes, cut short when long, control
+// bytes and bytes that are not UTF-8 written \xHH.
+std::string quoted(std::string_view field);
 
 } // namespace k729::panel
