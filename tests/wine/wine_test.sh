@@ -52,7 +52,7 @@ if [ "$status" -eq 126 ] && [[ "$output" == *"Exec format error"* ]]; then
     exit 77
 fi
 if [ "$status" -ne 0 ] || [ -n "$output" ]; then
-    echo "wine_test.sh: the 32-bit check program $program failed (status $status): $output" >&2
+    echo "wine_test.sh: the 32-bit check program $program failed (status $status)${output:+: $output}" >&2
     exit 2
 fi
 
