@@ -5,10 +5,23 @@
 set(K729_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # Compile options every module shares: no exceptions, no RTTI, nothing visible
-# but what is exported by name.
+# but what is exported by name, and every function and datum in a section of
+# its own, so that a module's link keeps only what its records reach.
 add_library(k729_module_options INTERFACE)
 target_compile_options(k729_module_options INTERFACE
-    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>
+    -ffunction-sections -fdata-sections
+    # No build folder in a module (debug information, __FILE__): the trees by
+    # fixed names. The later option wins for a build tree inside the sources.
+    -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+if(WIN32)
+    # 32-bit Windows code uses these tables only to carry a C++ exception
+    # through a frame; no exception is thrown in a module or may cross into one
+    # (the host calls it through C records). Crash handling there is SEH, which
+    # needs no table. On x86-64 Linux they stay: debuggers and sanitizers'
+    # stack traces read them.
+    target_compile_options(k729_module_options INTERFACE -fno-asynchronous-unwind-tables)
+endif()
 
 # Native tools (art generators, checks) that a cross build takes from the
 # native build: each is registered here and exported at the end.
@@ -37,6 +50,10 @@ function(k729_add_art_tool set)
     target_link_libraries(${set}-art PRIVATE k729_art k729_runtime_headers)
     k729_export_tool(${set}-art)
 endfunction()
+
+# Every gauge module: `cmake --build ... --target gauge-modules` builds them
+# and what they need, and no test.
+add_custom_target(gauge-modules)
 
 # k729_add_gauge(<gauge name> ART <set> SOURCES ... [DEFINITIONS ...]
 #                [DESCRIPTION text])
@@ -69,9 +86,10 @@ function(k729_add_gauge name)
         set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}.rc PROPERTIES
             OBJECT_DEPENDS "${art_dir}/bitmaps.rc;${art_dir}/resources.bin")
         # Static runtime (no libgcc or libstdc++ DLL), only the dllexport'ed
-        # records exported, and a reproducible file.
+        # records exported, no symbols or debug information, and no time
+        # stamp: the same sources give the same file.
         target_link_options(${name} PRIVATE -static -s
-            -Wl,--exclude-all-symbols,--no-insert-timestamp)
+            -Wl,--exclude-all-symbols,--no-insert-timestamp,--gc-sections)
     else()
         set(GAUGE_BUNDLE ${art_dir}/resources.bin)
         configure_file(${K729_CMAKE_DIR}/resource_bundle.cpp.in
@@ -79,8 +97,12 @@ function(k729_add_gauge name)
         target_sources(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${name}_resources.cpp)
         set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_resources.cpp
             PROPERTIES OBJECT_DEPENDS ${art_dir}/resources.bin)
-        target_link_options(${name} PRIVATE -Wl,--no-undefined
-            -Wl,--version-script=${K729_CMAKE_DIR}/gauge-exports.map)
+        # Only the two records exported. As on Windows, no symbols or debug
+        # information, but where a debugger is meant to be used on them.
+        target_link_options(${name} PRIVATE -Wl,--no-undefined,--gc-sections
+            -Wl,--version-script=${K729_CMAKE_DIR}/gauge-exports.map
+            $<$<NOT:$<CONFIG:Debug>>:-s>)
     endif()
+    add_dependencies(gauge-modules ${name})
     set_property(GLOBAL APPEND PROPERTY K729_GAUGES ${name})
 endfunction()

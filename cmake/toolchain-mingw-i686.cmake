@@ -13,5 +13,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Cross-built tests and tools run under Wine.
+# Cross-built tests and tools run under Wine (K729Wine.cmake puts the Wine
+# stage's launcher in front of it for the project's own targets).
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
