@@ -18,9 +18,12 @@ struct GaugeSession::TextBuffer {
 
     char* data() { return bytes.data() + kGuardBytes; }
 
+    // Every frame, for every text element: memset, which the element-wise
+    // fills over vector iterators did not become.
     void reset() {
-        std::fill(bytes.begin(), bytes.end(), kGuardByte);
-        std::fill_n(data(), size, '\0');
+        std::memset(bytes.data(), kGuardByte, kGuardBytes);
+        std::memset(data(), 0, size);
+        std::memset(data() + size, kGuardByte, kGuardBytes);
     }
 
     bool guardsIntact() const {
