@@ -8,7 +8,7 @@
 namespace k729::panel {
 namespace {
 
-// Frames waiting for their turn: a few per encoder keep every encoder busy
+// Frames waiting to be encoded: a few per encoder keep every encoder busy
 // while the next frame is drawn; large frames are held to a byte budget.
 constexpr std::size_t kFramesPerThread = 2;
 constexpr std::size_t kMaxWaitingBytes = 256u << 20;
@@ -40,7 +40,7 @@ void FrameWriter::work() {
         Job* job = unclaimed_.front();
         unclaimed_.pop_front();
         lock.unlock();
-        host::ErrorOr<std::vector<std::uint8_t>> png = render::encodePng(job->pixels);
+        host::ErrorOr<Png> png = render::encodePng(*job->pixels);
         lock.lock();
         job->png.emplace(std::move(png));
         job->done = true;
@@ -56,21 +56,25 @@ bool FrameWriter::failed(std::string* error) const {
 
 bool FrameWriter::writeOldest(std::unique_lock<std::mutex>& lock) {
     Job& job = waiting_.front();
-    encoded_.wait(lock, [&] { return job.done; });
-    const host::ErrorOr<std::vector<std::uint8_t>> png = std::move(*job.png);
     const std::string path = std::move(job.path);
-    waitingBytes_ -= job.pixels.bytes.size();
-    waiting_.pop_front();
-    if (png.isError()) {
-        failure_ = "cannot write " + path + ": " + png.error().message;
-        return false;
+    if (!job.repeat) {
+        encoded_.wait(lock, [&] { return job.done; });
+        --encoding_;
+        waitingBytes_ -= job.pixels->bytes.size();
+        if (job.png->isError()) {
+            failure_ = "cannot write " + path + ": " + job.png->error().message;
+            waiting_.pop_front();
+            return false;
+        }
+        lastPng_ = std::make_shared<const Png>(job.png->release());
     }
+    waiting_.pop_front();
     // Written without the lock: the encoders go on meanwhile.
     lock.unlock();
     errno = 0;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(png.value().data()),
-               static_cast<std::streamsize>(png.value().size()));
+    file.write(reinterpret_cast<const char*>(lastPng_->data()),
+               static_cast<std::streamsize>(lastPng_->size()));
     file.close();
     const std::string why = file ? "" : errno ? std::strerror(errno) : "write error";
     lock.lock();
@@ -83,24 +87,38 @@ bool FrameWriter::add(cairo_surface_t* frame, std::string path, std::string* err
     std::unique_lock<std::mutex> lock(mutex_);
     if (failed(error)) return false;
     lock.unlock();
-    host::ErrorOr<render::ImagePixels> pixels = render::ImagePixels::copyOf(frame);
-    if (pixels.isError()) {
-        if (error) *error = "cannot write " + path + ": " + pixels.error().message;
-        return false;
+    const bool repeat = last_ && last_->sameAs(frame);
+    if (!repeat) {
+        host::ErrorOr<render::ImagePixels> pixels = render::ImagePixels::copyOf(frame);
+        if (pixels.isError()) {
+            if (error) *error = "cannot write " + path + ": " + pixels.error().message;
+            return false;
+        }
+        last_ = std::make_shared<const render::ImagePixels>(pixels.release());
+        ++encodings_;
     }
-    const std::size_t bytes = pixels.value().bytes.size();
+    const std::size_t bytes = repeat ? 0 : last_->bytes.size();
     lock.lock();
-    while (!waiting_.empty() && (waiting_.size() >= kFramesPerThread * workers_.size() ||
-                                 waitingBytes_ + bytes > kMaxWaitingBytes))
+    // Frames already encoded go out at once; older ones are waited for
+    // when the encoders have enough to do.
+    auto mustWrite = [&] {
+        const Job& oldest = waiting_.front();
+        return oldest.repeat || oldest.done || encoding_ >= kFramesPerThread * workers_.size() ||
+               waitingBytes_ + bytes > kMaxWaitingBytes;
+    };
+    while (!waiting_.empty() && mustWrite())
         if (!writeOldest(lock)) {
             failed(error);
             return false;
         }
-    waiting_.push_back({pixels.release(), std::move(path), false, std::nullopt});
-    waitingBytes_ += bytes;
-    unclaimed_.push_back(&waiting_.back());
-    lock.unlock();
-    queued_.notify_one();
+    waiting_.push_back({last_, std::move(path), repeat, false, std::nullopt});
+    if (!repeat) {
+        ++encoding_;
+        waitingBytes_ += bytes;
+        unclaimed_.push_back(&waiting_.back());
+        lock.unlock();
+        queued_.notify_one();
+    }
     return true;
 }
 

@@ -33,25 +33,29 @@ std::uint32_t firstPixel(cairo_surface_t* s) {
 }
 
 TEST(FrameWriter, EveryFrameLandsInItsOwnFile) {
-    // More frames than ever wait at once, with one encoder and with several.
+    // More frames than ever wait at once, with one encoder and with several;
+    // each picture shown three frames running, as a still panel is.
+    constexpr int kFrames = 40;
+    auto pictureOf = [](int frame) { return frame / 3; };
     for (unsigned threads : {1u, 3u}) {
         const fs::path folder = testing::testFolder();
-        constexpr int kFrames = 40;
         {
             FrameWriter writer(threads);
             EXPECT_EQ(writer.threads(), threads);
             std::string error;
             for (int i = 0; i < kFrames; ++i)
-                ASSERT_TRUE(writer.add(frameOf(i).get(),
+                ASSERT_TRUE(writer.add(frameOf(pictureOf(i)).get(),
                                        (folder / (std::to_string(i) + ".png")).string(), &error))
                     << error;
             ASSERT_TRUE(writer.finish(&error)) << error;
+            EXPECT_EQ(writer.encodings(), static_cast<std::size_t>(pictureOf(kFrames - 1) + 1))
+                << "a frame equal to the one before is not encoded again";
         }
         for (int i = 0; i < kFrames; ++i) {
             render::Surface back(cairo_image_surface_create_from_png(
                 (folder / (std::to_string(i) + ".png")).c_str()));
             ASSERT_EQ(cairo_surface_status(back.get()), CAIRO_STATUS_SUCCESS) << i;
-            EXPECT_EQ(firstPixel(back.get()), firstPixel(frameOf(i).get()))
+            EXPECT_EQ(firstPixel(back.get()), firstPixel(frameOf(pictureOf(i)).get()))
                 << "frame " << i << " with " << threads << " encoders";
         }
     }

@@ -166,6 +166,18 @@ ErrorOr<ImagePixels> ImagePixels::copyOf(cairo_surface_t* surface) {
     return pixels;
 }
 
+bool ImagePixels::sameAs(cairo_surface_t* surface) const {
+    if (checkImage(surface).isError()) return false;
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    return cairo_image_surface_get_format(surface) == format &&
+           cairo_image_surface_get_width(surface) == width &&
+           cairo_image_surface_get_height(surface) == height &&
+           cairo_image_surface_get_stride(surface) == stride && data &&
+           bytes.size() == static_cast<std::size_t>(stride) * static_cast<std::size_t>(height) &&
+           std::memcmp(data, bytes.data(), bytes.size()) == 0;
+}
+
 ErrorOr<Bytes> encodePng(cairo_surface_t* surface) {
     if (ErrorOr<void> ok = checkImage(surface); ok.isError()) return ok.error();
     const cairo_format_t format = cairo_image_surface_get_format(surface);

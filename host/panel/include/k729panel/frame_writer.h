@@ -2,15 +2,18 @@
 // small pool of threads, written in the order they came. The frame's pixels
 // are copied when it is added, so the next frame can be drawn at once; at
 // most a few frames wait at any time, so memory stays bounded however long
-// the run.
+// the run. A frame equal to the one before is not encoded again: its file
+// is the same.
 #pragma once
 
 #include <cairo.h>
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,13 +42,17 @@ public:
     bool finish(std::string* error = nullptr);
 
     unsigned threads() const { return static_cast<unsigned>(workers_.size()); }
+    // Frames handed to the encoders so far (the others repeated the one before).
+    std::size_t encodings() const { return encodings_; }
 
 private:
+    using Png = std::vector<std::uint8_t>;
     struct Job {
-        render::ImagePixels pixels;
+        std::shared_ptr<const render::ImagePixels> pixels;
         std::string path;
-        bool done = false;
-        std::optional<host::ErrorOr<std::vector<std::uint8_t>>> png;
+        bool repeat = false; // the previous frame's file again
+        bool done = false;   // encoded
+        std::optional<host::ErrorOr<Png>> png;
     };
 
     void work();
@@ -56,9 +63,14 @@ private:
     std::condition_variable queued_, encoded_;
     std::list<Job> waiting_;     // in the order added; each until it is written
     std::deque<Job*> unclaimed_; // not taken by an encoder yet
+    std::size_t encoding_ = 0;   // waiting jobs that are not repeats
     std::size_t waitingBytes_ = 0;
     bool stopping_ = false;
     std::string failure_;
+    // The adding thread's own: the last frame added and the last file written.
+    std::shared_ptr<const render::ImagePixels> last_;
+    std::shared_ptr<const Png> lastPng_;
+    std::size_t encodings_ = 0;
     std::vector<std::thread> workers_;
 };
 

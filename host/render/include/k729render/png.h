@@ -27,6 +27,8 @@ struct ImagePixels {
     // A copy of the surface's pixels (flushed first); an error for a surface
     // that is no image or is in an error state.
     static host::ErrorOr<ImagePixels> copyOf(cairo_surface_t* surface);
+    // True when the surface (flushed first) holds exactly these pixels.
+    bool sameAs(cairo_surface_t* surface) const;
 };
 
 // The PNG file in memory. ARGB32 and RGB24 pictures are encoded here; other
