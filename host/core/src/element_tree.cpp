@@ -1,8 +1,8 @@
 #include "k729host/element_tree.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
-#include <vector>
 
 namespace k729::host {
 namespace {
@@ -15,9 +15,11 @@ public:
     bool walk(Element* element, int depth) {
         if (depth > kMaxElementDepth)
             return fail("element tree deeper than " + std::to_string(kMaxElementDepth) + " levels");
-        if (std::any_of(ancestors_.begin(), ancestors_.end(),
-                        [&](const Ancestor& a) { return a.first == element; })) {
-            const auto& [parent, parentIndex] = ancestors_.back();
+        const auto level = static_cast<std::size_t>(depth);
+        const Ancestor* above = ancestors_.data() + level;
+        const Ancestor* first = ancestors_.data();
+        if (std::any_of(first, above, [&](const Ancestor& a) { return a.first == element; })) {
+            const auto& [parent, parentIndex] = above[-1];
             return fail("element tree has a cycle: the child list of " +
                         nameOf(*parent, parentIndex) + " leads back to an element above it");
         }
@@ -26,14 +28,14 @@ public:
                         " elements");
         const std::size_t index = count_++;
         ElementVisit visit{element, nullptr, std::nullopt, index, depth};
-        if (!ancestors_.empty()) {
-            visit.parent = ancestors_.back().first;
-            visit.parentIndex = ancestors_.back().second;
+        if (level > 0) {
+            visit.parent = above[-1].first;
+            visit.parentIndex = above[-1].second;
         }
         visit_(visit);
 
         if (!element->children) return true;
-        ancestors_.emplace_back(element, index);
+        ancestors_[level] = {element, index};
         bool going = true;
         for (std::size_t i = 0; going; ++i) {
             if (i == kMaxChildren) {
@@ -45,7 +47,6 @@ public:
             if (!child) break;
             going = walk(child, depth + 1);
         }
-        ancestors_.pop_back();
         return going;
     }
 
@@ -65,7 +66,9 @@ private:
 
     const ElementVisitor& visit_;
     const ElementNamer& name_;
-    std::vector<Ancestor> ancestors_;
+    // The elements above the one walked at each depth: at most the depth
+    // allowed, so a fixed array, as the walk runs for every gauge each frame.
+    std::array<Ancestor, kMaxElementDepth + 1> ancestors_{};
     std::size_t count_ = 0;
     std::optional<std::string> fault_;
 };

@@ -22,9 +22,12 @@ struct GaugeSession::TextBuffer {
 
     char* data() { return bytes.data() + kGuardBytes; }
 
+    // Every frame, for every text element: memset, which the element-wise
+    // fills over vector iterators did not become.
     void reset() {
-        std::fill(bytes.begin(), bytes.end(), kGuardByte);
-        std::fill_n(data(), size, '\0');
+        std::memset(bytes.data(), kGuardByte, kGuardBytes);
+        std::memset(data(), 0, size);
+        std::memset(data() + size, kGuardByte, kGuardBytes);
     }
 
     bool guardsIntact() const {
@@ -320,8 +323,9 @@ void GaugeSession::runTextCallback(StringElement& text, ElementState& state, std
         errors_.push_back(describe(text.base, index) + ": text written outside its " +
                           std::to_string(size) + "-byte buffer");
     const char* begin = buffer->data();
-    const char* end = std::find(begin, begin + size, '\0');
-    if (end == begin + size)
+    const auto* nul = static_cast<const char*>(std::memchr(begin, '\0', size));
+    const char* end = nul ? nul : begin + size;
+    if (!nul)
         errors_.push_back(describe(text.base, index) + ": text has no NUL within its " +
                           std::to_string(size) + "-byte buffer");
     state.text = std::string(begin, end);

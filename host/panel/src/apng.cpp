@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "k729render/png.h"
+
 namespace k729::panel {
 namespace {
 
@@ -40,12 +42,6 @@ void chunk(std::vector<std::uint8_t>& out, const char (&type)[5],
     chunk(out, type, data.data(), data.size());
 }
 
-cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
-    out->insert(out->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
 bool fail(std::string* error, const std::string& why) {
     if (error) *error = why;
     return false;
@@ -74,13 +70,12 @@ bool splitPng(const std::vector<std::uint8_t>& png, std::vector<std::uint8_t>& h
 } // namespace
 
 std::vector<std::uint8_t> encodePng(cairo_surface_t* surface, std::string* error) {
-    std::vector<std::uint8_t> png;
-    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, append, &png);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        if (error) *error = std::string("PNG encoding: ") + cairo_status_to_string(status);
-        png.clear();
+    host::ErrorOr<std::vector<std::uint8_t>> png = render::encodePng(surface);
+    if (png.isError()) {
+        if (error) *error = png.error().message;
+        return {};
     }
-    return png;
+    return png.release();
 }
 
 bool ApngBuilder::add(cairo_surface_t* frame, std::uint16_t delayMs, std::string* error) {
@@ -130,23 +125,15 @@ bool ApngBuilder::add(cairo_surface_t* frame, std::uint16_t delayMs, std::string
 
     const int rw = right - left, rh = bottom - top;
     // Frames are opaque: as RGB24 every part is written as 8-bit RGB, where
-    // cairo would choose RGB or RGBA for an ARGB32 part by its contents.
-    cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_RGB24, rw, rh);
-    if (const cairo_status_t status = cairo_surface_status(part); status != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(part); // an error surface has no pixels to copy into
-        return fail(error, std::string("a frame's part: ") + cairo_status_to_string(status));
-    }
-    cairo_surface_flush(part);
-    unsigned char* to = cairo_image_surface_get_data(part);
-    const int toStride = cairo_image_surface_get_stride(part);
+    // an ARGB32 part would be RGB or RGBA by its contents.
+    render::ImagePixels part{CAIRO_FORMAT_RGB24, rw, rh, rw * 4, {}};
+    part.bytes.resize(static_cast<std::size_t>(rw) * 4 * static_cast<std::size_t>(rh));
     for (int y = 0; y < rh; ++y)
-        std::memcpy(to + static_cast<std::ptrdiff_t>(y) * toStride, row(top + y) + left,
+        std::memcpy(&part.bytes[static_cast<std::size_t>(y) * rw * 4], row(top + y) + left,
                     static_cast<std::size_t>(rw) * 4);
-    cairo_surface_mark_dirty(part);
-    std::string why;
-    const std::vector<std::uint8_t> png = encodePng(part, &why);
-    cairo_surface_destroy(part);
-    if (png.empty()) return fail(error, why);
+    host::ErrorOr<std::vector<std::uint8_t>> encoded = render::encodePng(part);
+    if (encoded.isError()) return fail(error, encoded.error().message);
+    const std::vector<std::uint8_t> png = encoded.release();
 
     std::vector<std::uint8_t> header;
     Frame stored{left, top, rw, rh, delayMs, {}};

@@ -20,6 +20,7 @@
 #include "k729host/sound.h"
 #include "k729panel/apng.h"
 #include "k729panel/commands.h"
+#include "k729panel/frame_writer.h"
 #include "k729panel/panel_file.h"
 #include "k729panel/panel_view.h"
 #include "k729panel/scenario.h"
@@ -358,6 +359,7 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
     const double delay =
         std::clamp(std::round(1000.0 * o.framesEvery / scenario.fps), 1.0, 65535.0);
     ApngBuilder animation(frameWidth, frameHeight);
+    FrameWriter frameFiles; // encodes on every processor while the next frames are drawn
 
     const std::size_t frames = scenario.frameCount();
     const std::vector<std::size_t> picks = sheetFrames(frames);
@@ -441,7 +443,7 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
         std::string why;
         if (i % o.framesEvery == 0) {
             const std::string name = frameFile(written++);
-            if (!render::writePng(frame.get(), staging.file(name).string(), &why) ||
+            if (!frameFiles.add(frame.get(), staging.file(name).string(), &why) ||
                 !animation.add(frame.get(), static_cast<std::uint16_t>(delay), &why))
                 return bad(why);
             writtenFrames.push_back({{"file", name}, {"frame", i}, {"time", t}});
@@ -453,6 +455,7 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
         }
         progress.update(i + 1, t);
     }
+    if (std::string why; !frameFiles.finish(&why)) return bad(why);
 
     report["commands"] = commands.toJson();
     if (commands.notLogged()) report["commandsNotLogged"] = commands.notLogged();

@@ -1,8 +1,10 @@
 #include "k729render/render.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <numbers>
@@ -11,6 +13,7 @@
 #include "k729host/session.h"
 #include "k729host/text_encoding.h"
 #include "k729render/fonts.h"
+#include "k729render/png.h"
 
 namespace k729::render {
 namespace {
@@ -575,10 +578,18 @@ Rendering renderGauge(std::span<const DrawItem> items, const BitmapSource& bitma
 }
 
 bool writePng(cairo_surface_t* surface, const std::string& path, std::string* error) {
-    const cairo_status_t status =
-        surface ? cairo_surface_write_to_png(surface, path.c_str()) : CAIRO_STATUS_NULL_POINTER;
-    if (status == CAIRO_STATUS_SUCCESS) return true;
-    if (error) *error = "cannot write " + path + ": " + cairo_status_to_string(status);
+    host::ErrorOr<std::vector<std::uint8_t>> png = encodePng(surface);
+    std::string why = png.isError() ? png.error().message : std::string();
+    if (!png.isError()) {
+        errno = 0;
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(png.value().data()),
+                   static_cast<std::streamsize>(png.value().size()));
+        file.close();
+        if (file) return true;
+        why = errno ? std::strerror(errno) : "write error";
+    }
+    if (error) *error = "cannot write " + path + ": " + why;
     return false;
 }
 

@@ -1,5 +1,5 @@
-// An animated PNG (APNG) built from cairo's own PNG output: each frame is
-// encoded as a plain PNG by cairo, its IDAT chunks are taken out and stored
+// An animated PNG (APNG) built from PNG files of the frames: each frame is
+// encoded as a plain PNG (k729render/png.h), its IDAT chunks are taken out and stored
 // as the animation's frame data (IDAT for the first frame, fdAT after it),
 // each behind an fcTL chunk; acTL in front counts the frames. Viewers that
 // know no APNG show the first frame.
@@ -18,7 +18,8 @@
 
 namespace k729::panel {
 
-// A cairo surface's PNG file in memory; empty (with the reason) on failure.
+// A cairo surface's PNG file in memory (k729render/png.h); empty (with the
+// reason) on failure.
 std::vector<std::uint8_t> encodePng(cairo_surface_t* surface, std::string* error = nullptr);
 
 class ApngBuilder {

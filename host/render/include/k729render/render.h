@@ -124,7 +124,7 @@ struct Rendering {
 Rendering renderGauge(std::span<const DrawItem> items, const BitmapSource& bitmaps,
                       const DrawOptions& options = {});
 
-// Writes the surface as a PNG file (with alpha).
+// Writes the surface as a PNG file (with alpha; encoded as k729render/png.h says).
 bool writePng(cairo_surface_t* surface, const std::string& path, std::string* error = nullptr);
 
 } // namespace k729::render

@@ -1,0 +1,132 @@
+#include "k729panel/frame_writer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace k729::panel {
+namespace {
+
+// Frames waiting to be encoded: a few per encoder keep every encoder busy
+// while the next frame is drawn; large frames are held to a byte budget.
+constexpr std::size_t kFramesPerThread = 2;
+constexpr std::size_t kMaxWaitingBytes = 256u << 20;
+
+} // namespace
+
+FrameWriter::FrameWriter(unsigned threads) {
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    workers_.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i)
+        workers_.emplace_back([this] { work(); });
+}
+
+FrameWriter::~FrameWriter() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    queued_.notify_all();
+    for (std::thread& worker : workers_)
+        worker.join();
+}
+
+void FrameWriter::work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        queued_.wait(lock, [&] { return stopping_ || !unclaimed_.empty(); });
+        if (stopping_) return;
+        Job* job = unclaimed_.front();
+        unclaimed_.pop_front();
+        lock.unlock();
+        host::ErrorOr<Png> png = render::encodePng(*job->pixels);
+        lock.lock();
+        job->png.emplace(std::move(png));
+        job->done = true;
+        encoded_.notify_all();
+    }
+}
+
+bool FrameWriter::failed(std::string* error) const {
+    if (failure_.empty()) return false;
+    if (error) *error = failure_;
+    return true;
+}
+
+bool FrameWriter::writeOldest(std::unique_lock<std::mutex>& lock) {
+    Job& job = waiting_.front();
+    const std::string path = std::move(job.path);
+    if (!job.repeat) {
+        encoded_.wait(lock, [&] { return job.done; });
+        --encoding_;
+        waitingBytes_ -= job.pixels->bytes.size();
+        if (job.png->isError()) {
+            failure_ = "cannot write " + path + ": " + job.png->error().message;
+            waiting_.pop_front();
+            return false;
+        }
+        lastPng_ = std::make_shared<const Png>(job.png->release());
+    }
+    waiting_.pop_front();
+    // Written without the lock: the encoders go on meanwhile.
+    lock.unlock();
+    errno = 0;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(lastPng_->data()),
+               static_cast<std::streamsize>(lastPng_->size()));
+    file.close();
+    const std::string why = file ? "" : errno ? std::strerror(errno) : "write error";
+    lock.lock();
+    if (why.empty()) return true;
+    failure_ = "cannot write " + path + ": " + why;
+    return false;
+}
+
+bool FrameWriter::add(cairo_surface_t* frame, std::string path, std::string* error) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (failed(error)) return false;
+    lock.unlock();
+    const bool repeat = last_ && last_->sameAs(frame);
+    if (!repeat) {
+        host::ErrorOr<render::ImagePixels> pixels = render::ImagePixels::copyOf(frame);
+        if (pixels.isError()) {
+            if (error) *error = "cannot write " + path + ": " + pixels.error().message;
+            return false;
+        }
+        last_ = std::make_shared<const render::ImagePixels>(pixels.release());
+        ++encodings_;
+    }
+    const std::size_t bytes = repeat ? 0 : last_->bytes.size();
+    lock.lock();
+    // Frames already encoded go out at once; older ones are waited for
+    // when the encoders have enough to do.
+    auto mustWrite = [&] {
+        const Job& oldest = waiting_.front();
+        return oldest.repeat || oldest.done || encoding_ >= kFramesPerThread * workers_.size() ||
+               waitingBytes_ + bytes > kMaxWaitingBytes;
+    };
+    while (!waiting_.empty() && mustWrite())
+        if (!writeOldest(lock)) {
+            failed(error);
+            return false;
+        }
+    waiting_.push_back({last_, std::move(path), repeat, false, std::nullopt});
+    if (!repeat) {
+        ++encoding_;
+        waitingBytes_ += bytes;
+        unclaimed_.push_back(&waiting_.back());
+        lock.unlock();
+        queued_.notify_one();
+    }
+    return true;
+}
+
+bool FrameWriter::finish(std::string* error) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!waiting_.empty() && failure_.empty())
+        writeOldest(lock);
+    return !failed(error);
+}
+
+} // namespace k729::panel

@@ -1,0 +1,88 @@
+// The frames' PNG files: each frame lands in its own file whatever encoder
+// takes it, and a frame that cannot be written stops the writing.
+#include "k729panel/frame_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "k729render/render.h"
+#include "support.h"
+
+namespace k729::panel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A frame of one colour, told apart by `n`.
+render::Surface frameOf(int n) {
+    render::Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 33, 7));
+    cairo_t* cr = cairo_create(s.get());
+    cairo_set_source_rgb(cr, (n % 7) / 6.0, (n / 7 % 7) / 6.0, (n / 49 % 7) / 6.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return s;
+}
+
+std::uint32_t firstPixel(cairo_surface_t* s) {
+    cairo_surface_flush(s);
+    std::uint32_t v;
+    std::memcpy(&v, cairo_image_surface_get_data(s), sizeof v);
+    return v;
+}
+
+TEST(FrameWriter, EveryFrameLandsInItsOwnFile) {
+    // More frames than ever wait at once, with one encoder and with several;
+    // each picture shown three frames running, as a still panel is.
+    constexpr int kFrames = 40;
+    auto pictureOf = [](int frame) { return frame / 3; };
+    for (unsigned threads : {1u, 3u}) {
+        const fs::path folder = testing::testFolder();
+        {
+            FrameWriter writer(threads);
+            EXPECT_EQ(writer.threads(), threads);
+            std::string error;
+            for (int i = 0; i < kFrames; ++i)
+                ASSERT_TRUE(writer.add(frameOf(pictureOf(i)).get(),
+                                       (folder / (std::to_string(i) + ".png")).string(), &error))
+                    << error;
+            ASSERT_TRUE(writer.finish(&error)) << error;
+            EXPECT_EQ(writer.encodings(), static_cast<std::size_t>(pictureOf(kFrames - 1) + 1))
+                << "a frame equal to the one before is not encoded again";
+        }
+        for (int i = 0; i < kFrames; ++i) {
+            render::Surface back(cairo_image_surface_create_from_png(
+                (folder / (std::to_string(i) + ".png")).c_str()));
+            ASSERT_EQ(cairo_surface_status(back.get()), CAIRO_STATUS_SUCCESS) << i;
+            EXPECT_EQ(firstPixel(back.get()), firstPixel(frameOf(pictureOf(i)).get()))
+                << "frame " << i << " with " << threads << " encoders";
+        }
+    }
+}
+
+TEST(FrameWriter, AFrameThatCannotBeWrittenStopsTheWriting) {
+    const fs::path folder = testing::testFolder();
+    const std::string unwritable = (folder / "missing" / "1.png").string();
+    FrameWriter writer(2);
+    std::string error;
+    ASSERT_TRUE(writer.add(frameOf(0).get(), (folder / "0.png").string(), &error)) << error;
+    // Queued at once; the failure shows when its turn to be written comes.
+    bool added = writer.add(frameOf(1).get(), unwritable, &error);
+    for (int i = 2; added && i < 20; ++i)
+        added =
+            writer.add(frameOf(i).get(), (folder / (std::to_string(i) + ".png")).string(), &error);
+    EXPECT_FALSE(added && writer.finish(&error));
+    EXPECT_NE(error.find("cannot write " + unwritable), std::string::npos) << error;
+    EXPECT_FALSE(writer.finish(&error)) << "the failure stays";
+    EXPECT_FALSE(fs::exists(folder / "19.png")) << "nothing after the failure is written";
+
+    render::Surface broken(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, -1, 1));
+    FrameWriter other(1);
+    EXPECT_FALSE(other.add(broken.get(), (folder / "b.png").string(), &error));
+    EXPECT_NE(error.find("cannot write " + (folder / "b.png").string()), std::string::npos)
+        << error;
+}
+
+} // namespace
+} // namespace k729::panel
