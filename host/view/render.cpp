@@ -48,11 +48,6 @@ std::string hex(std::uint32_t v) {
     return s.str();
 }
 
-cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
 int render(const Request& request, std::ostream& out, std::ostream& err) {
     auto usage = [&](const std::string& message) {
         err << "gaugehost render: " << message << '\n';
@@ -96,13 +91,8 @@ int render(const Request& request, std::ostream& out, std::ostream& err) {
     cairo_surface_flush(picture.surface.get());
 
     // Encoded whole before the file is touched; the file is replaced in one step.
-    std::string png;
-    if (const cairo_status_t status =
-            cairo_surface_write_to_png_stream(picture.surface.get(), append, &png);
-        status != CAIRO_STATUS_SUCCESS)
-        return usage(std::string("cannot encode the picture: ") + cairo_status_to_string(status));
-    if (ErrorOr<void> written = writeOutputFile(request.out, png); written.isError())
-        return usage(written.error().message);
+    if (std::string why; !render::writePng(picture.surface.get(), request.out, &why))
+        return usage(why);
 
     if (request.areas) {
         const std::optional<std::string>& tooltip = session->tooltip();

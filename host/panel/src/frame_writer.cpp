@@ -1,9 +1,8 @@
 #include "k729panel/frame_writer.h"
 
+#include "k729host/platform.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 
 namespace k729::panel {
 namespace {
@@ -71,15 +70,12 @@ bool FrameWriter::writeOldest(std::unique_lock<std::mutex>& lock) {
     waiting_.pop_front();
     // Written without the lock: the encoders go on meanwhile.
     lock.unlock();
-    errno = 0;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(lastPng_->data()),
-               static_cast<std::streamsize>(lastPng_->size()));
-    file.close();
-    const std::string why = file ? "" : errno ? std::strerror(errno) : "write error";
+    // Frames are new files of a run's own staging folder.
+    const host::ErrorOr<void> written = host::platform().writeNewFile(
+        path, {reinterpret_cast<const char*>(lastPng_->data()), lastPng_->size()});
     lock.lock();
-    if (why.empty()) return true;
-    failure_ = "cannot write " + path + ": " + why;
+    if (!written.isError()) return true;
+    failure_ = "cannot write " + path + ": " + written.error().message;
     return false;
 }
 

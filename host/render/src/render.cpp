@@ -1,15 +1,14 @@
 #include "k729render/render.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <numbers>
 #include <set>
 
+#include "k729host/files.h"
 #include "k729host/session.h"
 #include "k729host/text_encoding.h"
 #include "k729render/fonts.h"
@@ -579,18 +578,14 @@ Rendering renderGauge(std::span<const DrawItem> items, const BitmapSource& bitma
 
 bool writePng(cairo_surface_t* surface, const std::string& path, std::string* error) {
     host::ErrorOr<std::vector<std::uint8_t>> png = encodePng(surface);
-    std::string why = png.isError() ? png.error().message : std::string();
-    if (!png.isError()) {
-        errno = 0;
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(png.value().data()),
-                   static_cast<std::streamsize>(png.value().size()));
-        file.close();
-        if (file) return true;
-        why = errno ? std::strerror(errno) : "write error";
+    if (png.isError()) {
+        if (error) *error = "cannot write " + path + ": " + png.error().message;
+        return false;
     }
-    if (error) *error = "cannot write " + path + ": " + why;
-    return false;
+    const host::ErrorOr<void> written = host::writeOutputFile(
+        path, {reinterpret_cast<const char*>(png.value().data()), png.value().size()});
+    if (written.isError() && error) *error = written.error().message;
+    return !written.isError();
 }
 
 } // namespace k729::render
