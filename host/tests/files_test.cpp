@@ -24,6 +24,8 @@ namespace k729::host {
 namespace {
 
 namespace fs = std::filesystem;
+using test::contents;
+using test::filesIn;
 
 TEST(ReadInputFile, ReadsRegularFilesUpToTheCapAndRefusesTheRest) {
     const std::string ten = test::temporaryFile("ten.txt", "0123456789");
@@ -63,18 +65,6 @@ TEST(ReadInputFile, ReadsRegularFilesUpToTheCapAndRefusesTheRest) {
 }
 
 #if !defined(_WIN32)
-
-std::set<std::string> filesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // The id of a process that has ended.
 long deadProcess() {

@@ -151,6 +151,18 @@ std::string soundLibraryPath() {
     return binFolder() + "/sound/GaugeSound" + K729_TEST_LIBRARY_SUFFIX;
 }
 
+std::set<std::string> filesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 std::string temporaryFile(std::string_view name, std::string_view contents) {
     std::filesystem::path path = scratchFolder() / std::string(name);
     std::ofstream(path, std::ios::binary) << contents;

@@ -2,6 +2,8 @@
 // real gaugehost binary.
 #pragma once
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,10 @@ std::string temporaryFile(std::string_view name, std::string_view contents);
 
 // A temporary copy of the first `bytes` bytes of a file: a module cut short.
 std::string truncatedCopy(std::string_view name, const std::string& of, std::size_t bytes);
+
+// The names of the entries of a folder, and the whole of a file.
+std::set<std::string> filesIn(const std::filesystem::path& folder);
+std::string contents(const std::filesystem::path& path);
 
 #if !defined(_WIN32)
 // A FIFO in the temporary folder: a reader that opens it waits for a writer.

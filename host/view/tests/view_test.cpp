@@ -22,6 +22,8 @@ namespace k729::host::view {
 namespace {
 
 namespace fs = std::filesystem;
+using test::contents;
+using test::filesIn;
 using test::gaugePath;
 using test::runGaugehost;
 using test::testModulePath;
@@ -37,18 +39,6 @@ fs::path scratch(const std::string& name) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
-}
-
-std::set<std::string> filesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 struct Png {
