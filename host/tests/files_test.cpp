@@ -160,6 +160,19 @@ TEST(StagingGuard, ASignalRemovesTheStagingsAndStillEndsTheProcess) {
     }
 }
 
+// A handler reset as its signal is taken leaves a moment before the handler
+// runs in which a second signal sent at once (as `timeout` sends one to the
+// process and one to its group) ends the process with its staging in place.
+TEST(StagingGuard, ItsHandlerStaysInstalledUntilItHasRun) {
+    const StagingGuard guard((freshFolder("handler") / ".out.partial-1").string());
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action = {};
+        ASSERT_EQ(sigaction(signal, nullptr, &action), 0);
+        EXPECT_NE(action.sa_handler, SIG_DFL) << signal;
+        EXPECT_FALSE(action.sa_flags & SA_RESETHAND) << signal;
+    }
+}
+
 #endif
 
 } // namespace

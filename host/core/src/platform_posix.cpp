@@ -68,8 +68,12 @@ void onStagingSignal(int signal) {
     for (StagingSlot& slot : stagingSlots)
         if (slot.used.load()) removeStaged(slot.path);
     errno = saved;
-    // The handler was reset on entry: once this returns, the signal (blocked
-    // until then) ends the process as it would have without us.
+    // Once this returns, the signal (blocked until then) ends the process as
+    // it would have without us.
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signal, &byDefault, nullptr);
     raise(signal);
 }
 
@@ -86,7 +90,11 @@ void installStagingHandlers() {
         sigemptyset(&action.sa_mask);
         for (int other : kStagingSignals)
             sigaddset(&action.sa_mask, other);
-        action.sa_flags = SA_RESETHAND;
+        // Not SA_RESETHAND: that resets the action as the signal is taken,
+        // before the handler's mask holds the others back, and a second
+        // signal sent at once (as `timeout` sends one to the process and one
+        // to its group) would then end the process before the handler ran.
+        action.sa_flags = 0;
         sigaction(signal, &action, nullptr);
     }
 }
@@ -224,7 +232,7 @@ public:
         sigemptyset(&set);
         for (int signal : kStagingSignals)
             sigaddset(&set, signal);
-        sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+        pthread_sigmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
     }
 
     void releaseStaging(const std::string& path) override {

@@ -1,5 +1,6 @@
 #include "k729panel/frame_writer.h"
 
+#include "k729host/files.h"
 #include "k729host/platform.h"
 
 #include <algorithm>
@@ -17,6 +18,10 @@ constexpr std::size_t kMaxWaitingBytes = 256u << 20;
 FrameWriter::FrameWriter(unsigned threads) {
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     workers_.reserve(threads);
+    // The encoders start with the staging's signals blocked, and keep them so:
+    // the handler that empties a run's staging folder then runs on the thread
+    // that writes the files, never beside it while it adds one.
+    host::HeldSignals held;
     for (unsigned i = 0; i < threads; ++i)
         workers_.emplace_back([this] { work(); });
 }

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 
 #include "k729render/render.h"
 #include "support.h"
@@ -82,6 +85,30 @@ TEST(FrameWriter, AFrameThatCannotBeWrittenStopsTheWriting) {
     EXPECT_FALSE(other.add(broken.get(), (folder / "b.png").string(), &error));
     EXPECT_NE(error.find("cannot write " + (folder / "b.png").string()), std::string::npos)
         << error;
+}
+
+// The threads of this process that block SIGTERM, as the kernel reports them.
+int threadsBlockingTerm() {
+    int count = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("SigBlk:") &&
+                (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGTERM - 1))))
+                ++count;
+    }
+    return count;
+}
+
+TEST(FrameWriter, EncodersLeaveTheStagingSignalsToTheWritingThread) {
+    // Were an encoder to take the signal, the handler would empty the staging
+    // folder while the writing thread adds a frame to it.
+    const int before = threadsBlockingTerm();
+    FrameWriter writer(3);
+    EXPECT_EQ(threadsBlockingTerm(), before + 3);
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    EXPECT_FALSE(sigismember(&mask, SIGTERM)) << "the writing thread still takes it";
 }
 
 } // namespace
