@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <ostream>
 #include <set>
@@ -174,14 +173,12 @@ private:
     std::vector<std::string> names_;
 };
 
-bool writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (file) return true;
-    if (error) *error = "cannot write " + path.string();
-    return false;
+// A new file of the run's own staging folder.
+bool writeStaged(const fs::path& path, std::string_view bytes, std::string* error) {
+    const host::ErrorOr<void> written = host::platform().writeNewFile(path.string(), bytes);
+    if (written.isError() && error)
+        *error = "cannot write " + path.string() + ": " + written.error().message;
+    return !written.isError();
 }
 
 // JSON has no word for the values that are not finite.
@@ -496,15 +493,12 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
                      panel.source + "  |  " + scenario.source + "  |  " + std::to_string(frames) +
                          " frames at " + seconds(scenario.fps) + " fps",
                      kSheetColumns);
+    const std::vector<std::uint8_t> apng = animation.file();
     if (!render::writePng(sheet.get(), staging.file(kContactSheetFile).string(), &why) ||
-        !writeBytes(staging.file(kAnimationFile), animation.file(), &why))
+        !writeStaged(staging.file(kAnimationFile),
+                     {reinterpret_cast<const char*>(apng.data()), apng.size()}, &why) ||
+        !writeStaged(staging.file(kReportFile), report.dump(2) + '\n', &why))
         return bad(why);
-    {
-        std::ofstream file(staging.file(kReportFile));
-        file << report.dump(2) << '\n';
-        file.close(); // what the buffer still held is written, or fails, here
-        if (!file) return bad("cannot write " + std::string(kReportFile));
-    }
     if (host::ErrorOr<void> committed = staging.commit(outFolder); committed.isError())
         return bad(committed.error().message);
 
