@@ -1,66 +1,19 @@
 // One lit push-button; K729_GAUGE_NAME picks its row of the button table.
 #include "buttons.h"
 
-#include "k729/service.h"
-#include "k729/text.h"
+#include "k729/gauge.h"
 
 namespace k729::buttons {
 namespace {
 
 constexpr const ButtonSpec& kButton = *findButton(K729_GAUGE_NAME);
-constexpr bool kHasLabel = kButton.label.format != nullptr;
+constexpr Label kLabel = kButton.label;
 
-double K729_CALL lampCallback(Element* element) {
-    markBright(*element);
-    double value = as<Icon>(*element).sourceVar.value;
+double lampValue(Icon& lamp) {
+    double value = lamp.sourceVar.value;
     if constexpr (kButton.rule == LampRule::DarkWhenZero) return value == 0.0 ? 1.0 : 0.0;
     return value;
 }
-
-double K729_CALL labelCallback(Element* element) {
-    markBright(*element);
-    StringElement& label = as<StringElement>(*element);
-    writeText(label, kButton.label.format,
-              static_cast<double>(toSingle(label.sourceVars[0].value)));
-    return 0.0;
-}
-
-extern GaugeHeader gaugeHeader;
-
-constinit StringElement label = {
-    .base = elementBase(ElementKind::StringElement, kNoBitmap, kButton.label.position, &gaugeHeader,
-                        nullptr),
-    .sourceVars = {moduleVar(0), moduleVar(0), moduleVar(0)},
-    .text = nullptr,
-    .textSize = 0,
-    .boxSize = kButton.label.box,
-    .foreColour = kLabelText,
-    .backColour = kLabelBox,
-    .hiliteColour = kLabelBox,
-    .fontName = "Times New Roman",
-    .fontWeight = kLabelWeight,
-    .fontCharset = kTextCharset,
-    .textOptions = kTextOptions,
-    .callback = labelCallback,
-};
-constinit Element* const labelLink[] = {&label.base, nullptr};
-
-// The starter has no label: its lamp ends the chain.
-constinit Icon lamp = {
-    .base = elementBase(ElementKind::Icon, kButton.lamp, {0, 0}, &gaugeHeader,
-                        kHasLabel ? labelLink : nullptr),
-    .sourceVar = moduleVar(kButton.lampSource),
-    .switchMode = kIconSwitchMode,
-    .imageCount = kIconImageCount,
-    .callback = lampCallback,
-};
-constinit Element* const lampLink[] = {&lamp.base, nullptr};
-
-constinit StaticImage background = {
-    .base =
-        elementBase(ElementKind::StaticImage, kButton.background, {0, 0}, &gaugeHeader, lampLink),
-};
-constinit Element* rootCell = &background.base;
 
 constinit const MouseRect mouseRects[] = {
     parentRect(),
@@ -70,18 +23,23 @@ constinit const MouseRect mouseRects[] = {
     endOfListRect(),
 };
 
-constinit GaugeHeader gaugeHeader = {
-    .version = kHeaderVersion,
-    .name = kButton.name,
-    .rootCell = &rootCell,
-    .size = kHeaderSize,
-    .mouseRects = mouseRects,
-    .serviceHandler = GaugeServiceHandler<NoServiceAdditions>::handle,
-};
+// clang-format off
+constexpr HeaderFields  kHeader     = header(kButton.name, mouseRects, GaugeServiceHandler<NoServiceAdditions>::handle);
+constexpr StaticImage kBackground = image(kButton.background);
+constexpr Icon        kLamp       = icon(kButton.lamp, {0, 0}, kButton.lampSource, bright<lampValue>);
+constexpr TextRow     kLabelRow   = text(kLabel.position, kLabel.box, kLabelLook, {}, kLabel.format, single<0>);
+// clang-format on
+
+// The starter has no label: its lamp ends the chain.
+constinit auto gauge = [] {
+    if constexpr (kLabel.format.text)
+        return makeGauge(kHeader, kBackground, kLamp, kLabelRow);
+    else
+        return makeGauge(kHeader, kBackground, kLamp);
+}();
+static_assert(gauge.kCount == (kLabel.format.text ? 3 : 2));
 
 } // namespace
 } // namespace k729::buttons
 
-// Exported (declared in k729/host_calls.h).
-constinit k729::GaugeModule Linkage =
-    k729::gaugeModule(&k729::buttons::gaugeHeader, k729::moduleInit, k729::moduleDeinit);
+K729_MODULE(k729::buttons::gauge);

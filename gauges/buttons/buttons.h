@@ -7,6 +7,7 @@
 
 #include "k729/element.h"
 #include "k729/mouse.h"
+#include "k729/text.h"
 
 namespace k729::buttons {
 
@@ -23,7 +24,7 @@ enum class Face {
 struct Label {
     Point position;
     Extent box;
-    const char* format;
+    TextFormat<double> format; // none: the button has no label
 };
 
 struct ButtonSpec {
@@ -35,7 +36,7 @@ struct ButtonSpec {
     std::int32_t lamp; // image 0; image 1 is lamp + 1
     VarToken lampSource;
     LampRule rule;
-    Label label; // format null: the button has no label
+    Label label;
     Box area;
     std::uint32_t mouseFlags;
     KeyEventId event;
@@ -81,10 +82,9 @@ inline constexpr ButtonSpec kButtons[] = {
 };
 static_assert(std::size(kButtons) == 3);
 
-// The label's look, shared by the generator and battery buttons.
-inline constexpr std::uint32_t kLabelText = 0xFFFFFF; // white
-inline constexpr std::uint32_t kLabelBox = 0xC08000;  // blue, as 0x00BBGGRR
-inline constexpr std::uint32_t kLabelWeight = 600;
+// The label's look, shared by the generator and battery buttons: white on
+// blue (0x00BBGGRR), semi-bold.
+inline constexpr TextLook kLabelLook{0xFFFFFF, 0xC08000, 0xC08000, "Times New Roman", 600};
 
 constexpr const ButtonSpec* findButton(std::string_view name) {
     for (const ButtonSpec& button : kButtons)

@@ -3,8 +3,7 @@
 
 #include <type_traits>
 
-#include "k729/mouse.h"
-#include "k729/service.h"
+#include "k729/gauge.h"
 
 namespace k729::lights {
 namespace {
@@ -13,10 +12,11 @@ constexpr const LightSpec& kLight = *findLight(K729_GAUGE_NAME);
 constexpr bool kReadsRefreshList = kLight.rule != LitRule::SourceIsOne;
 
 // The warning and caution lights decide from two values refreshed at every
-// pre-update.
+// pre-update, one per engine.
+enum class Engine { One, Two };
 struct RefreshTwo {
-    static inline ModuleVar refreshList[2] = {moduleVar(kLight.refresh[0]),
-                                              moduleVar(kLight.refresh[1])};
+    static inline RefreshList<Engine, 2> refreshList = {
+        {moduleVar(kLight.refresh[0]), moduleVar(kLight.refresh[1])}};
 };
 using Service =
     GaugeServiceHandler<std::conditional_t<kReadsRefreshList, RefreshTwo, NoServiceAdditions>>;
@@ -29,31 +29,14 @@ constexpr bool lit(double first, double second) {
         return first == 0.0 || second == 0.0;
 }
 
-double K729_CALL lampCallback(Element* element) {
-    markBright(*element);
+double lampValue(Icon& lamp) {
     if constexpr (kReadsRefreshList) {
-        const ModuleVar(&values)[2] = RefreshTwo::refreshList;
-        return lit(values[0].value, values[1].value) ? 1.0 : 0.0;
+        const auto& values = RefreshTwo::refreshList;
+        return lit(values.value(Engine::One), values.value(Engine::Two)) ? 1.0 : 0.0;
     } else {
-        return as<Icon>(*element).sourceVar.value;
+        return lamp.sourceVar.value;
     }
 }
-
-extern GaugeHeader gaugeHeader;
-
-constinit Icon lamp = {
-    .base = elementBase(ElementKind::Icon, kLamp, {0, 0}, &gaugeHeader, nullptr),
-    .sourceVar = moduleVar(kLight.lampSource),
-    .switchMode = kIconSwitchMode,
-    .imageCount = kIconImageCount,
-    .callback = lampCallback,
-};
-constinit Element* const lampLink[] = {&lamp.base, nullptr};
-
-constinit StaticImage background = {
-    .base = elementBase(ElementKind::StaticImage, kBackground, {0, 0}, &gaugeHeader, lampLink),
-};
-constinit Element* rootCell = &background.base;
 
 // No click areas: only the tooltip.
 constinit const MouseRect mouseRects[] = {
@@ -63,18 +46,14 @@ constinit const MouseRect mouseRects[] = {
     endOfListRect(),
 };
 
-constinit GaugeHeader gaugeHeader = {
-    .version = kHeaderVersion,
-    .name = kLight.name,
-    .rootCell = &rootCell,
-    .size = kHeaderSize,
-    .mouseRects = mouseRects,
-    .serviceHandler = Service::handle,
-};
+// clang-format off
+constinit auto gauge = makeGauge(header(kLight.name, mouseRects, Service::handle),
+    image(kBackground),                                          // background
+    icon(kLamp, {0, 0}, kLight.lampSource, bright<lampValue>));  // lamp
+// clang-format on
+static_assert(gauge.kCount == 2);
 
 } // namespace
 } // namespace k729::lights
 
-// Exported (declared in k729/host_calls.h).
-constinit k729::GaugeModule Linkage =
-    k729::gaugeModule(&k729::lights::gaugeHeader, k729::moduleInit, k729::moduleDeinit);
+K729_MODULE(k729::lights::gauge);

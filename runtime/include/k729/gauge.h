@@ -1,0 +1,270 @@
+// The vocabulary a gauge is written in: its elements as rows, top-down in
+// drawing order, with the links, the header and the exported record made for
+// them; callbacks that take their own element type; the refresh list by name.
+//
+//   double lampValue(Icon& lamp) { return lamp.sourceVar.value; }
+//
+//   constinit auto gauge = makeGauge(header("Name", mouseRects, Service::handle),
+//       image(5120),                                                          // background
+//       icon(4608, {0, 0}, 575, bright<lampValue>),                           // lamp
+//       text({2, 6}, {40, 19}, kLabelLook, {}, "GEN2%200.0f", single<0>));    // label
+//   static_assert(gauge.kCount == 3);
+//   ...
+//   K729_MODULE(k729::buttons::gauge);
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "k729/element.h"
+#include "k729/host_calls.h"
+#include "k729/mouse.h"
+#include "k729/service.h"
+#include "k729/text.h"
+
+namespace k729 {
+
+// --- Callbacks ------------------------------------------------------------
+// A gauge writes `double f(Icon&)`; the frame hands it its own element and,
+// unless the row says `keepFlags`, adds BrightFlag on every call first.
+
+template <auto Body> struct CallbackOf;
+template <class Kind, double (*Body)(Kind&)> struct CallbackOf<Body> {
+    using ElementType = Kind;
+    static double K729_CALL bright(Element* element) {
+        markBright(*element);
+        return Body(as<Kind>(*element));
+    }
+    static double K729_CALL keepFlags(Element* element) { return Body(as<Kind>(*element)); }
+};
+
+// A callback of one element kind: a row of another kind refuses it.
+template <class Kind> struct Callback {
+    ElementCallback function = nullptr;
+    // For a record written out field by field.
+    constexpr operator ElementCallback() const { return function; }
+};
+
+template <auto Body>
+inline constexpr Callback<typename CallbackOf<Body>::ElementType> bright{&CallbackOf<Body>::bright};
+// The exception: a callback that leaves drawFlags as they are.
+template <auto Body>
+inline constexpr Callback<typename CallbackOf<Body>::ElementType> keepFlags{
+    &CallbackOf<Body>::keepFlags};
+
+// --- Rows -----------------------------------------------------------------
+// A row is a kind record; the gauge fills in its kind (from its type), its
+// gauge, its links, its failure list and its declared flags.
+
+constexpr Element at(std::int32_t bitmapId, Point position = {0, 0}, Point centre = {0, 0}) {
+    return Element{.bitmapId = bitmapId, .position = position, .centre = centre};
+}
+
+constexpr StaticImage image(std::int32_t bitmapId, Point position = {0, 0}) {
+    return StaticImage{.base = at(bitmapId, position)};
+}
+
+constexpr Icon icon(std::int32_t bitmapId, Point position, VarToken source,
+                    Callback<Icon> callback = {}) {
+    return Icon{.base = at(bitmapId, position),
+                .sourceVar = moduleVar(source),
+                .switchMode = kIconSwitchMode,
+                .imageCount = kIconImageCount,
+                .callback = callback.function};
+}
+
+// A text element: the record the host sees, then what its callback prints.
+struct TextRow {
+    StringElement element;
+    TextFormat<double> format;
+    TextRule rule;
+};
+
+// Every text row's callback: BrightFlag, the text rewritten, 0 returned.
+inline double K729_CALL textCallback(Element* element) {
+    markBright(*element);
+    static_assert(std::is_standard_layout_v<TextRow> && offsetof(TextRow, element) == 0);
+    TextRow& row = *reinterpret_cast<TextRow*>(element);
+    writeText(row.element, row.format, row.rule(row.element));
+    return 0.0;
+}
+
+constexpr void copyFontName(char (&to)[32], const char* from) {
+    for (std::size_t i = 0; i + 1 < sizeof to && from[i]; ++i)
+        to[i] = from[i];
+}
+
+// A text element whose callback is the gauge's own.
+constexpr StringElement text(Point position, Extent box, const TextLook& look,
+                             const VarToken (&sources)[3], Callback<StringElement> callback) {
+    StringElement element{
+        .base = at(kNoBitmap, position),
+        .sourceVars = {moduleVar(sources[0]), moduleVar(sources[1]), moduleVar(sources[2])},
+        .boxSize = box,
+        .foreColour = look.fore,
+        .backColour = look.back,
+        .hiliteColour = look.hilite,
+        .fontWeight = look.weight,
+        .fontCharset = kTextCharset,
+        .textOptions = kTextOptions,
+        .callback = callback.function};
+    copyFontName(element.fontName, look.font);
+    return element;
+}
+
+// A text element that prints `rule`'s value through `format` (the common case).
+constexpr TextRow text(Point position, Extent box, const TextLook& look,
+                       const VarToken (&sources)[3], TextFormat<double> format, TextRule rule) {
+    return {.element = text(position, box, look, sources, Callback<StringElement>{textCallback}),
+            .format = format,
+            .rule = rule};
+}
+
+// A row drawn `Depth` levels under the root, in a tree (see Gauge below).
+template <int Depth, class Row> struct Nested { Row row; };
+template <int Depth, class Row> constexpr Nested<Depth, Row> under(Row row) {
+    return {row};
+}
+
+template <class Row> struct RowTraits {
+    using Record = Row;
+    static constexpr int depth = -1; // the chain decides
+    static constexpr Element& base(Row& row) { return row.base; }
+};
+template <> struct RowTraits<TextRow> {
+    using Record = StringElement;
+    static constexpr int depth = -1;
+    static constexpr Element& base(TextRow& row) { return row.element.base; }
+};
+template <int Depth, class Row> struct RowTraits<Nested<Depth, Row>> {
+    using Record = typename RowTraits<Row>::Record;
+    static constexpr int depth = Depth;
+    static constexpr Element& base(Nested<Depth, Row>& nested) {
+        return RowTraits<Row>::base(nested.row);
+    }
+};
+
+// The fields of the header that differ from gauge to gauge.
+struct HeaderFields {
+    const char* name;
+    MouseRectList mouseRects;
+    ServiceRoutine serviceHandler;
+};
+constexpr HeaderFields header(const char* name, MouseRectList mouseRects,
+                              ServiceRoutine serviceHandler) {
+    return {name, mouseRects, serviceHandler};
+}
+
+// --- The gauge ------------------------------------------------------------
+// One static record: the header, the root cell, the rows and their links. A
+// row without a depth is the one child of the row above it (a chain); rows
+// wrapped in `under<N>` form a tree written in drawing order, root at 0.
+
+template <std::size_t I, class Row> struct RowSlot { Row row; };
+
+template <class Indices, class... Rows> struct GaugeRows;
+template <std::size_t... I, class... Rows>
+struct GaugeRows<std::index_sequence<I...>, Rows...> : RowSlot<I, Rows>... {
+    constexpr GaugeRows(Rows... rows) : RowSlot<I, Rows>{rows}... {}
+};
+
+template <class... Rows> struct Gauge {
+    static constexpr std::size_t kCount = sizeof...(Rows);
+    static_assert(kCount > 0, "a gauge has at least its root");
+
+    GaugeHeader header;
+    Element* rootCell;
+    // Every row but the root sits in one child list; each list ends in null.
+    Element* links[2 * kCount];
+    GaugeRows<std::index_sequence_for<Rows...>, Rows...> rows;
+
+    constexpr Gauge(HeaderFields fields, Rows... rowList)
+        : header{.version = kHeaderVersion,
+                 .name = fields.name,
+                 .rootCell = &rootCell,
+                 .size = kHeaderSize,
+                 .mouseRects = fields.mouseRects,
+                 .serviceHandler = fields.serviceHandler},
+          rootCell(nullptr), links{}, rows(rowList...) {
+        Element* bases[kCount] = {};
+        int depths[kCount] = {};
+        fill(bases, depths, std::index_sequence_for<Rows...>{});
+        rootCell = bases[0];
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < kCount; ++i) {
+            bases[i]->children = nullptr;
+            std::size_t first = next;
+            for (std::size_t j = i + 1; j < kCount && depths[j] > depths[i]; ++j)
+                if (depths[j] == depths[i] + 1) links[next++] = bases[j];
+            if (next == first) continue;
+            links[next++] = nullptr;
+            bases[i]->children = &links[first];
+        }
+    }
+
+private:
+    template <std::size_t... I>
+    constexpr void fill(Element* (&bases)[kCount], int (&depths)[kCount],
+                        std::index_sequence<I...>) {
+        ((bases[I] = &prepare<I, Rows>(), depths[I] = depthOf<I, Rows>()), ...);
+        if (depths[0] != 0) depthError();
+        for (std::size_t i = 1; i < kCount; ++i)
+            if (depths[i] < 1 || depths[i] > depths[i - 1] + 1) depthError();
+    }
+    template <std::size_t I, class Row> static constexpr int depthOf() {
+        return RowTraits<Row>::depth < 0 ? static_cast<int>(I) : RowTraits<Row>::depth;
+    }
+    template <std::size_t I, class Row> constexpr Element& prepare() {
+        Element& base = RowTraits<Row>::base(static_cast<RowSlot<I, Row>&>(rows).row);
+        base.kind = kindOf<typename RowTraits<Row>::Record>();
+        base.gauge = &header;
+        base.failureList = kNoFailures;
+        base.drawFlags = kDeclaredDrawFlags;
+        return base;
+    }
+    // Not constexpr: a tree that skips a level does not compile.
+    static void depthError() {}
+};
+
+// A gauge whose elements are made at run time (by its install): the header
+// and an empty root cell.
+struct LooseGauge {
+    GaugeHeader header;
+    Element* rootCell;
+    constexpr LooseGauge(HeaderFields fields)
+        : header{.version = kHeaderVersion,
+                 .name = fields.name,
+                 .rootCell = &rootCell,
+                 .size = kHeaderSize,
+                 .mouseRects = fields.mouseRects,
+                 .serviceHandler = fields.serviceHandler},
+          rootCell(nullptr) {}
+};
+
+template <class... Rows> constexpr Gauge<Rows...> makeGauge(HeaderFields fields, Rows... rows) {
+    return Gauge<Rows...>(fields, rows...);
+}
+
+// --- The refresh list -----------------------------------------------------
+// Looked up in order at every pre-update; read by the names of `Names`, an
+// enum whose values count from 0.
+
+template <class Names, std::size_t N> struct RefreshList {
+    ModuleVar vars[N];
+    ModuleVar& operator[](Names name) { return vars[static_cast<std::size_t>(name)]; }
+    double value(Names name) const { return vars[static_cast<std::size_t>(name)].value; }
+    ModuleVar* begin() { return vars; }
+    ModuleVar* end() { return vars + N; }
+};
+// The handler walks it as the bare records.
+static_assert(sizeof(RefreshList<int, 3>) == 3 * sizeof(ModuleVar));
+
+} // namespace k729
+
+// The module's exported record around the gauge's header: the one line at the
+// end of every gauge source, outside any namespace.
+#define K729_MODULE(gauge)                                                                         \
+    constinit k729::GaugeModule Linkage =                                                          \
+        k729::gaugeModule(&(gauge).header, k729::moduleInit, k729::moduleDeinit)

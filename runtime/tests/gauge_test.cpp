@@ -1,0 +1,141 @@
+// The gauge vocabulary: what the host will walk is what the rows say.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "k729/gauge.h"
+
+namespace k729 {
+namespace {
+
+double doubled(Icon& icon) {
+    return icon.sourceVar.value * 2;
+}
+double halved(Needle& needle) {
+    return needle.sourceVar.value / 2;
+}
+
+constinit const MouseRect kNoAreas[] = {endOfListRect()};
+constexpr HeaderFields kHeader =
+    header("Test", kNoAreas, GaugeServiceHandler<NoServiceAdditions>::handle);
+constexpr TextLook kLook{.fore = 1, .back = 2, .hilite = 3, .font = "Courier New", .weight = 400};
+
+// clang-format off
+constinit auto chain = makeGauge(kHeader,
+    image(10),                                                        // root
+    icon(11, {1, 2}, 575, bright<doubled>),                           // lamp
+    text({3, 4}, {40, 19}, kLook, {0, 7, 0}, "AB%5.1f", single<1>));  // label
+
+constinit auto tree = makeGauge(kHeader,
+    under<0>(image(20)),                                                                                   // 0
+    under<1>(icon(21, {0, 0}, 1)),                                                                         // 1
+    under<2>(Needle{.base = at(22, {5, 6}, {1, 1}), .sourceVar = moduleVar(2), .callback = keepFlags<halved>}), // 2
+    under<2>(image(23)),                                                                                   // 3
+    under<1>(image(24)));                                                                                  // 4
+// clang-format on
+
+// A row takes only a callback of its own kind.
+static_assert(std::is_convertible_v<decltype(bright<doubled>), Callback<Icon>>);
+static_assert(!std::is_convertible_v<decltype(bright<halved>), Callback<Icon>>);
+
+// The children of an element, by bitmap id.
+std::vector<std::int32_t> childIds(const Element& element) {
+    std::vector<std::int32_t> ids;
+    for (Element* const* child = element.children; child && *child; ++child)
+        ids.push_back((*child)->bitmapId);
+    return ids;
+}
+
+TEST(Gauge, HeaderPointsAtTheRootAndEveryRowAtTheHeader) {
+    EXPECT_EQ(chain.header.version, kHeaderVersion);
+    EXPECT_EQ(chain.header.size, kHeaderSize);
+    EXPECT_STREQ(chain.header.name, "Test");
+    EXPECT_EQ(chain.header.mouseRects, kNoAreas);
+    ASSERT_NE(chain.header.rootCell, nullptr);
+    const Element& root = **chain.header.rootCell;
+    EXPECT_EQ(root.kind, ElementKind::StaticImage);
+    EXPECT_EQ(root.bitmapId, 10);
+    const Element& lamp = *root.children[0];
+    const Element& label = *lamp.children[0];
+    for (const Element* element : {&root, &lamp, &label}) {
+        EXPECT_EQ(element->gauge, &chain.header);
+        EXPECT_EQ(element->drawFlags, kDeclaredDrawFlags);
+        EXPECT_EQ(element->failureList, kNoFailures);
+    }
+}
+
+TEST(Gauge, ChainRowsAreEachTheOnlyChildOfTheRowAbove) {
+    const Element& root = **chain.header.rootCell;
+    EXPECT_EQ(childIds(root), std::vector<std::int32_t>{11});
+    const Element& lamp = *root.children[0];
+    EXPECT_EQ(lamp.kind, ElementKind::Icon);
+    const Element& label = *lamp.children[0];
+    EXPECT_EQ(label.kind, ElementKind::StringElement);
+    EXPECT_EQ(label.bitmapId, kNoBitmap);
+    EXPECT_EQ(label.children, nullptr);
+}
+
+TEST(Gauge, TreeRowsHangUnderTheLastRowOneLevelUp) {
+    const Element& root = **tree.header.rootCell;
+    EXPECT_EQ(childIds(root), (std::vector<std::int32_t>{21, 24}));
+    const Element& icon = *root.children[0];
+    EXPECT_EQ(childIds(icon), (std::vector<std::int32_t>{22, 23}));
+    const Element& needle = *icon.children[0];
+    EXPECT_EQ(needle.kind, ElementKind::Needle);
+    EXPECT_EQ(needle.centre.x, 1);
+    EXPECT_EQ(needle.children, nullptr);
+    EXPECT_EQ(root.children[1]->children, nullptr);
+}
+
+TEST(Gauge, CallbacksGetTheirOwnKindAndBrightUnlessTheRowSaysOtherwise) {
+    Element& lamp = *(*chain.header.rootCell)->children[0];
+    as<Icon>(lamp).sourceVar.value = 3;
+    lamp.drawFlags = kDeclaredDrawFlags;
+    EXPECT_EQ(as<Icon>(lamp).callback(&lamp), 6.0);
+    EXPECT_EQ(lamp.drawFlags, kDeclaredDrawFlags | BrightFlag);
+
+    Element& needle = *(*tree.header.rootCell)->children[0]->children[0];
+    as<Needle>(needle).sourceVar.value = 3;
+    needle.drawFlags = kDeclaredDrawFlags;
+    EXPECT_EQ(as<Needle>(needle).callback(&needle), 1.5);
+    EXPECT_EQ(needle.drawFlags, kDeclaredDrawFlags);
+}
+
+TEST(Gauge, TextRowPrintsItsRuleThroughItsFormat) {
+    Element& base = *(*chain.header.rootCell)->children[0]->children[0];
+    StringElement& label = as<StringElement>(base);
+    EXPECT_STREQ(label.fontName, "Courier New");
+    EXPECT_EQ(label.sourceVars[1].token, 7u);
+    EXPECT_EQ(label.fontCharset, kTextCharset);
+    EXPECT_EQ(label.textOptions, kTextOptions);
+    char buffer[16];
+    label.text = buffer;
+    label.textSize = sizeof buffer;
+    for (const auto& [value, shown] : std::vector<std::pair<double, std::string>>{
+             {0.0, "AB  0.0"}, {2.25, "AB  2.2"}, {0.1, "AB  0.1"}, {1e300, "AB  inf"}}) {
+        label.sourceVars[1].value = value;
+        base.drawFlags = kDeclaredDrawFlags;
+        EXPECT_EQ(label.callback(&base), 0.0);
+        EXPECT_EQ(std::string(buffer), shown) << value;
+        EXPECT_EQ(base.drawFlags, kDeclaredDrawFlags | BrightFlag);
+    }
+    label.text = nullptr;
+    label.textSize = 0;
+}
+
+TEST(RefreshList, ReadsByNameInListOrder) {
+    enum class Engine { One, Two };
+    RefreshList<Engine, 2> list{{moduleVar(626), moduleVar(645)}};
+    list[Engine::Two].value = 4.5;
+    EXPECT_EQ(list.value(Engine::One), 0.0);
+    EXPECT_EQ(list.value(Engine::Two), 4.5);
+    std::vector<VarToken> order;
+    for (ModuleVar& var : list)
+        order.push_back(var.token);
+    EXPECT_EQ(order, (std::vector<VarToken>{626, 645}));
+}
+
+} // namespace
+} // namespace k729
