@@ -28,8 +28,6 @@ using probe::jsonNumber;
 // Texts the records point at are read up to their NUL, within this many
 // bytes: a record pointing at something else must not send the read astray.
 constexpr std::size_t kMaxRecordText = 4096;
-// A larger table is not a real needle's; the rest is not listed.
-constexpr std::uint32_t kMaxNeedlePoints = 4096;
 
 Json text(const char* bytes, std::size_t limit = kMaxRecordText) {
     if (!bytes) return nullptr;

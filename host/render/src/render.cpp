@@ -8,6 +8,7 @@
 #include <numbers>
 #include <set>
 
+#include "k729host/element_tree.h"
 #include "k729host/files.h"
 #include "k729host/session.h"
 #include "k729host/text_encoding.h"
@@ -67,9 +68,6 @@ double angleBetween(double from, double to) {
     return d;
 }
 
-// A table larger than this is not a real module's; the rest is ignored.
-constexpr std::uint32_t kMaxNeedlePoints = 4096;
-
 // The needle's direction in screen degrees (y down, so positive turns
 // clockwise) for a value, from its unsorted table.
 double needleDirection(const Needle& needle, double value) {
@@ -78,7 +76,7 @@ double needleDirection(const Needle& needle, double value) {
     };
     std::vector<Sample> samples;
     if (needle.nonlinearity) {
-        const std::uint32_t count = std::min(needle.pointCount, kMaxNeedlePoints);
+        const std::uint32_t count = std::min(needle.pointCount, host::kMaxNeedlePoints);
         for (std::uint32_t i = 0; i < count; ++i) {
             const NonlinearityPoint& p = needle.nonlinearity[i];
             // Non-finite values would break the ordering.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +20,9 @@ namespace k729::host {
 inline constexpr int kMaxElementDepth = 32;
 inline constexpr std::size_t kMaxElementsPerFrame = 4096;
 inline constexpr std::size_t kMaxChildren = 1024;
+// A needle table larger than this is not a real module's: the host reads
+// only its first points.
+inline constexpr std::uint32_t kMaxNeedlePoints = 4096;
 
 struct ElementVisit {
     Element* element;
