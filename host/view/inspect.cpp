@@ -12,6 +12,7 @@
 
 #include "k729/element.h"
 #include "k729/mouse.h"
+#include "k729binary/bytes.h"
 #include "k729host/element_tree.h"
 #include "k729host/host.h"
 #include "k729host/session.h"
@@ -23,6 +24,8 @@
 namespace k729::host::view {
 namespace {
 
+using binary::hex;
+using binary::HexDigits;
 using probe::jsonNumber;
 
 // Texts the records point at are read up to their NUL, within this many
@@ -321,11 +324,6 @@ private:
 };
 
 // Text helpers.
-std::string hex(std::uint64_t v) {
-    std::ostringstream s;
-    s << "0x" << std::uppercase << std::hex << v;
-    return s.str();
-}
 
 // A 0x00BBGGRR colour with all six digits.
 std::string colour(const Json& j) {
@@ -356,7 +354,7 @@ void elementText(std::ostream& o, const Json& e) {
     const std::string indent(2 * e["depth"].get<std::size_t>(), ' ');
     o << "  " << e["index"].get<std::size_t>() << "  " << indent << e["kind"].get<std::string>()
       << " at (" << pair(e["position"]) << "), centre (" << pair(e["centre"]) << "), draw flags "
-      << hex(e["drawFlags"].get<std::uint32_t>()) << '\n';
+      << hex(e["drawFlags"].get<std::uint32_t>(), HexDigits::Upper) << '\n';
     o << pad << indent;
     if (e["bitmaps"].empty()) {
         o << "no bitmap";
@@ -392,7 +390,7 @@ void elementText(std::ostream& o, const Json& e) {
           << pad << indent << "colours fore " << colour(e["foreColour"]) << ", back "
           << colour(e["backColour"]) << ", hilite " << colour(e["hiliteColour"]) << "; font "
           << quoted(e["font"]) << ", weight " << e["fontWeight"] << ", charset " << e["fontCharset"]
-          << "; options " << hex(e["textOptions"].get<std::uint32_t>());
+          << "; options " << hex(e["textOptions"].get<std::uint32_t>(), HexDigits::Upper);
     } else if (kind == "Slider") {
         o << "x: source " << e["sourceX"] << ", scale " << number(e["scaleX"]) << ", callback "
           << yesNo(e["callbackX"]) << "; y: source " << e["sourceY"] << ", scale "
@@ -424,7 +422,8 @@ void mouseText(std::ostream& o, const Json& r) {
     const Json& box = r["box"];
     o << "  " << r["index"] << "  " << kind << "  box (" << box[0] << ", " << box[1] << ", "
       << box[2] << ", " << box[3] << "), cursor " << r["cursor"] << ", help " << r["helpId"]
-      << ", flags " << hex(r["flags"].get<std::uint32_t>()) << ", event " << r["eventId"];
+      << ", flags " << hex(r["flags"].get<std::uint32_t>(), HexDigits::Upper) << ", event "
+      << r["eventId"];
     if (r.contains("text")) o << ", text " << quoted(r["text"]);
     if (r.contains("function")) o << ", function " << yesNo(r["function"]);
     if (r.contains("target")) o << ", target " << yesNo(r["target"]);
@@ -478,12 +477,14 @@ std::string inspectionText(const Json& in) {
         const Json& m = in["module"];
         const Json& h = in["header"];
         o << "gauge: " << quoted(in["gauge"]) << '\n';
-        o << "module: id " << m["id"] << ", version " << hex(m["version"].get<std::uint32_t>())
-          << ", flags " << hex(m["flags"].get<std::uint32_t>()) << ", priority " << m["priority"]
-          << ", init " << yesNo(m["init"]) << ", deinit " << yesNo(m["deinit"]) << ", gauges "
-          << m["gauges"] << '\n';
-        o << "header: version " << hex(h["version"].get<std::uint32_t>()) << ", size " << h["size"]
-          << ", host flags " << hex(h["hostFlags"].get<std::uint32_t>()) << ", root cell "
+        o << "module: id " << m["id"] << ", version "
+          << hex(m["version"].get<std::uint32_t>(), HexDigits::Upper) << ", flags "
+          << hex(m["flags"].get<std::uint32_t>(), HexDigits::Upper) << ", priority "
+          << m["priority"] << ", init " << yesNo(m["init"]) << ", deinit " << yesNo(m["deinit"])
+          << ", gauges " << m["gauges"] << '\n';
+        o << "header: version " << hex(h["version"].get<std::uint32_t>(), HexDigits::Upper)
+          << ", size " << h["size"] << ", host flags "
+          << hex(h["hostFlags"].get<std::uint32_t>(), HexDigits::Upper) << ", root cell "
           << yesNo(h["rootCell"]) << ", mouse list " << yesNo(h["mouseList"])
           << ", service handler " << yesNo(h["serviceHandler"]) << '\n';
         o << "elements, in drawing order (" << in["elements"].size() << "):\n";

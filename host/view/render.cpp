@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "k729binary/bytes.h"
 #include "k729host/files.h"
 #include "k729host/text_encoding.h"
 #include "k729render/areas.h"
@@ -41,12 +42,6 @@ struct Request {
     bool night = false, areas = false;
     probe::SessionPlan plan;
 };
-
-std::string hex(std::uint32_t v) {
-    std::ostringstream s;
-    s << "0x" << std::uppercase << std::hex << v;
-    return s.str();
-}
 
 int render(const Request& request, std::ostream& out, std::ostream& err) {
     auto usage = [&](const std::string& message) {
@@ -100,7 +95,7 @@ int render(const Request& request, std::ostream& out, std::ostream& err) {
         for (const MouseArea& a : session->areas())
             out << "area " << a.listIndex << ": box (" << a.box.x << ", " << a.box.y << ", "
                 << a.box.w << ", " << a.box.h << "), cursor " << a.cursor << ", flags "
-                << hex(a.flags) << '\n';
+                << binary::hex(a.flags, binary::HexDigits::Upper) << '\n';
         out.flush();
     }
     for (std::string& e : probe::collectErrors(*session, host))

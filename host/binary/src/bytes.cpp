@@ -4,9 +4,10 @@
 
 namespace k729::binary {
 
-std::string hex(std::uint64_t value) {
+std::string hex(std::uint64_t value, HexDigits digits) {
     char text[24];
-    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
+    std::snprintf(text, sizeof text, digits == HexDigits::Upper ? "0x%llX" : "0x%llx",
+                  static_cast<unsigned long long>(value));
     return text;
 }
 

@@ -15,7 +15,10 @@ struct Malformed : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-std::string hex(std::uint64_t value);
+// A number in hex after "0x": lower-case digits in the readers' errors,
+// upper-case where inspect and render list a record's fields.
+enum class HexDigits { Lower, Upper };
+std::string hex(std::uint64_t value, HexDigits digits = HexDigits::Lower);
 
 class Bytes {
 public:
