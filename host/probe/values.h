@@ -32,6 +32,8 @@ struct Point {
 };
 ErrorOr<Point> parsePoint(std::string_view text); // X,Y
 
+// The limits of a command line's holds (a scenario has its own, in
+// k729panel/scenario.h): one hold repeats at most this often.
 inline constexpr std::uint32_t kMaxHoldRepeats = 100000;
 // All the holds of one command line together: each call may send a key
 // event the report lists (a million of them took a quarter of a gigabyte).

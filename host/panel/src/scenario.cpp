@@ -304,18 +304,19 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
             if (y.isError()) return fail(y.error().message);
             std::uint32_t repeats = 0;
             if (hold) {
-                host::ErrorOr<std::uint32_t> n = host::probe::parseUnsigned(f[4], kMaxHoldRepeats);
+                host::ErrorOr<std::uint32_t> n =
+                    host::probe::parseUnsigned(f[4], kMaxScenarioHoldRepeats);
                 if (n.isError() || n.value() == 0)
                     return fail("N " + quoted(f[4]) + " is not a count from 1 to " +
-                                std::to_string(kMaxHoldRepeats));
+                                std::to_string(kMaxScenarioHoldRepeats));
                 repeats = n.value();
             }
             if (scenario.actions.size() == kMaxMouseActions)
                 return fail("more than " + std::to_string(kMaxMouseActions) + " mouse actions");
             areaCalls += hold ? repeats : 1;
-            if (areaCalls > kMaxAreaCalls)
+            if (areaCalls > kMaxScenarioAreaCalls)
                 return fail("the mouse actions up to here make " + std::to_string(areaCalls) +
-                            " area calls, more than " + std::to_string(kMaxAreaCalls));
+                            " area calls, more than " + std::to_string(kMaxScenarioAreaCalls));
             scenario.actions.push_back({t.value(), x.value(), y.value(), repeats, 0, lineNo});
         } else {
             return fail("unknown record " + quoted(kind) +

@@ -20,12 +20,15 @@ namespace k729::panel {
 inline constexpr double kMaxFps = 240.0;
 inline constexpr double kMaxDuration = 3600.0; // seconds
 inline constexpr std::size_t kMaxFrames = 100000;
-inline constexpr std::uint32_t kMaxHoldRepeats = 10000;
+// A scenario's own limits, apart from those of a probe command line
+// (probe::kMaxHoldRepeats, probe::kMaxAreaCalls): one hold of a scenario
+// repeats at most this often.
+inline constexpr std::uint32_t kMaxScenarioHoldRepeats = 10000;
 // What a run may be asked to do in all, so that no scenario can make it
 // take unbounded time or memory.
 inline constexpr std::size_t kMaxMouseActions = 10000;
-inline constexpr std::uint64_t kMaxAreaCalls = 1000000;    // clicks count one, holds N
-inline constexpr std::uint64_t kMaxTrackValues = 50000000; // frames x tokens with keyframes
+inline constexpr std::uint64_t kMaxScenarioAreaCalls = 1000000; // clicks count one, holds N
+inline constexpr std::uint64_t kMaxTrackValues = 50000000;      // frames x tokens with keyframes
 
 struct Keyframe {
     double time;
