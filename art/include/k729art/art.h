@@ -11,16 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "k729/rgb.h"
+
 namespace k729::art {
 
-struct Rgb {
-    std::uint8_t r, g, b;
-    friend constexpr bool operator==(Rgb, Rgb) = default;
-};
-
-// Pure black is transparent in every picture; (1, 1, 1) is a mask's window.
-inline constexpr Rgb kTransparent{0, 0, 0};
-inline constexpr Rgb kMaskWindow{1, 1, 1};
+using k729::kMaskWindow;
+using k729::kTransparent;
+using k729::Rgb;
 
 // Every drawing call clips to the canvas; a negative size makes it empty.
 class Canvas {

@@ -12,17 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "k729/rgb.h"
+
 namespace k729::render {
 
-struct Rgb {
-    std::uint8_t r, g, b;
-    friend constexpr bool operator==(Rgb, Rgb) = default;
-};
-
-// Pure black is transparent in every picture; in a mask (1, 1, 1) is the
-// window through which the picture behind shows.
-inline constexpr Rgb kTransparent{0, 0, 0};
-inline constexpr Rgb kMaskWindow{1, 1, 1};
+using k729::kMaskWindow;
+using k729::kTransparent;
+using k729::Rgb;
 
 // Larger sides are refused: no module bitmap comes near, and it keeps every
 // size computation far from overflow.
