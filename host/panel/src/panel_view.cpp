@@ -86,16 +86,6 @@ std::string resolveModule(const std::string& folder, const std::string& file) {
     return (std::filesystem::path(folder) / path).string();
 }
 
-// The size of the gauge's background: the root element's picture.
-std::optional<Extent> rootSize(const host::GaugeSession& session,
-                               const render::PictureMap& bitmaps) {
-    const Element* root = host::rootElement(session.header());
-    if (!root) return std::nullopt;
-    const render::Picture* picture = bitmaps.find(root->bitmapId);
-    if (!picture) return std::nullopt;
-    return Extent{picture->width, picture->height};
-}
-
 } // namespace
 
 host::ErrorOr<std::vector<PlacedGauge>> openGauges(host::Host& host, const Panel& panel,
@@ -131,7 +121,8 @@ host::ErrorOr<std::vector<PlacedGauge>> openGauges(host::Host& host, const Panel
         std::optional<render::PictureMap> bitmaps = render::readModuleBitmaps(path, &why);
         if (!bitmaps) return where("cannot read the bitmaps: " + why);
         g.bitmaps = std::move(*bitmaps);
-        if (std::optional<Extent> size = rootSize(*g.session, g.bitmaps);
+        if (std::optional<Extent> size =
+                render::rootPictureSize(host::rootElement(g.session->header()), g.bitmaps);
             size && (size->w != place.width || size->h != place.height))
             return where("gauge " + place.name + " is " + std::to_string(size->w) + "x" +
                          std::to_string(size->h) + ", the panel gives it " +

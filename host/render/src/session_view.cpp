@@ -27,10 +27,17 @@ std::vector<DrawItem> drawItems(const host::GaugeSession& session) {
     return items;
 }
 
+std::optional<Extent> rootPictureSize(const Element* root, const BitmapSource& bitmaps) {
+    if (!root) return std::nullopt;
+    const Picture* background = bitmaps.find(root->bitmapId);
+    if (!background) return std::nullopt;
+    return Extent{background->width, background->height};
+}
+
 Extent gaugeSize(std::span<const DrawItem> items, const BitmapSource& bitmaps) {
-    if (!items.empty() && items.front().element)
-        if (const Picture* background = bitmaps.find(items.front().element->bitmapId))
-            return {background->width, background->height};
+    if (!items.empty())
+        if (std::optional<Extent> size = rootPictureSize(items.front().element, bitmaps))
+            return *size;
     return gaugeExtent(items, bitmaps);
 }
 

@@ -2,6 +2,7 @@
 // drawing order, and the gauge's size.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -15,8 +16,12 @@ namespace k729::render {
 // the first frame.
 std::vector<DrawItem> drawItems(const host::GaugeSession& session);
 
-// The size of the gauge's background bitmap: the root element's picture.
-// Falls back to the extent of all elements when the root has no picture.
+// A gauge's size is that of its background bitmap: the root element's
+// picture. None when there is no root or its picture is missing.
+std::optional<Extent> rootPictureSize(const Element* root, const BitmapSource& bitmaps);
+
+// The gauge's size from its last frame: the root's picture, or the extent of
+// all elements when the root has no picture.
 Extent gaugeSize(std::span<const DrawItem> items, const BitmapSource& bitmaps);
 
 } // namespace k729::render
