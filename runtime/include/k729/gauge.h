@@ -156,6 +156,15 @@ constexpr HeaderFields header(const char* name, MouseRectList mouseRects,
                               ServiceRoutine serviceHandler) {
     return {name, mouseRects, serviceHandler};
 }
+// The record the host reads, its root cell at `rootCell`.
+constexpr GaugeHeader headerRecord(const HeaderFields& fields, Element** rootCell) {
+    return {.version = kHeaderVersion,
+            .name = fields.name,
+            .rootCell = rootCell,
+            .size = kHeaderSize,
+            .mouseRects = fields.mouseRects,
+            .serviceHandler = fields.serviceHandler};
+}
 
 // --- The gauge ------------------------------------------------------------
 // One static record: the header, the root cell, the rows and their links. A
@@ -181,13 +190,7 @@ template <class... Rows> struct Gauge {
     GaugeRows<std::index_sequence_for<Rows...>, Rows...> rows;
 
     constexpr Gauge(HeaderFields fields, Rows... rowList)
-        : header{.version = kHeaderVersion,
-                 .name = fields.name,
-                 .rootCell = &rootCell,
-                 .size = kHeaderSize,
-                 .mouseRects = fields.mouseRects,
-                 .serviceHandler = fields.serviceHandler},
-          rootCell(nullptr), links{}, rows(rowList...) {
+        : header(headerRecord(fields, &rootCell)), rootCell(nullptr), links{}, rows(rowList...) {
         Element* bases[kCount] = {};
         int depths[kCount] = {};
         fill(bases, depths, std::index_sequence_for<Rows...>{});
@@ -234,13 +237,7 @@ struct LooseGauge {
     GaugeHeader header;
     Element* rootCell;
     constexpr LooseGauge(HeaderFields fields)
-        : header{.version = kHeaderVersion,
-                 .name = fields.name,
-                 .rootCell = &rootCell,
-                 .size = kHeaderSize,
-                 .mouseRects = fields.mouseRects,
-                 .serviceHandler = fields.serviceHandler},
-          rootCell(nullptr) {}
+        : header(headerRecord(fields, &rootCell)), rootCell(nullptr) {}
 };
 
 template <class... Rows> constexpr Gauge<Rows...> makeGauge(HeaderFields fields, Rows... rows) {
