@@ -7,6 +7,7 @@
 #include "k729binary/bytes.h"
 #include "k729binary/dib_header.h"
 #include "k729binary/elf_file.h"
+#include "k729binary/module_format.h"
 #include "k729binary/pe_file.h"
 #include "k729host/files.h"
 #include "k729host/session.h"
@@ -86,13 +87,10 @@ ErrorOr<ModuleFile> readModuleFile(const std::string& path) {
     if (read.isError()) return read.error();
     const std::span<const std::uint8_t> b(
         reinterpret_cast<const std::uint8_t*>(read.value().data()), read.value().size());
-    ErrorOr<ModuleFile> file = Error{""};
-    if (b.size() >= 4 && b[0] == 0x7F && b[1] == 'E' && b[2] == 'L' && b[3] == 'F')
-        file = fromElf(b);
-    else if (b.size() >= 2 && b[0] == 'M' && b[1] == 'Z')
-        file = fromPe(b);
-    else
+    const binary::ModuleFormat format = binary::moduleFormatOf(b);
+    if (format == binary::ModuleFormat::Neither)
         return Error{path + ": not a module file (neither ELF nor PE)"};
+    ErrorOr<ModuleFile> file = format == binary::ModuleFormat::Elf ? fromElf(b) : fromPe(b);
     if (file.isError()) return Error{path + ": " + file.error().message};
     return file;
 }

@@ -7,6 +7,7 @@
 
 #include "k729/service.h"
 #include "k729binary/elf_file.h"
+#include "k729binary/module_format.h"
 #include "k729binary/pe_file.h"
 #include "k729host/files.h"
 
@@ -66,14 +67,16 @@ ErrorOr<void> checkModuleFile(const std::string& path) {
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(b.data()),
                                               b.size());
     std::string why;
-    if (b.size() >= 4 && b.compare(0, 4,
-                                   "\x7F"
-                                   "ELF") == 0) {
+    switch (binary::moduleFormatOf(bytes)) {
+    case binary::ModuleFormat::Elf:
         if (!binary::readElf(bytes, &why)) why = "malformed ELF file: " + why;
-    } else if (b.size() >= 2 && b.compare(0, 2, "MZ") == 0) {
+        break;
+    case binary::ModuleFormat::Pe:
         if (!binary::readPe(bytes, &why)) why = "malformed PE file: " + why;
-    } else {
+        break;
+    case binary::ModuleFormat::Neither:
         why = "neither an ELF nor a PE file";
+        break;
     }
     if (why.empty()) return {};
     return Error{path + ": not a loadable module (" + why + ")"};
