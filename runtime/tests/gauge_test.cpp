@@ -36,6 +36,19 @@ constinit auto tree = makeGauge(kHeader,
     under<1>(image(24)));                                                                                  // 4
 // clang-format on
 
+double turned(Sprite& sprite) {
+    return sprite.sourceVarRot.value + 1;
+}
+
+constexpr NonlinearityPoint kTable[] = {{5, 0, 0, 0}, {10, 5, 90, 0}, {5, 10, 180, 0}};
+
+// clang-format off
+constinit auto moving = makeGauge(kHeader,
+    image(30),                                                                      // root
+    needle(31, {5, 5}, {2, 3}, 39, kTable, bright<halved>),                         // needle
+    sprite(32, {1, 2}, {60, 61}, {40, -0.25, {}}, {0, 0.0, {}}, {80, -1.0, bright<turned>}));  // sprite
+// clang-format on
+
 // A row takes only a callback of its own kind.
 static_assert(std::is_convertible_v<decltype(bright<doubled>), Callback<Icon>>);
 static_assert(!std::is_convertible_v<decltype(bright<halved>), Callback<Icon>>);
@@ -123,6 +136,46 @@ TEST(Gauge, TextRowPrintsItsRuleThroughItsFormat) {
     }
     label.text = nullptr;
     label.textSize = 0;
+}
+
+TEST(Gauge, NeedleRowCarriesItsTableWithItsPointCount) {
+    Element& base = *(*moving.header.rootCell)->children[0];
+    ASSERT_EQ(base.kind, ElementKind::Needle);
+    const Needle& row = as<Needle>(base);
+    EXPECT_EQ(base.bitmapId, 31);
+    EXPECT_EQ(base.position.x, 5);
+    EXPECT_EQ(base.centre.x, 2);
+    EXPECT_EQ(base.centre.y, 3);
+    EXPECT_EQ(row.sourceVar.token, 39u);
+    EXPECT_EQ(row.nonlinearity, kTable);
+    EXPECT_EQ(row.pointCount, 3u);
+    base.drawFlags = kDeclaredDrawFlags;
+    as<Needle>(base).sourceVar.value = 8;
+    EXPECT_EQ(row.callback(&base), 4.0);
+    EXPECT_EQ(base.drawFlags, kDeclaredDrawFlags | BrightFlag);
+}
+
+// Each axis keeps its own source, scale and callback; an axis without a
+// callback has none.
+TEST(Gauge, SpriteRowKeepsItsThreeAxesApart) {
+    Element& base = *(*moving.header.rootCell)->children[0]->children[0];
+    ASSERT_EQ(base.kind, ElementKind::Sprite);
+    Sprite& row = as<Sprite>(base);
+    EXPECT_EQ(base.centre.x, 60);
+    EXPECT_EQ(base.centre.y, 61);
+    EXPECT_EQ(base.children, nullptr);
+    EXPECT_EQ(row.sourceVarX.token, 40u);
+    EXPECT_EQ(row.scaleX, -0.25);
+    EXPECT_EQ(row.sourceVarY.token, 0u);
+    EXPECT_EQ(row.scaleY, 0.0);
+    EXPECT_EQ(row.sourceVarRot.token, 80u);
+    EXPECT_EQ(row.scaleRot, -1.0);
+    EXPECT_EQ(row.textureScale.x, 1.0f);
+    EXPECT_EQ(row.textureScale.y, 1.0f);
+    EXPECT_EQ(row.callbackX, nullptr);
+    EXPECT_EQ(row.callbackY, nullptr);
+    row.sourceVarRot.value = 9;
+    EXPECT_EQ(row.callbackRot(&base), 10.0);
 }
 
 TEST(RefreshList, ReadsByNameInListOrder) {

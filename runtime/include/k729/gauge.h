@@ -75,6 +75,42 @@ constexpr Icon icon(std::int32_t bitmapId, Point position, VarToken source,
                 .callback = callback.function};
 }
 
+// A needle turned by its value through `table`, drawn from `centre` of its
+// bitmap with that pivot on `position`.
+template <std::size_t N>
+constexpr Needle needle(std::int32_t bitmapId, Point position, Point centre, VarToken source,
+                        const NonlinearityPoint (&table)[N], Callback<Needle> callback) {
+    return Needle{.base = at(bitmapId, position, centre),
+                  .sourceVar = moduleVar(source),
+                  .nonlinearity = table,
+                  .pointCount = static_cast<std::uint32_t>(N),
+                  .callback = callback.function};
+}
+
+// One driven axis of a sprite: its source, the host's scale and the callback.
+struct SpriteAxis {
+    VarToken source;
+    double scale;
+    Callback<Sprite> callback;
+};
+
+// A texture (bitmapId) seen through its mask (bitmapId + 1), shifted and
+// turned about `centre`; every sprite of the system has texture scale 1.
+constexpr Sprite sprite(std::int32_t bitmapId, Point position, Point centre, SpriteAxis x,
+                        SpriteAxis y, SpriteAxis rotation) {
+    return Sprite{.base = at(bitmapId, position, centre),
+                  .sourceVarX = moduleVar(x.source),
+                  .scaleX = x.scale,
+                  .sourceVarY = moduleVar(y.source),
+                  .scaleY = y.scale,
+                  .sourceVarRot = moduleVar(rotation.source),
+                  .scaleRot = rotation.scale,
+                  .textureScale = {1.0f, 1.0f},
+                  .callbackX = x.callback.function,
+                  .callbackY = y.callback.function,
+                  .callbackRot = rotation.callback.function};
+}
+
 // A text element: the record the host sees, then what its callback prints.
 struct TextRow {
     StringElement element;
