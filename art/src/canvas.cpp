@@ -143,6 +143,23 @@ void Canvas::fillPolygon(const std::vector<std::pair<double, double>>& points, R
     }
 }
 
+void Canvas::fillRing(double cx, double cy, double inner, double outer, Rgb colour) {
+    if (!usable(cx) || !usable(cy) || !usable(inner) || !usable(outer) || outer <= 0) return;
+    const int x0 = firstCentreFrom(cx - outer, width_);
+    const int x1 = firstCentreFrom(cx + outer, width_);
+    const int y0 = firstCentreFrom(cy - outer, height_);
+    const int y1 = firstCentreFrom(cy + outer, height_);
+    const double in2 = inner > 0 ? inner * inner : 0.0, out2 = outer * outer;
+    for (int y = y0; y < y1; ++y) {
+        const double dy = y + 0.5 - cy;
+        for (int x = x0; x < x1; ++x) {
+            const double dx = x + 0.5 - cx;
+            const double d2 = dx * dx + dy * dy;
+            if (d2 >= in2 && d2 < out2) set(x, y, colour);
+        }
+    }
+}
+
 void Canvas::fillGlow(int x, int y, int w, int h, Rgb edge, Rgb middle, int bands) {
     if (w <= 0 || h <= 0) return;
     bands = std::clamp(bands, 2, 256);

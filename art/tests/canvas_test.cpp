@@ -201,3 +201,74 @@ TEST(Rotation, TurnsClockwiseWithoutNewColours) {
 
 } // namespace
 } // namespace k729::art
+
+namespace k729::art {
+namespace {
+
+constexpr Rgb kDial{200, 100, 0};
+
+TEST(Dial, RingKeepsItsInsideOpenAndIsSymmetric) {
+    Canvas c(11, 11);
+    c.fillRing(5.5, 5.5, 2.0, 4.2, kDial);
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 11; ++x) {
+            EXPECT_EQ(c.at(x, y), c.at(10 - x, y));
+            EXPECT_EQ(c.at(x, y), c.at(y, x));
+        }
+    EXPECT_EQ(c.at(5, 5), kTransparent);
+    EXPECT_EQ(c.at(5, 2), kDial);
+    EXPECT_EQ(c.at(5, 1), kDial);
+    EXPECT_EQ(c.at(5, 0), kTransparent);
+    // With no inside it is the circle.
+    Canvas disc(11, 11), circle(11, 11);
+    disc.fillRing(5.5, 5.5, 0.0, 4.2, kDial);
+    circle.fillCircle(5.5, 5.5, 4.2, kDial);
+    EXPECT_TRUE(testing::samePixels(disc, circle));
+    disc.fillRing(5.5, 5.5, 0.0, std::nan(""), kInk); // ignored
+    EXPECT_TRUE(testing::samePixels(disc, circle));
+}
+
+// Degrees clockwise from the top: 0 up, 90 right, 180 down.
+TEST(Dial, RadialBarRunsFromInnerToOuterAtItsAngle) {
+    struct Case {
+        double degrees;
+        int x, y;   // a pixel of the bar
+        int nx, ny; // one the bar does not reach
+    };
+    for (const Case& k : {Case{0, 10, 2, 10, 12}, Case{90, 18, 10, 2, 10}, Case{180, 10, 18, 10, 2},
+                          Case{270, 2, 10, 18, 10}}) {
+        Canvas c(21, 21);
+        radialBar(c, 10.5, 10.5, 4.0, 10.0, k.degrees, 1.0, kDial);
+        EXPECT_EQ(c.at(k.x, k.y), kDial) << k.degrees;
+        EXPECT_EQ(c.at(10, 10), kTransparent) << "the inside stays open";
+        EXPECT_EQ(c.at(k.nx, k.ny), kTransparent) << k.degrees;
+    }
+}
+
+TEST(Dial, StampTurnsAPictureAboutItsCentreOntoAPoint) {
+    // A 3x5 upright bar with a marked top pixel.
+    Canvas bar(3, 5);
+    bar.fillRect(1, 0, 1, 5, kInk);
+    bar.set(1, 0, kDial);
+    struct Case {
+        double degrees;
+        int topX, topY; // where the marked pixel lands
+    };
+    for (const Case& k : {Case{0, 10, 8}, Case{90, 12, 10}, Case{180, 10, 12}, Case{-90, 8, 10},
+                          Case{450, 12, 10}}) {
+        Canvas c(21, 21, Rgb{1, 2, 3});
+        stamp(c, bar, 10.5, 10.5, k.degrees);
+        EXPECT_EQ(c.at(k.topX, k.topY), kDial) << k.degrees;
+        EXPECT_EQ(c.at(10, 10), kInk) << k.degrees;
+        EXPECT_EQ(c.at(0, 0), (Rgb{1, 2, 3})) << "transparent pixels leave the canvas be";
+    }
+    Canvas c(21, 21);
+    stamp(c, bar, 10.5, 10.5, INFINITY);
+    stamp(c, bar, std::nan(""), 10.5, 0.0);
+    EXPECT_TRUE(testing::samePixels(c, Canvas(21, 21)));
+    stamp(c, bar, -1e12, 1e12, 30.0); // far away: nothing, and no overflow
+    EXPECT_TRUE(testing::samePixels(c, Canvas(21, 21)));
+}
+
+} // namespace
+} // namespace k729::art

@@ -39,6 +39,9 @@ public:
     // shapes sharing an edge neither overlap nor leave a gap. Polygons use the
     // even-odd rule.
     void fillPolygon(const std::vector<std::pair<double, double>>& points, Rgb colour);
+    // The pixels whose centres lie at a distance from (cx, cy) of at least
+    // `inner` and less than `outer`: a ring, or with inner 0 a disc.
+    void fillRing(double cx, double cy, double inner, double outer, Rgb colour);
     // A lamp's glow behind glass: the rectangle in `bands` steps of colour,
     // from `edge` outside the ellipse touching its sides to `middle` over the
     // inner half of that ellipse.
@@ -54,6 +57,17 @@ private:
 // colours. Pixels turned in from outside are transparent. Angles that are not
 // finite or beyond 45 degrees return the picture unchanged.
 Canvas rotated(const Canvas& picture, double degrees);
+
+// Dials: angles in degrees clockwise from the top, about (cx, cy).
+//
+// A bar along the radius from `inner` to `outer`, `width` across (a tick).
+void radialBar(Canvas& canvas, double cx, double cy, double inner, double outer, double degrees,
+               double width, Rgb colour);
+// `picture` turned by `degrees` (any angle) about its own centre and laid with
+// that centre on (x, y) of `canvas`; its transparent pixels leave the canvas
+// as it is. Each pixel takes the colour under its centre turned back, so no
+// colours are blended. A turn that is not finite stamps nothing.
+void stamp(Canvas& canvas, const Canvas& picture, double x, double y, double degrees);
 
 // The pixel font: capitals, digits and a few signs (- . , : / % + ( ) ! ? '),
 // 5x7 cells on a 6-pixel advance, drawn `scale` times larger (below 1 counts
