@@ -8,8 +8,11 @@
 #include <set>
 
 #include "buttons/buttons.h"
+#include "course_selector/course_selector.h"
+#include "hsi/hsi.h"
 #include "k729art/bundle.h"
 #include "lights/lights.h"
+#include "standby/standby.h"
 #include "test_support.h"
 
 namespace k729::art {
@@ -32,7 +35,20 @@ struct Gauge {
     const char* name;
     int width, height;
     std::set<std::uint32_t> ids;
+    // The bitmaps whose size is not width x height.
+    std::map<std::uint32_t, std::pair<int, int>> otherSizes = {};
 };
+
+// An instrument whose bitmaps differ in size: its table's bitmaps by id.
+template <class Spec>
+Gauge instrument(const char* tool, const char* name, std::initializer_list<Spec> bitmaps) {
+    Gauge g{tool, name, 0, 0, {}};
+    for (const Spec& b : bitmaps) {
+        g.ids.insert(static_cast<std::uint32_t>(b.id));
+        g.otherSizes[static_cast<std::uint32_t>(b.id)] = {b.size.w, b.size.h};
+    }
+    return g;
+}
 
 std::vector<Gauge> allGauges() {
     std::vector<Gauge> gauges;
@@ -52,6 +68,29 @@ std::vector<Gauge> allGauges() {
                           {static_cast<std::uint32_t>(lights::kBackground),
                            static_cast<std::uint32_t>(lights::kLamp),
                            static_cast<std::uint32_t>(lights::kLamp + 1)}});
+    {
+        using namespace hsi;
+        gauges.push_back(
+            instrument(K729_HSI_ART, kName,
+                       {kBackground, kRose, kRoseMask, kCoursePointer, kPointerMask, kDeviationBar,
+                        kBarMask, kGreenPointer, kBluePointer, kHeadingMarker}));
+    }
+    {
+        using namespace standby;
+        gauges.push_back(instrument(K729_STANDBY_ART, kName,
+                                    {kBackground, kOverlay, kBankScale,
+                                     BitmapSpec{kBankScale.id + 1, kBankScale.size}, kSymbol,
+                                     BitmapSpec{kSymbol.id + 1, kSymbol.size}, kTape, kTapeMask}));
+    }
+    {
+        using namespace course_selector;
+        const auto id = [](std::int32_t i) { return static_cast<std::uint32_t>(i); };
+        gauges.push_back({K729_COURSE_SELECTOR_ART,
+                          kName,
+                          kSize.w,
+                          kSize.h,
+                          {id(kFace), id(kIcon), id(kIcon + 1)}});
+    }
     return gauges;
 }
 
@@ -87,11 +126,15 @@ TEST_F(ArtTools, EveryGaugeGetsItsBitmapsAtTheTableSize) {
         EXPECT_EQ(ids, g.ids) << g.name;
         EXPECT_EQ(pictures.size(), g.ids.size()) << g.name;
         for (const auto& [id, picture] : pictures) {
-            EXPECT_EQ(picture.width(), g.width) << g.name << " " << id;
-            EXPECT_EQ(picture.height(), g.height) << g.name << " " << id;
+            const auto other = g.otherSizes.find(static_cast<std::uint32_t>(id));
+            const auto [w, h] =
+                other != g.otherSizes.end() ? other->second : std::pair{g.width, g.height};
+            EXPECT_EQ(picture.width(), w) << g.name << " " << id;
+            EXPECT_EQ(picture.height(), h) << g.name << " " << id;
         }
         EXPECT_TRUE(std::filesystem::exists(dir() / g.name / "bitmaps.rc")) << g.name;
-        EXPECT_EQ(testing::listing(dir() / g.name).size(), 5u) << "no temporary files";
+        EXPECT_EQ(testing::listing(dir() / g.name).size(), g.ids.size() + 2)
+            << "no temporary files";
     }
 }
 
@@ -185,9 +228,91 @@ TEST_F(ArtTools, LightBackgroundIsTheUnlitPlate) {
     }
 }
 
+// The masks open the same disc; the rose's adds its ring and nothing else.
+TEST_F(ArtTools, HsiMasksOpenTheSameDiscWithinItsBounds) {
+    using namespace hsi;
+    const auto p = draw(K729_HSI_ART, kName);
+    const Canvas &rose = p.at(kRoseMask.id), &pointer = p.at(kPointerMask.id),
+                 &bar = p.at(kBarMask.id);
+    EXPECT_TRUE(testing::samePixels(pointer, bar));
+    int left = pointer.width(), right = -1, top = pointer.height(), bottom = -1, ring = 0;
+    for (int y = 0; y < pointer.height(); ++y)
+        for (int x = 0; x < pointer.width(); ++x) {
+            const Rgb c = pointer.at(x, y);
+            ASSERT_TRUE(c == kMaskWindow || c == kTransparent) << x << "," << y;
+            if (rose.at(x, y) != c) {
+                ++ring;
+                EXPECT_EQ(c, kMaskWindow) << "the ring lies inside the disc: " << x << "," << y;
+            }
+            if (c != kMaskWindow) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    EXPECT_EQ(left, kDiscLeft);
+    EXPECT_EQ(right, kDiscRight);
+    EXPECT_EQ(top, kDiscTop);
+    EXPECT_EQ(bottom, kDiscBottom);
+    EXPECT_GT(ring, 300);
+    // The course pointer's dots: white, 15 or 16 pixels apart, the middle one
+    // on the pointer's centre.
+    const Canvas& course = p.at(kCoursePointer.id);
+    std::vector<int> dots;
+    for (int x = 0; x < course.width(); ++x)
+        if (course.at(x, 77) == Rgb{236, 236, 236} && course.at(x - 1, 77) != Rgb{236, 236, 236})
+            dots.push_back(x);
+    ASSERT_EQ(dots.size(), 5u);
+    for (std::size_t i = 1; i < dots.size(); ++i) {
+        EXPECT_GE(dots[i] - dots[i - 1], 15);
+        EXPECT_LE(dots[i] - dots[i - 1], 16);
+    }
+}
+
+TEST_F(ArtTools, CourseSelectorIconImagesAreItsFace) {
+    using namespace course_selector;
+    draw(K729_COURSE_SELECTOR_ART, kName);
+    const auto folder = dir() / kName;
+    const auto face = readFile(folder / (std::to_string(kFace) + ".bmp"));
+    EXPECT_EQ(readFile(folder / (std::to_string(kIcon) + ".bmp")), face);
+    EXPECT_EQ(readFile(folder / (std::to_string(kIcon + 1) + ".bmp")), face);
+}
+
+// 2 pixels a degree: the horizon on row 270, a long bar every 10 degrees from
+// row 90 (+90) to row 450 (-90), sky above and ground below.
+TEST_F(ArtTools, StandbyTapeIsLaidOutAtTwoPixelsPerDegree) {
+    using namespace standby;
+    const auto p = draw(K729_STANDBY_ART, kName);
+    const Canvas& tape = p.at(kTape.id);
+    const int mid = tape.width() / 2;
+    const Rgb white{240, 240, 240};
+    for (int x = 0; x < tape.width(); ++x)
+        ASSERT_EQ(tape.at(x, kHorizonRow), white) << x;
+    for (int degrees = -90; degrees <= 90; degrees += 10) {
+        if (degrees == 0) continue;
+        const int row = kHorizonRow - kPixelsPerDegree * degrees;
+        EXPECT_EQ(tape.at(mid, row), white) << degrees;
+        EXPECT_NE(tape.at(mid, row - 1), white) << degrees;
+        EXPECT_NE(tape.at(mid, row + 1), white) << degrees;
+    }
+    EXPECT_EQ(tape.at(mid, kHorizonRow - 70), white) << "+35: a short bar";
+    EXPECT_EQ(tape.at(mid, kHorizonRow + 70), white) << "-35: a short bar";
+    EXPECT_NE(tape.at(mid, kHorizonRow - 90), white) << "+45: no short bars beyond +-40";
+    EXPECT_NE(tape.at(mid - 12, kHorizonRow - 70), white) << "short bars are short";
+    EXPECT_GT(tape.at(2, 10).b, tape.at(2, 10).r) << "sky";
+    EXPECT_GT(tape.at(2, 530).r, tape.at(2, 530).b) << "ground";
+    EXPECT_TRUE(testing::samePixels(p.at(kBankScale.id), p.at(kBankScale.id + 1)));
+    EXPECT_TRUE(testing::samePixels(p.at(kSymbol.id), p.at(kSymbol.id + 1)));
+    // The mask: open but for the four chamfered corners.
+    const Canvas& mask = p.at(kTapeMask.id);
+    EXPECT_EQ(mask.at(60, 60), kMaskWindow);
+    EXPECT_EQ(mask.at(60, 0), kMaskWindow);
+    for (auto [x, y] : {std::pair{0, 0}, {119, 0}, {0, 119}, {119, 119}})
+        EXPECT_EQ(mask.at(x, y), kTransparent) << x << "," << y;
+}
+
 TEST_F(ArtTools, CommandLineRefusesBadArgumentsAndUnknownGauges) {
     const auto out = (dir() / "out").string();
-    for (const char* tool : {K729_BUTTONS_ART, K729_LIGHTS_ART}) {
+    for (const char* tool : {K729_BUTTONS_ART, K729_LIGHTS_ART, K729_HSI_ART, K729_STANDBY_ART,
+                             K729_COURSE_SELECTOR_ART}) {
         EXPECT_EQ(run(tool, {"--help"}), 0);
         EXPECT_NE(run(tool, {}), 0);
         EXPECT_NE(run(tool, {"QT_K729_Gen2Btn"}), 0);

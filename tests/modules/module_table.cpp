@@ -1,7 +1,10 @@
 #include "module_table.h"
 
 #include "buttons/buttons.h"
+#include "course_selector/course_selector.h"
+#include "hsi/hsi.h"
 #include "lights/lights.h"
+#include "standby/standby.h"
 
 namespace k729::checks {
 
@@ -21,6 +24,31 @@ const std::vector<ExpectedModule>& expectedModules() {
             all.push_back(
                 {l.name,
                  {bitmap(lights::kBackground), bitmap(lights::kLamp), bitmap(lights::kLamp + 1)}});
+        }
+        {
+            using namespace hsi;
+            std::vector<ExpectedBitmap> bitmaps;
+            for (const BitmapSpec& b :
+                 {kBackground, kRose, kRoseMask, kCoursePointer, kPointerMask, kDeviationBar,
+                  kBarMask, kGreenPointer, kBluePointer, kHeadingMarker})
+                bitmaps.push_back({static_cast<std::uint32_t>(b.id), b.size.w, b.size.h});
+            all.push_back({kName, bitmaps});
+        }
+        {
+            using namespace standby;
+            std::vector<ExpectedBitmap> bitmaps;
+            for (const BitmapSpec& b :
+                 {kBackground, kOverlay, kBankScale, BitmapSpec{kBankScale.id + 1, kBankScale.size},
+                  kSymbol, BitmapSpec{kSymbol.id + 1, kSymbol.size}, kTape, kTapeMask})
+                bitmaps.push_back({static_cast<std::uint32_t>(b.id), b.size.w, b.size.h});
+            all.push_back({kName, bitmaps});
+        }
+        {
+            using namespace course_selector;
+            const auto bitmap = [](std::int32_t id) {
+                return ExpectedBitmap{static_cast<std::uint32_t>(id), kSize.w, kSize.h};
+            };
+            all.push_back({kName, {bitmap(kFace), bitmap(kIcon), bitmap(kIcon + 1)}});
         }
         return all;
     }();

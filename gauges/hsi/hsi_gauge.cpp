@@ -1,0 +1,83 @@
+// The horizontal situation indicator: a rose turned by the heading, the
+// course pointer, deviation bar and heading marker at their angles relative
+// to it, two bearing pointers, three readouts and the course and heading
+// arrows.
+#include "hsi.h"
+
+#include "k729/gauge.h"
+
+namespace k729::hsi {
+namespace {
+
+// The angles are computed from these, refreshed at every pre-update, not
+// from the elements' own sources.
+enum class Var { Heading, Course, SelectedHeading };
+struct Refresh {
+    static inline RefreshList<Var, 3> refreshList = {
+        {moduleVar(kHeading), moduleVar(kCourse), moduleVar(kSelectedHeading)}};
+};
+using Service = GaugeServiceHandler<Refresh>;
+
+double relativeTo(Var var) {
+    const auto& values = Refresh::refreshList;
+    return relativeAngle(values.value(var), values.value(Var::Heading));
+}
+
+double ownX(Sprite& sprite) {
+    return sprite.sourceVarX.value;
+}
+double ownY(Sprite& sprite) {
+    return sprite.sourceVarY.value;
+}
+double heading(Sprite&) {
+    return Refresh::refreshList.value(Var::Heading);
+}
+double courseAngle(Sprite&) {
+    return relativeTo(Var::Course);
+}
+double ownValue(Needle& needle) {
+    return needle.sourceVar.value;
+}
+double markerAngle(Needle&) {
+    return relativeTo(Var::SelectedHeading);
+}
+
+constinit const MouseRect mouseRects[] = {
+    parentRect(),
+    tooltipRect(kTooltip),
+    childArea({43, 175, 27, 56}, kCursorStepUp, kMouseLeftHeld,
+              sendKeyEvent<65663>), // CRS right: course up
+    childArea({11, 175, 29, 54}, kCursorStepDown, kMouseLeftHeld,
+              sendKeyEvent<65662>), // CRS left: course down
+    childArea({262, 176, 25, 61}, kCursorStepUp, kMouseLeftHeld, sendKeyEvent<65879>), // HDG right
+    childArea({221, 181, 27, 58}, kCursorStepDown, kMouseLeftHeld, sendKeyEvent<65880>), // HDG left
+    endOfParentRect(),
+    endOfListRect(),
+};
+
+// Green readouts (0x00BBGGRR): red 128, green 255.
+constexpr TextLook kReadoutLook{0x00FF80, 0, 0, "Times New Roman", 400};
+
+constexpr SpriteAxis kStillX{0, 0.0, bright<ownX>};
+constexpr SpriteAxis kStillY{0, 0.0, bright<ownY>};
+
+// clang-format off
+constinit auto gauge = makeGauge(header(kName, mouseRects, Service::handle),
+    image(kBackground.id),                                                                                          // face
+    sprite(kRose.id, {0, 0}, kRoseCentre, kStillX, kStillY, {kHeading, 1.0, bright<heading>}),                     // rose
+    sprite(kCoursePointer.id, {0, 0}, kPointerCentre, kStillX, kStillY, {kCourse, -1.0, bright<courseAngle>}),      // course pointer
+    needle(kGreenPointer.id, kBearingPivot, kBearingCentre, kGreenBearing, kGreenTable, bright<ownValue>),           // green bearing
+    needle(kBluePointer.id, kBearingPivot, kBearingCentre, kBlueBearing, kBlueTable, bright<ownValue>),             // blue bearing
+    sprite(kDeviationBar.id, {0, 0}, kPointerCentre, {kDeviation, kDeviationScale, bright<ownX>}, kStillY,
+           {0, -1.0, bright<courseAngle>}),                                                                          // deviation bar
+    needle(kHeadingMarker.id, kMarkerPivot, kMarkerCentre, kSelectedHeading, kMarkerTable, bright<markerAngle>),    // heading marker
+    text({135, 21}, {165, 24}, kReadoutLook, {kHeading, 0, 0}, kReadoutFormat, single<0>),                          // heading
+    text({25, 218}, {275, 24}, kReadoutLook, {kCourse, 0, 0}, kReadoutFormat, single<0>),                           // course
+    text({242, 218}, {58, 24}, kReadoutLook, {kSelectedHeading, 0, 0}, kReadoutFormat, single<0>));                 // selected heading
+// clang-format on
+static_assert(gauge.kCount == 10);
+
+} // namespace
+} // namespace k729::hsi
+
+K729_MODULE(k729::hsi::gauge);
