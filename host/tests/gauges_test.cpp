@@ -3,6 +3,7 @@
 // tested with the gauges.)
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,6 +126,203 @@ TEST_F(GaugeTest, StallLightShowsItsSource) {
     EXPECT_EQ(session->elements()[0].element->bitmapId, 256);
     EXPECT_EQ(session->elements()[1].element->bitmapId, 4352);
     EXPECT_EQ(session->elements()[1].results.value, 1.0);
+}
+
+// The navigation instruments: their chains as the host walks them, and where
+// their clicks land, the gaps between the arrows included.
+TEST_F(GaugeTest, NavigationInstrumentsWalkAsTheirChains) {
+    using K = ElementKind;
+    struct Case {
+        const char* gauge;
+        std::vector<ElementKind> kinds;
+        const char* tooltip;
+        std::size_t areas;
+    };
+    const Case cases[] = {
+        {"QT_ORV_HSI",
+         {K::StaticImage, K::Sprite, K::Sprite, K::Needle, K::Needle, K::Sprite, K::Needle,
+          K::StringElement, K::StringElement, K::StringElement},
+         "Navigation Display",
+         4},
+        {"QT_K729_SbyAttitude",
+         {K::StaticImage, K::Sprite, K::StaticImage, K::Icon, K::Icon},
+         "Standby Attitude",
+         0},
+        {"QT_ORV_CrsSel", {K::StaticImage, K::Icon}, "Course Selector", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gauge);
+        open(c.gauge);
+        session->frame();
+        EXPECT_EQ(kinds(), c.kinds);
+        EXPECT_EQ(session->tooltip(), c.tooltip);
+        EXPECT_EQ(session->areas().size(), c.areas);
+        // Bright after the first frame, but for the pictures without a callback.
+        for (const ElementState& e : session->elements())
+            EXPECT_EQ(e.element->drawFlags, e.element->kind == K::StaticImage ? 0x83u : 0x87u);
+        EXPECT_TRUE(session->errors().empty());
+        EXPECT_TRUE(host.problems().empty());
+        session.reset();
+    }
+}
+
+// What the host draws with: the sprites' pivots, sources and scales (the
+// deviation bar's 127 units make 30.5 pixels), the needles' tables, the
+// readouts' boxes and looks.
+TEST_F(GaugeTest, HsiRecordsCarryTheirPivotsScalesAndTables) {
+    open("QT_ORV_HSI");
+    session->frame();
+    const auto& e = session->elements();
+    ASSERT_EQ(e.size(), 10u);
+    struct SpriteCase {
+        std::size_t index;
+        std::int32_t cx, cy;
+        VarToken x, rot;
+        double scaleX, scaleRot;
+    };
+    for (const SpriteCase& c :
+         {SpriteCase{1, 150, 128, 0, 81, 0.0, 1.0}, SpriteCase{2, 147, 127, 0, 854, 0.0, -1.0},
+          SpriteCase{5, 147, 127, 40, 0, -0.240157480314961, -1.0}}) {
+        const Sprite& sprite = as<Sprite>(*e[c.index].element);
+        EXPECT_EQ(sprite.base.centre.x, c.cx) << c.index;
+        EXPECT_EQ(sprite.base.centre.y, c.cy) << c.index;
+        EXPECT_EQ(sprite.sourceVarX.token, c.x) << c.index;
+        EXPECT_EQ(sprite.sourceVarY.token, 0u) << c.index;
+        EXPECT_EQ(sprite.sourceVarRot.token, c.rot) << c.index;
+        EXPECT_EQ(sprite.scaleX, c.scaleX) << c.index;
+        EXPECT_EQ(sprite.scaleY, 0.0) << c.index;
+        EXPECT_EQ(sprite.scaleRot, c.scaleRot) << c.index;
+        EXPECT_EQ(sprite.textureScale.x, 1.0f);
+        EXPECT_EQ(sprite.textureScale.y, 1.0f);
+    }
+    EXPECT_NEAR(127 * as<Sprite>(*e[5].element).scaleX, -30.5, 1e-9);
+
+    struct NeedleCase {
+        std::size_t index;
+        VarToken source;
+        std::int32_t cx, cy;
+        std::vector<std::array<double, 3>> points; // x, y, value
+    };
+    const NeedleCase needles[] = {
+        {3,
+         39,
+         70,
+         6,
+         {{149, 51, 0}, {220, 128, 90}, {148, 200, 180}, {79, 127, 270}, {148, 50, 359}}},
+        {4,
+         550,
+         70,
+         6,
+         {{149, 50, 0}, {221, 127, 90}, {149, 203, 180}, {76, 125, 270}, {146, 49, 359}}},
+        {6,
+         107,
+         5,
+         14,
+         {{150, 52, 0}, {222, 127, 90}, {149, 201, 180}, {78, 127, 270}, {147, 48, 359}}},
+    };
+    for (const NeedleCase& c : needles) {
+        const Needle& needle = as<Needle>(*e[c.index].element);
+        EXPECT_EQ(needle.sourceVar.token, c.source);
+        EXPECT_EQ(needle.base.centre.x, c.cx);
+        EXPECT_EQ(needle.base.centre.y, c.cy);
+        ASSERT_EQ(needle.pointCount, c.points.size());
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+            const NonlinearityPoint& p = needle.nonlinearity[i];
+            EXPECT_EQ((std::array<double, 3>{double(p.x), double(p.y), p.value}), c.points[i]);
+            EXPECT_EQ(p.hostColumn, 0.0);
+        }
+    }
+
+    const std::pair<std::int32_t, std::int32_t> boxes[] = {{165, 24}, {275, 24}, {58, 24}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const StringElement& text = as<StringElement>(*e[7 + i].element);
+        EXPECT_EQ(text.boxSize.w, boxes[i].first);
+        EXPECT_EQ(text.boxSize.h, boxes[i].second);
+        EXPECT_EQ(text.foreColour, 0x00FF80u);
+        EXPECT_EQ(text.backColour, 0u);
+        EXPECT_EQ(text.hiliteColour, 0u);
+        EXPECT_STREQ(text.fontName, "Times New Roman");
+        EXPECT_EQ(text.fontWeight, 400u);
+        EXPECT_EQ(text.sourceVars[1].token, 0u);
+        EXPECT_EQ(text.sourceVars[2].token, 0u);
+    }
+}
+
+TEST_F(GaugeTest, StandbyTapeTurnsAboutTheFaceMiddle) {
+    open("QT_K729_SbyAttitude");
+    session->frame();
+    const Sprite& tape = as<Sprite>(*session->elements().at(1).element);
+    EXPECT_EQ(tape.base.centre.x, 60);
+    EXPECT_EQ(tape.base.centre.y, 60);
+    EXPECT_EQ(tape.sourceVarY.token, 78u);
+    EXPECT_EQ(tape.sourceVarRot.token, 80u);
+    EXPECT_NEAR(tape.scaleY * 180, 361.0, 1e-9);
+    EXPECT_EQ(tape.scaleRot, -1.0);
+    EXPECT_EQ(tape.scaleX, 0.0);
+    for (std::size_t i : {3u, 4u}) {
+        const Icon& icon = as<Icon>(*session->elements().at(i).element);
+        EXPECT_EQ(icon.sourceVar.token, 0u);
+        EXPECT_EQ(icon.switchMode, 3u);
+        EXPECT_EQ(icon.imageCount, 2u);
+    }
+}
+
+TEST_F(GaugeTest, ArrowsSendTheirEventOnlyInsideTheirBoxes) {
+    struct Case {
+        const char* gauge;
+        std::int32_t x, y;
+        KeyEventId event; // 0: none
+    };
+    const Case cases[] = {
+        // CRS right (43, 175, 27, 56) and left (11, 175, 29, 54); the gap is x 40 to 42.
+        {"QT_ORV_HSI", 43, 175, 65663},
+        {"QT_ORV_HSI", 69, 230, 65663},
+        {"QT_ORV_HSI", 70, 200, 0},
+        {"QT_ORV_HSI", 43, 174, 0},
+        {"QT_ORV_HSI", 42, 200, 0},
+        {"QT_ORV_HSI", 40, 200, 0},
+        {"QT_ORV_HSI", 39, 228, 65662},
+        {"QT_ORV_HSI", 11, 175, 65662},
+        {"QT_ORV_HSI", 10, 200, 0},
+        {"QT_ORV_HSI", 39, 229, 0},
+        // HDG right (262, 176, 25, 61) and left (221, 181, 27, 58); the gap is x 248 to 261.
+        {"QT_ORV_HSI", 262, 176, 65879},
+        {"QT_ORV_HSI", 286, 236, 65879},
+        {"QT_ORV_HSI", 287, 200, 0},
+        {"QT_ORV_HSI", 261, 200, 0},
+        {"QT_ORV_HSI", 248, 200, 0},
+        {"QT_ORV_HSI", 247, 238, 65880},
+        {"QT_ORV_HSI", 221, 181, 65880},
+        {"QT_ORV_HSI", 221, 180, 0},
+        {"QT_ORV_HSI", 150, 128, 0},
+        // Right (37, 7, 30, 30) and left (1, 5, 29, 31); the gap is x 30 to 36.
+        {"QT_ORV_CrsSel", 37, 7, 65663},
+        {"QT_ORV_CrsSel", 66, 36, 65663},
+        {"QT_ORV_CrsSel", 67, 20, 0},
+        {"QT_ORV_CrsSel", 37, 6, 0},
+        {"QT_ORV_CrsSel", 36, 20, 0},
+        {"QT_ORV_CrsSel", 30, 20, 0},
+        {"QT_ORV_CrsSel", 29, 35, 65662},
+        {"QT_ORV_CrsSel", 1, 5, 65662},
+        {"QT_ORV_CrsSel", 0, 20, 0},
+        {"QT_ORV_CrsSel", 29, 36, 0},
+        // No areas at all.
+        {"QT_K729_SbyAttitude", 60, 60, 0},
+        {"QT_K729_SbyAttitude", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.gauge) + " " + std::to_string(c.x) + "," + std::to_string(c.y));
+        open(c.gauge);
+        session->frame();
+        const std::size_t before = host.keyEvents().size();
+        const int calls = c.event ? 1 : 0;
+        EXPECT_EQ(session->click(c.x, c.y), calls);
+        EXPECT_EQ(session->hold(c.x, c.y, 3), 3 * calls) << "stepping areas repeat while held";
+        const std::vector<KeyEvent> sent(host.keyEvents().begin() + static_cast<long>(before),
+                                         host.keyEvents().end());
+        EXPECT_EQ(sent, std::vector<KeyEvent>(4 * calls, KeyEvent{c.event, 0}));
+        session.reset();
+    }
 }
 
 } // namespace

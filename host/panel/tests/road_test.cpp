@@ -3,6 +3,8 @@
 // model turns token 575 on, and the next frame draws the lit lamp.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "k729host/host.h"
 #include "k729host/sound.h"
 #include "k729host/text_encoding.h"
@@ -25,7 +27,7 @@ class Road : public ::testing::Test {
 protected:
     void SetUp() override {
         host::prepareSound(host::SoundMode::Absent);
-        host::ErrorOr<Panel> parsed = parsePanel(kPanel, "road.panel");
+        host::ErrorOr<Panel> parsed = parsePanel(panelText, "road.panel");
         ASSERT_FALSE(parsed.isError()) << parsed.error().message;
         panel = parsed.release();
         host::ErrorOr<std::vector<PlacedGauge>> opened =
@@ -61,7 +63,8 @@ protected:
 
     // The panel pixel's colour, drawn from the gauges' last frame.
     render::Rgb pixel(int x, int y, const PanelDrawOptions& options = {}) {
-        render::Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 100));
+        render::Surface surface(
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, panel.width, panel.height));
         std::vector<DrawProblem> problems;
         drawPanel(surface.get(), panel, gauges, options, problems);
         EXPECT_TRUE(problems.empty()) << problems.front().what;
@@ -71,6 +74,7 @@ protected:
         return {p[2], p[1], p[0]}; // opaque: premultiplied is plain
     }
 
+    const char* panelText = kPanel;
     host::Host host;
     Panel panel;
     std::vector<std::string> warnings;
@@ -122,15 +126,79 @@ TEST_F(Road, ClicksOutsideEveryAreaOrOnAGaugeNotBuiltSendNothing) {
     EXPECT_TRUE(host.keyEvents().empty());
 }
 
-TEST_F(Road, CourseArrowsStepTheCourseThroughTheirKeyEvent) {
-    // No course gauge is built yet: its arrows' event goes in directly.
-    host.variables().set(854, host::StoredValue::ofNumber(359));
-    host.triggerKeyEvent(65663, 0);
-    carryOut(host.keyEvents().back().event, host.variables());
-    EXPECT_EQ(host.variables().number(854), 0);
-    host.triggerKeyEvent(65662, 0);
-    carryOut(host.keyEvents().back().event, host.variables());
+// The course across two modules: the selector's arrows send the course
+// events, the command model steps token 854, and the indicator's readout and
+// pointer show the new course in the next frame.
+class CourseRoad : public Road {
+protected:
+    CourseRoad() {
+        panelText = "panel 400 260\n"
+                    "background #102030\n"
+                    "gauge QT_ORV_HSI.gau QT_ORV_HSI 0 0 298 248\n"
+                    "gauge QT_ORV_CrsSel.gau QT_ORV_CrsSel 320 10 68 40\n";
+        // The bearing pointers, drawn over the course pointer, out of its way.
+        host.variables().set(39, host::StoredValue::ofNumber(135));
+        host.variables().set(550, host::StoredValue::ofNumber(225));
+    }
+    const host::ElementState& hsiElement(std::size_t index) {
+        return gauges.at(0).session->elements().at(index);
+    }
+    // Whether the panel pixel `r` pixels from the course pointer's pivot,
+    // `degrees` clockwise from the top, is the pointer's yellow.
+    bool yellowAt(double degrees, double r) {
+        const double a = degrees * 3.14159265358979323846 / 180.0;
+        const render::Rgb p =
+            pixel(static_cast<int>(147 + r * std::sin(a)), static_cast<int>(127 - r * std::cos(a)));
+        return p.r > 200 && p.g > 150 && p.b < 100;
+    }
+};
+
+TEST_F(CourseRoad, SelectorArrowTurnsTheIndicatorsCourseInTheNextFrame) {
+    ASSERT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_EQ(hsiElement(8).text, "000");
+    EXPECT_TRUE(yellowAt(0, 58)) << "at rest the pointer's head is up";
+
+    // Panel (370, 30) is selector pixel (50, 20), in its right arrow.
+    EXPECT_EQ(click(370, 30), 1);
+    EXPECT_EQ(host.keyEvents().back(), (host::KeyEvent{65663, 0}));
+    EXPECT_EQ(host.variables().number(854), 1);
+    EXPECT_EQ(hsiElement(8).text, "000") << "the readout changes with the next frame";
+    frame();
+    EXPECT_EQ(hsiElement(8).text, "001");
+    EXPECT_EQ(hsiElement(2).results.rot, 1.0);
+
+    // Held for 89 more steps the course is 090: the pointer lies east.
+    EXPECT_EQ(click(370, 30, 89), 89);
+    frame();
+    EXPECT_EQ(hsiElement(8).text, "090");
+    EXPECT_EQ(hsiElement(2).results.rot, 90.0);
+    EXPECT_TRUE(yellowAt(90, 58));
+    EXPECT_FALSE(yellowAt(0, 58));
+
+    // The left arrow, panel (335, 30), steps it back; past 0 it goes round.
+    for (int i = 0; i < 91; ++i)
+        click(335, 30);
+    frame();
     EXPECT_EQ(host.variables().number(854), 359);
+    EXPECT_EQ(hsiElement(8).text, "359");
+    EXPECT_EQ(hsiElement(2).results.rot, 359.0);
+}
+
+TEST_F(CourseRoad, IndicatorArrowsStepTheCourseAndTheHeadingBug) {
+    struct Case {
+        std::int32_t x, y;
+        VarToken token;
+        double after;
+        std::size_t readout;
+    };
+    // CRS right, CRS left, HDG right, HDG left, each from 0.
+    for (const Case& c : {Case{55, 205, 854, 1, 8}, Case{20, 205, 854, 0, 8},
+                          Case{270, 205, 107, 1, 9}, Case{230, 205, 107, 0, 9}}) {
+        EXPECT_EQ(click(c.x, c.y), 1) << c.x;
+        frame();
+        EXPECT_EQ(host.variables().number(c.token), c.after) << c.x;
+        EXPECT_EQ(hsiElement(c.readout).text, std::string(c.after == 1 ? "001" : "000")) << c.x;
+    }
 }
 
 // The generator's area (1, 0, 40, 39), cursor 5, on the gauge at (100, 50):
