@@ -63,6 +63,17 @@ struct Bench {
         // Lit lamps and labels: every element has something to draw.
         for (VarToken token : {364u, 575u, 573u, 67u, 68u})
             host.variables().set(token, host::StoredValue::ofNumber(1.0));
+        // Turned dials: heading, course, selected heading, deviation, bearings,
+        // pitch and bank off their rest.
+        for (auto [token, value] : {std::pair{81u, 225.0},
+                                    {854u, 40.0},
+                                    {107u, 300.0},
+                                    {40u, 60.0},
+                                    {39u, 120.0},
+                                    {550u, 250.0},
+                                    {78u, 10.0},
+                                    {80u, 30.0}})
+            host.variables().set(token, host::StoredValue::ofNumber(value));
         for (panel::PlacedGauge& g : gauges)
             if (g.session) {
                 g.session->frame();
