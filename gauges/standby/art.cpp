@@ -42,7 +42,7 @@ Canvas bezel(Rgb face) {
     const double w = c.width(), h = c.height(), k = kCorner;
     c.fillPolygon({{k, 0}, {w - k, 0}, {w, k}, {w, h - k}, {w - k, h}, {k, h}, {0, h - k}, {0, k}},
                   kBody);
-    c.frameRect(2, 2, c.width() - 4, 1, 1, kBodyLight);
+    c.fillRect(kCorner, 2, c.width() - 2 * kCorner, 1, kBodyLight);
     c.fillRing(kMiddle, kMiddle, kOpening, kOpening + 4.0, kRing);
     c.fillRing(kMiddle, kMiddle, kOpening + 4.0, kOpening + 5.0, kRingShade);
     c.fillRing(kMiddle, kMiddle, 0.0, kOpening, face);
