@@ -184,6 +184,30 @@ TEST_F(CourseRoad, SelectorArrowTurnsTheIndicatorsCourseInTheNextFrame) {
     EXPECT_EQ(hsiElement(2).results.rot, 359.0);
 }
 
+// Whatever the heading, the pointer lies over the course's tick of the rose:
+// both at the course less the heading, clockwise from the top.
+TEST_F(CourseRoad, PointerStaysOnTheCoursesMarkAtEveryHeading) {
+    struct Case {
+        double heading, course;
+    };
+    for (const Case& c :
+         {Case{0, 40}, Case{90, 130}, Case{225, 300}, Case{300, 10}, Case{10, 300}}) {
+        SCOPED_TRACE(std::to_string(c.heading) + " " + std::to_string(c.course));
+        host.variables().set(81, host::StoredValue::ofNumber(c.heading));
+        host.variables().set(854, host::StoredValue::ofNumber(c.course));
+        frame();
+        const double angle = std::fmod(c.course - c.heading + 360.0, 360.0);
+        EXPECT_TRUE(yellowAt(angle, 58));
+        EXPECT_FALSE(yellowAt(angle + 90, 58));
+        // The rose's long tick at the course, 74 pixels out from its middle.
+        const double a = angle * 3.14159265358979323846 / 180.0;
+        const render::Rgb tick = pixel(static_cast<int>(150 + 74 * std::sin(a)),
+                                       static_cast<int>(128 - 74 * std::cos(a)));
+        EXPECT_GT(tick.g, 100);
+        EXPECT_GT(tick.g, tick.r + 50);
+    }
+}
+
 TEST_F(CourseRoad, IndicatorArrowsStepTheCourseAndTheHeadingBug) {
     struct Case {
         std::int32_t x, y;
