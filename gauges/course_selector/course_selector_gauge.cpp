@@ -7,10 +7,6 @@
 namespace k729::course_selector {
 namespace {
 
-double courseValue(Icon& icon) {
-    return icon.sourceVar.value;
-}
-
 constinit const MouseRect mouseRects[] = {
     parentRect(),
     tooltipRect(kTooltip),
@@ -23,7 +19,7 @@ constinit const MouseRect mouseRects[] = {
 // clang-format off
 constinit auto gauge = makeGauge(header(kName, mouseRects, GaugeServiceHandler<NoServiceAdditions>::handle),
     image(kFace),                                          // face
-    icon(kIcon, {0, 0}, kCourse, bright<courseValue>));    // course icon
+    icon(kIcon, {0, 0}, kCourse, bright<ownValue<Icon>>));    // course icon
 // clang-format on
 static_assert(gauge.kCount == 2);
 

@@ -23,20 +23,11 @@ double relativeTo(Var var) {
     return relativeAngle(values.value(var), values.value(Var::Heading));
 }
 
-double ownX(Sprite& sprite) {
-    return sprite.sourceVarX.value;
-}
-double ownY(Sprite& sprite) {
-    return sprite.sourceVarY.value;
-}
 double heading(Sprite&) {
     return Refresh::refreshList.value(Var::Heading);
 }
 double courseAngle(Sprite&) {
     return relativeTo(Var::Course);
-}
-double ownValue(Needle& needle) {
-    return needle.sourceVar.value;
 }
 double markerAngle(Needle&) {
     return relativeTo(Var::SelectedHeading);
@@ -58,17 +49,17 @@ constinit const MouseRect mouseRects[] = {
 // Green readouts (0x00BBGGRR): red 128, green 255.
 constexpr TextLook kReadoutLook{0x00FF80, 0, 0, "Times New Roman", 400};
 
-constexpr SpriteAxis kStillX{0, 0.0, bright<ownX>};
-constexpr SpriteAxis kStillY{0, 0.0, bright<ownY>};
+constexpr ScaledAxis<Sprite> kStillX{0, 0.0, bright<ownX<Sprite>>};
+constexpr ScaledAxis<Sprite> kStillY{0, 0.0, bright<ownY<Sprite>>};
 
 // clang-format off
 constinit auto gauge = makeGauge(header(kName, mouseRects, Service::handle),
     image(kBackground.id),                                                                                          // face
     sprite(kRose.id, {0, 0}, kRoseCentre, kStillX, kStillY, {kHeading, 1.0, bright<heading>}),                     // rose
     sprite(kCoursePointer.id, {0, 0}, kPointerCentre, kStillX, kStillY, {kCourse, -1.0, bright<courseAngle>}),      // course pointer
-    needle(kGreenPointer.id, kBearingPivot, kBearingCentre, kGreenBearing, kGreenTable, bright<ownValue>),           // green bearing
-    needle(kBluePointer.id, kBearingPivot, kBearingCentre, kBlueBearing, kBlueTable, bright<ownValue>),             // blue bearing
-    sprite(kDeviationBar.id, {0, 0}, kPointerCentre, {kDeviation, kDeviationScale, bright<ownX>}, kStillY,
+    needle(kGreenPointer.id, kBearingPivot, kBearingCentre, kGreenBearing, kGreenTable, bright<ownValue<Needle>>),           // green bearing
+    needle(kBluePointer.id, kBearingPivot, kBearingCentre, kBlueBearing, kBlueTable, bright<ownValue<Needle>>),             // blue bearing
+    sprite(kDeviationBar.id, {0, 0}, kPointerCentre, {kDeviation, kDeviationScale, bright<ownX<Sprite>>}, kStillY,
            {0, -1.0, bright<courseAngle>}),                                                                          // deviation bar
     needle(kHeadingMarker.id, kMarkerPivot, kMarkerCentre, kSelectedHeading, kMarkerTable, bright<markerAngle>),    // heading marker
     text({135, 21}, {165, 24}, kReadoutLook, {kHeading, 0, 0}, kReadoutFormat, single<0>),                          // heading

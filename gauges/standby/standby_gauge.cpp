@@ -14,18 +14,12 @@ struct Refresh {
 };
 using Service = GaugeServiceHandler<Refresh>;
 
-double ownX(Sprite& tape) {
-    return tape.sourceVarX.value;
-}
 // Both read the refresh list, not the tape's own sources.
 double pitch(Sprite&) {
     return pitchRule(Refresh::refreshList.value(Var::Pitch));
 }
 double bank(Sprite&) {
     return bankRule(Refresh::refreshList.value(Var::Bank));
-}
-double ownValue(Icon& icon) {
-    return icon.sourceVar.value;
 }
 
 constinit const MouseRect mouseRects[] = {
@@ -38,11 +32,11 @@ constinit const MouseRect mouseRects[] = {
 // clang-format off
 constinit auto gauge = makeGauge(header(kName, mouseRects, Service::handle),
     image(kBackground.id),                                                            // bezel and face
-    sprite(kTape.id, {0, 0}, kTapeCentre, {0, 0.0, bright<ownX>}, {kPitch, kPitchScale, bright<pitch>},
+    sprite(kTape.id, {0, 0}, kTapeCentre, {0, 0.0, bright<ownX<Sprite>>}, {kPitch, kPitchScale, bright<pitch>},
            {kBank, -1.0, bright<bank>}),                                              // pitch tape
     image(kOverlay.id),                                                               // bezel over the tape
-    icon(kBankScale.id, kBankScalePosition, 0, bright<ownValue>),                     // bank scale
-    icon(kSymbol.id, kSymbolPosition, 0, bright<ownValue>));                          // aircraft symbol
+    icon(kBankScale.id, kBankScalePosition, 0, bright<ownValue<Icon>>),                     // bank scale
+    icon(kSymbol.id, kSymbolPosition, 0, bright<ownValue<Icon>>));                          // aircraft symbol
 // clang-format on
 static_assert(gauge.kCount == 5);
 

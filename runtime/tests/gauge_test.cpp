@@ -36,19 +36,6 @@ constinit auto tree = makeGauge(kHeader,
     under<1>(image(24)));                                                                                  // 4
 // clang-format on
 
-double turned(Sprite& sprite) {
-    return sprite.sourceVarRot.value + 1;
-}
-
-constexpr NonlinearityPoint kTable[] = {{5, 0, 0, 0}, {10, 5, 90, 0}, {5, 10, 180, 0}};
-
-// clang-format off
-constinit auto moving = makeGauge(kHeader,
-    image(30),                                                                      // root
-    needle(31, {5, 5}, {2, 3}, 39, kTable, bright<halved>),                         // needle
-    sprite(32, {1, 2}, {60, 61}, {40, -0.25, {}}, {0, 0.0, {}}, {80, -1.0, bright<turned>}));  // sprite
-// clang-format on
-
 // A row takes only a callback of its own kind.
 static_assert(std::is_convertible_v<decltype(bright<doubled>), Callback<Icon>>);
 static_assert(!std::is_convertible_v<decltype(bright<halved>), Callback<Icon>>);
@@ -138,8 +125,35 @@ TEST(Gauge, TextRowPrintsItsRuleThroughItsFormat) {
     label.textSize = 0;
 }
 
+TEST(RefreshList, ReadsByNameInListOrder) {
+    enum class Engine { One, Two };
+    RefreshList<Engine, 2> list{{moduleVar(626), moduleVar(645)}};
+    list[Engine::Two].value = 4.5;
+    EXPECT_EQ(list.value(Engine::One), 0.0);
+    EXPECT_EQ(list.value(Engine::Two), 4.5);
+    std::vector<VarToken> order;
+    for (ModuleVar& var : list)
+        order.push_back(var.token);
+    EXPECT_EQ(order, (std::vector<VarToken>{626, 645}));
+}
+
+// The rows of the navigation instruments: a needle with its table, a sprite
+// with three axes.
+double turnedBy(Sprite& sprite) {
+    return sprite.sourceVarRot.value + 1;
+}
+
+constexpr NonlinearityPoint kCompass[] = {{5, 0, 0, 0}, {10, 5, 90, 0}, {5, 10, 180, 0}};
+
+// clang-format off
+constinit auto dials = makeGauge(kHeader,
+    image(30),                                                                      // root
+    needle(31, {5, 5}, {2, 3}, 39, kCompass, bright<halved>),                         // needle
+    sprite(32, {1, 2}, {60, 61}, {40, -0.25, {}}, {}, {80, -1.0, bright<turnedBy>}));  // sprite
+// clang-format on
+
 TEST(Gauge, NeedleRowCarriesItsTableWithItsPointCount) {
-    Element& base = *(*moving.header.rootCell)->children[0];
+    Element& base = *(*dials.header.rootCell)->children[0];
     ASSERT_EQ(base.kind, ElementKind::Needle);
     const Needle& row = as<Needle>(base);
     EXPECT_EQ(base.bitmapId, 31);
@@ -147,7 +161,7 @@ TEST(Gauge, NeedleRowCarriesItsTableWithItsPointCount) {
     EXPECT_EQ(base.centre.x, 2);
     EXPECT_EQ(base.centre.y, 3);
     EXPECT_EQ(row.sourceVar.token, 39u);
-    EXPECT_EQ(row.nonlinearity, kTable);
+    EXPECT_EQ(row.nonlinearity, kCompass);
     EXPECT_EQ(row.pointCount, 3u);
     base.drawFlags = kDeclaredDrawFlags;
     as<Needle>(base).sourceVar.value = 8;
@@ -158,7 +172,7 @@ TEST(Gauge, NeedleRowCarriesItsTableWithItsPointCount) {
 // Each axis keeps its own source, scale and callback; an axis without a
 // callback has none.
 TEST(Gauge, SpriteRowKeepsItsThreeAxesApart) {
-    Element& base = *(*moving.header.rootCell)->children[0]->children[0];
+    Element& base = *(*dials.header.rootCell)->children[0]->children[0];
     ASSERT_EQ(base.kind, ElementKind::Sprite);
     Sprite& row = as<Sprite>(base);
     EXPECT_EQ(base.centre.x, 60);
@@ -176,18 +190,6 @@ TEST(Gauge, SpriteRowKeepsItsThreeAxesApart) {
     EXPECT_EQ(row.callbackY, nullptr);
     row.sourceVarRot.value = 9;
     EXPECT_EQ(row.callbackRot(&base), 10.0);
-}
-
-TEST(RefreshList, ReadsByNameInListOrder) {
-    enum class Engine { One, Two };
-    RefreshList<Engine, 2> list{{moduleVar(626), moduleVar(645)}};
-    list[Engine::Two].value = 4.5;
-    EXPECT_EQ(list.value(Engine::One), 0.0);
-    EXPECT_EQ(list.value(Engine::Two), 4.5);
-    std::vector<VarToken> order;
-    for (ModuleVar& var : list)
-        order.push_back(var.token);
-    EXPECT_EQ(order, (std::vector<VarToken>{626, 645}));
 }
 
 } // namespace
