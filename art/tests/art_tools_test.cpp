@@ -33,63 +33,50 @@ int run(const std::string& tool, const std::vector<std::string>& args) {
 struct Gauge {
     const char* tool;
     const char* name;
-    int width, height;
-    std::set<std::uint32_t> ids;
-    // The bitmaps whose size is not width x height.
-    std::map<std::uint32_t, std::pair<int, int>> otherSizes = {};
-};
-
-// An instrument whose bitmaps differ in size: its table's bitmaps by id.
-template <class Spec>
-Gauge instrument(const char* tool, const char* name, std::initializer_list<Spec> bitmaps) {
-    Gauge g{tool, name, 0, 0, {}};
-    for (const Spec& b : bitmaps) {
-        g.ids.insert(static_cast<std::uint32_t>(b.id));
-        g.otherSizes[static_cast<std::uint32_t>(b.id)] = {b.size.w, b.size.h};
+    std::map<std::uint32_t, Extent> bitmaps; // by id
+    std::set<std::uint32_t> ids() const {
+        std::set<std::uint32_t> out;
+        for (const auto& [id, size] : bitmaps)
+            out.insert(id);
+        return out;
     }
-    return g;
-}
+};
 
 std::vector<Gauge> allGauges() {
     std::vector<Gauge> gauges;
+    const auto id = [](std::int32_t bitmap) { return static_cast<std::uint32_t>(bitmap); };
     for (const auto& b : buttons::kButtons)
         gauges.push_back(
             {K729_BUTTONS_ART,
              b.name,
-             b.size.w,
-             b.size.h,
-             {static_cast<std::uint32_t>(b.background), static_cast<std::uint32_t>(b.lamp),
-              static_cast<std::uint32_t>(b.lamp + 1)}});
+             {{id(b.background), b.size}, {id(b.lamp), b.size}, {id(b.lamp + 1), b.size}}});
     for (const auto& l : lights::kLights)
         gauges.push_back({K729_LIGHTS_ART,
                           l.name,
-                          l.size.w,
-                          l.size.h,
-                          {static_cast<std::uint32_t>(lights::kBackground),
-                           static_cast<std::uint32_t>(lights::kLamp),
-                           static_cast<std::uint32_t>(lights::kLamp + 1)}});
-    {
-        using namespace hsi;
-        gauges.push_back(
-            instrument(K729_HSI_ART, kName,
-                       {kBackground, kRose, kRoseMask, kCoursePointer, kPointerMask, kDeviationBar,
-                        kBarMask, kGreenPointer, kBluePointer, kHeadingMarker}));
-    }
-    {
-        using namespace standby;
-        gauges.push_back(instrument(K729_STANDBY_ART, kName,
-                                    {kBackground, kOverlay, kBankScale,
-                                     BitmapSpec{kBankScale.id + 1, kBankScale.size}, kSymbol,
-                                     BitmapSpec{kSymbol.id + 1, kSymbol.size}, kTape, kTapeMask}));
-    }
+                          {{id(lights::kBackground), l.size},
+                           {id(lights::kLamp), l.size},
+                           {id(lights::kLamp + 1), l.size}}});
+    Gauge hsi{K729_HSI_ART, hsi::kName, {}};
+    for (const hsi::BitmapSpec& b :
+         {hsi::kBackground, hsi::kRose, hsi::kRoseMask, hsi::kCoursePointer, hsi::kPointerMask,
+          hsi::kDeviationBar, hsi::kBarMask, hsi::kGreenPointer, hsi::kBluePointer,
+          hsi::kHeadingMarker})
+        hsi.bitmaps.emplace(id(b.id), b.size);
+    gauges.push_back(hsi);
+    Gauge standby{K729_STANDBY_ART, standby::kName, {}};
+    for (const standby::BitmapSpec& b :
+         {standby::kBackground, standby::kOverlay, standby::kBankScale, standby::kSymbol,
+          standby::kTape, standby::kTapeMask})
+        standby.bitmaps.emplace(id(b.id), b.size);
+    // The icons' second images.
+    standby.bitmaps.emplace(id(standby::kBankScale.id + 1), standby::kBankScale.size);
+    standby.bitmaps.emplace(id(standby::kSymbol.id + 1), standby::kSymbol.size);
+    gauges.push_back(standby);
     {
         using namespace course_selector;
-        const auto id = [](std::int32_t i) { return static_cast<std::uint32_t>(i); };
         gauges.push_back({K729_COURSE_SELECTOR_ART,
                           kName,
-                          kSize.w,
-                          kSize.h,
-                          {id(kFace), id(kIcon), id(kIcon + 1)}});
+                          {{id(kFace), kSize}, {id(kIcon), kSize}, {id(kIcon + 1), kSize}}});
     }
     return gauges;
 }
@@ -123,17 +110,15 @@ TEST_F(ArtTools, EveryGaugeGetsItsBitmapsAtTheTableSize) {
         std::set<std::uint32_t> ids;
         for (std::uint32_t i = 0; i < testing::u32(bundle, 8); ++i)
             ids.insert(testing::u32(bundle, 16 + 24 * i + 4));
-        EXPECT_EQ(ids, g.ids) << g.name;
-        EXPECT_EQ(pictures.size(), g.ids.size()) << g.name;
+        EXPECT_EQ(ids, g.ids()) << g.name;
+        EXPECT_EQ(pictures.size(), g.bitmaps.size()) << g.name;
         for (const auto& [id, picture] : pictures) {
-            const auto other = g.otherSizes.find(static_cast<std::uint32_t>(id));
-            const auto [w, h] =
-                other != g.otherSizes.end() ? other->second : std::pair{g.width, g.height};
-            EXPECT_EQ(picture.width(), w) << g.name << " " << id;
-            EXPECT_EQ(picture.height(), h) << g.name << " " << id;
+            ASSERT_TRUE(g.bitmaps.contains(id)) << g.name << " " << id;
+            EXPECT_EQ(picture.width(), g.bitmaps.at(id).w) << g.name << " " << id;
+            EXPECT_EQ(picture.height(), g.bitmaps.at(id).h) << g.name << " " << id;
         }
         EXPECT_TRUE(std::filesystem::exists(dir() / g.name / "bitmaps.rc")) << g.name;
-        EXPECT_EQ(testing::listing(dir() / g.name).size(), g.ids.size() + 2)
+        EXPECT_EQ(testing::listing(dir() / g.name).size(), g.bitmaps.size() + 2)
             << "no temporary files";
     }
 }
@@ -143,7 +128,7 @@ TEST_F(ArtTools, OutputIsTheSameOnEveryRun) {
         const auto a = dir() / "a", b = dir() / "b";
         ASSERT_EQ(run(g.tool, {g.name, a.string()}), 0);
         ASSERT_EQ(run(g.tool, {g.name, b.string()}), 0);
-        for (std::uint32_t id : g.ids) {
+        for (std::uint32_t id : g.ids()) {
             const std::string file = std::to_string(id) + ".bmp";
             EXPECT_EQ(readFile(a / file), readFile(b / file)) << g.name << " " << file;
         }
