@@ -191,7 +191,7 @@ TEST_F(CourseRoad, PointerStaysOnTheCoursesMarkAtEveryHeading) {
         double heading, course;
     };
     for (const Case& c :
-         {Case{0, 40}, Case{90, 130}, Case{225, 300}, Case{300, 10}, Case{10, 300}}) {
+         {Case{0, 40}, Case{15, 55}, Case{90, 130}, Case{225, 300}, Case{300, 10}, Case{10, 300}}) {
         SCOPED_TRACE(std::to_string(c.heading) + " " + std::to_string(c.course));
         host.variables().set(81, host::StoredValue::ofNumber(c.heading));
         host.variables().set(854, host::StoredValue::ofNumber(c.course));
@@ -205,6 +205,12 @@ TEST_F(CourseRoad, PointerStaysOnTheCoursesMarkAtEveryHeading) {
                                        static_cast<int>(128 - 74 * std::cos(a)));
         EXPECT_GT(tick.g, 100);
         EXPECT_GT(tick.g, tick.r + 50);
+        // The middle of the N, at the heading's opposite.
+        const double n = -c.heading * 3.14159265358979323846 / 180.0;
+        const render::Rgb north = pixel(static_cast<int>(150 + 57.5 * std::sin(n)),
+                                        static_cast<int>(128 - 57.5 * std::cos(n)));
+        EXPECT_GT(north.g, 100);
+        EXPECT_GT(north.g, north.r + 50);
     }
 }
 
