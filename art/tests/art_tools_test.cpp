@@ -12,7 +12,7 @@
 #include "hsi/hsi.h"
 #include "k729art/bundle.h"
 #include "lights/lights.h"
-#include "standby/standby.h"
+#include "standby_attitude/standby.h"
 #include "test_support.h"
 
 namespace k729::art {

@@ -4,7 +4,7 @@
 #include "course_selector/course_selector.h"
 #include "hsi/hsi.h"
 #include "lights/lights.h"
-#include "standby/standby.h"
+#include "standby_attitude/standby.h"
 
 namespace k729::checks {
 
