@@ -10,6 +10,7 @@
 #include "buttons/buttons.h"
 #include "k729art/bundle.h"
 #include "lights/lights.h"
+#include "nd_data/nd_data.h"
 #include "test_support.h"
 
 namespace k729::art {
@@ -52,6 +53,11 @@ std::vector<Gauge> allGauges() {
                           {static_cast<std::uint32_t>(lights::kBackground),
                            static_cast<std::uint32_t>(lights::kLamp),
                            static_cast<std::uint32_t>(lights::kLamp + 1)}});
+    gauges.push_back({K729_ND_DATA_ART,
+                      nd_data::kGaugeName,
+                      nd_data::kSize.w,
+                      nd_data::kSize.h,
+                      {static_cast<std::uint32_t>(nd_data::kBackground)}});
     return gauges;
 }
 
@@ -91,7 +97,8 @@ TEST_F(ArtTools, EveryGaugeGetsItsBitmapsAtTheTableSize) {
             EXPECT_EQ(picture.height(), g.height) << g.name << " " << id;
         }
         EXPECT_TRUE(std::filesystem::exists(dir() / g.name / "bitmaps.rc")) << g.name;
-        EXPECT_EQ(testing::listing(dir() / g.name).size(), 5u) << "no temporary files";
+        EXPECT_EQ(testing::listing(dir() / g.name).size(), g.ids.size() + 2)
+            << "no temporary files";
     }
 }
 
@@ -185,9 +192,20 @@ TEST_F(ArtTools, LightBackgroundIsTheUnlitPlate) {
     }
 }
 
+TEST_F(ArtTools, NavigationStripIsBlackButForItsRunOnTheTopRow) {
+    const auto p = draw(K729_ND_DATA_ART, nd_data::kGaugeName);
+    ASSERT_EQ(p.size(), 1u);
+    const Canvas& background = p.at(nd_data::kBackground);
+    for (int y = 0; y < background.height(); ++y)
+        for (int x = 0; x < background.width(); ++x) {
+            const Rgb expected = y == 0 && x >= 2 && x <= 34 ? Rgb{1, 1, 1} : kTransparent;
+            EXPECT_EQ(background.at(x, y), expected) << x << "," << y;
+        }
+}
+
 TEST_F(ArtTools, CommandLineRefusesBadArgumentsAndUnknownGauges) {
     const auto out = (dir() / "out").string();
-    for (const char* tool : {K729_BUTTONS_ART, K729_LIGHTS_ART}) {
+    for (const char* tool : {K729_BUTTONS_ART, K729_LIGHTS_ART, K729_ND_DATA_ART}) {
         EXPECT_EQ(run(tool, {"--help"}), 0);
         EXPECT_NE(run(tool, {}), 0);
         EXPECT_NE(run(tool, {"QT_K729_Gen2Btn"}), 0);
@@ -199,6 +217,8 @@ TEST_F(ArtTools, CommandLineRefusesBadArgumentsAndUnknownGauges) {
     // Each tool knows only its own folder's gauges.
     EXPECT_NE(run(K729_LIGHTS_ART, {"QT_K729_Gen2Btn", out}), 0);
     EXPECT_NE(run(K729_BUTTONS_ART, {"QT_K729_CautLt", out}), 0);
+    EXPECT_NE(run(K729_ND_DATA_ART, {"QT_K729_Gen2Btn", out}), 0);
+    EXPECT_NE(run(K729_BUTTONS_ART, {"QT_K729_ND_Data", out}), 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "buttons/buttons.h"
 #include "lights/lights.h"
+#include "nd_data/nd_data.h"
 
 namespace k729::checks {
 
@@ -22,6 +23,11 @@ const std::vector<ExpectedModule>& expectedModules() {
                 {l.name,
                  {bitmap(lights::kBackground), bitmap(lights::kLamp), bitmap(lights::kLamp + 1)}});
         }
+        // The navigation data strip prints its frequency digits with USER32's wsprintfA.
+        all.push_back({nd_data::kGaugeName,
+                       {{static_cast<std::uint32_t>(nd_data::kBackground), nd_data::kSize.w,
+                         nd_data::kSize.h}},
+                       {"user32.dll"}});
         return all;
     }();
     return modules;
