@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string>
@@ -399,6 +401,42 @@ TEST_F(NdDataTest, CourseAreasAndTheGapsBetween) {
         EXPECT_EQ(session->hold(c.x, c.y, 3), c.event ? 3 : 0);
         EXPECT_EQ(host.keyEvents(),
                   c.event ? std::vector<KeyEvent>(3, {c.event, 0}) : std::vector<KeyEvent>{});
+    }
+}
+
+// What makes both builds agree although their cos and atof differ (glibc
+// against the Windows runtime and the compiler's own library): for every
+// radianti the strip can reach (angle at most 2^32 - 1) the cosine is
+// strictly between -1 and 1, so coseno is 1 at 0 and 0 elsewhere; and every
+// frequency text converts to the float nearest its exact value.
+TEST(NdDataPlatform, CosineOfEveryReachableRadiantiIsBelowOneInSize) {
+    const auto last = static_cast<std::uint32_t>(4294967295.0 * 0.01745);
+    ASSERT_EQ(last, 74947179u);
+    std::uint32_t whole = 0;
+    for (std::uint32_t r = 1; r <= last; ++r) {
+        const double c = std::cos(static_cast<double>(r));
+        if (!(c > -1.0 && c < 1.0)) ++whole;
+    }
+    EXPECT_EQ(whole, 0u);
+}
+
+TEST(NdDataPlatform, EveryFrequencyTextConvertsToTheNearestFloat) {
+    int wrong = 0;
+    for (unsigned v = 0; v <= 0xFFFF; ++v) {
+        char text[16];
+        std::snprintf(text, sizeof text, "1%u%u.%u%u", v >> 12 & 15, v >> 8 & 15, v >> 4 & 15,
+                      v & 15);
+        // The exact value as a fraction: the digits without the point over a
+        // power of ten, both exact doubles, so the quotient is rounded once.
+        std::string digits = text;
+        const std::size_t point = digits.find('.');
+        const double scale = std::pow(10.0, static_cast<double>(digits.size() - point - 1));
+        digits.erase(point, 1);
+        const float nearest = static_cast<float>(std::stod(digits) / scale);
+        if (static_cast<float>(std::atof(text)) != nearest) {
+            ADD_FAILURE() << text;
+            if (++wrong == 10) break;
+        }
     }
 }
 
