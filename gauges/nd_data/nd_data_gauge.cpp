@@ -110,13 +110,13 @@ double frequency(const StringElement& element) {
     return static_cast<double>(toSingle(std::atof(text)));
 }
 
-// Against the double: 111.95 as a float is below it and counts as ILS.
-constexpr double kLowestVor = 111.95;
+// ILS below, VOR above, compared as a double: 111.95 as a float is below it.
+constexpr double kIlsVorBoundary = 111.95;
 bool ilsFrequency(double mhz) {
-    return mhz < kLowestVor;
+    return mhz < kIlsVorBoundary;
 }
 bool vorFrequency(double mhz) {
-    return mhz > kLowestVor;
+    return mhz > kIlsVorBoundary;
 }
 bool negative(double value) {
     return value < 0.0;
