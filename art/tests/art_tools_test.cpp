@@ -12,6 +12,7 @@
 #include "hsi/hsi.h"
 #include "k729art/bundle.h"
 #include "lights/lights.h"
+#include "nd_data/nd_data.h"
 #include "standby_attitude/standby.h"
 #include "test_support.h"
 
@@ -78,6 +79,8 @@ std::vector<Gauge> allGauges() {
                           kName,
                           {{id(kFace), kSize}, {id(kIcon), kSize}, {id(kIcon + 1), kSize}}});
     }
+    gauges.push_back(
+        {K729_ND_DATA_ART, nd_data::kGaugeName, {{id(nd_data::kBackground), nd_data::kSize}}});
     return gauges;
 }
 
@@ -294,10 +297,21 @@ TEST_F(ArtTools, StandbyTapeIsLaidOutAtTwoPixelsPerDegree) {
         EXPECT_EQ(mask.at(x, y), kTransparent) << x << "," << y;
 }
 
+TEST_F(ArtTools, NavigationStripIsBlackButForItsRunOnTheTopRow) {
+    const auto p = draw(K729_ND_DATA_ART, nd_data::kGaugeName);
+    ASSERT_EQ(p.size(), 1u);
+    const Canvas& background = p.at(nd_data::kBackground);
+    for (int y = 0; y < background.height(); ++y)
+        for (int x = 0; x < background.width(); ++x) {
+            const Rgb expected = y == 0 && x >= 2 && x <= 34 ? Rgb{1, 1, 1} : kTransparent;
+            EXPECT_EQ(background.at(x, y), expected) << x << "," << y;
+        }
+}
+
 TEST_F(ArtTools, CommandLineRefusesBadArgumentsAndUnknownGauges) {
     const auto out = (dir() / "out").string();
     for (const char* tool : {K729_BUTTONS_ART, K729_LIGHTS_ART, K729_HSI_ART, K729_STANDBY_ART,
-                             K729_COURSE_SELECTOR_ART}) {
+                             K729_COURSE_SELECTOR_ART, K729_ND_DATA_ART}) {
         EXPECT_EQ(run(tool, {"--help"}), 0);
         EXPECT_NE(run(tool, {}), 0);
         EXPECT_NE(run(tool, {"QT_K729_Gen2Btn"}), 0);
@@ -309,6 +323,8 @@ TEST_F(ArtTools, CommandLineRefusesBadArgumentsAndUnknownGauges) {
     // Each tool knows only its own folder's gauges.
     EXPECT_NE(run(K729_LIGHTS_ART, {"QT_K729_Gen2Btn", out}), 0);
     EXPECT_NE(run(K729_BUTTONS_ART, {"QT_K729_CautLt", out}), 0);
+    EXPECT_NE(run(K729_ND_DATA_ART, {"QT_K729_Gen2Btn", out}), 0);
+    EXPECT_NE(run(K729_BUTTONS_ART, {"QT_K729_ND_Data", out}), 0);
 }
 
 } // namespace

@@ -89,6 +89,9 @@ ErrorOr<Assignment> parseAssignment(std::string_view text) {
     if (token.isError()) return Error{"token " + token.error().message};
     ErrorOr<StoredValue> value = parseValue(text.substr(equals + 1));
     if (value.isError()) return value.error();
+    if (carriesText(token.value()) && value.value().kind != StoredValue::Kind::Text)
+        return Error{"token " + std::to_string(token.value()) +
+                     " carries the address of a text: give it text:STRING"};
     return Assignment{token.value(), value.release()};
 }
 

@@ -22,6 +22,7 @@ cases=(
     "QT_K729_Start2_Btn.gau --set 573=-0 --hold 10,10,5 --sound no-terminate --kill"
     "QT_K729_Start2_Btn.gau --sound absent --kill --kill"
     "QT_K729_WrngLt.gau --set 626=4.999999999999999 --set 645=5"
+    "QT_K729_ND_Data.gau --set 344=270 --set 81=250 --set 343=15.9 --set 832=100 --set 24=int:0x1195 --set 47=text:KV --set 31=-1 --set 35=12.34 --kill"
     "test-modules/HostFixtureKinds.gau --set 100=nan --set 101=-0 --set 102=0.1 --set 103=-inf --set 106=int:0xFFFFFFFF --set 107=1e300 --set 108=3.3333333333333335 --set 110=5e-324"
     "test-modules/HostFixtureKinds.gau --set 101=123456789.125 --set 109=text:abc --click 12,12 --hold 20,0,4 --kill --frame"
     "test-modules/HostFixtureKinds.gau --service 4 --service 99 --service 12"

@@ -143,7 +143,8 @@ TEST(ParseAssignment, TokenThenValue) {
     ASSERT_FALSE(largest.isError());
     EXPECT_EQ(largest.value().token, UINT32_MAX);
 
-    for (const char* text : {"575", "=1", "575=", "-1=1", "4294967296=1", "x=1", "5=abc"})
+    for (const char* text :
+         {"575", "=1", "575=", "-1=1", "4294967296=1", "x=1", "5=abc", "47=1", "47=int:0"})
         EXPECT_TRUE(parseAssignment(text).isError()) << text;
 }
 

@@ -1,11 +1,14 @@
 // The gauge vocabulary: what the host will walk is what the rows say.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "k729/gauge.h"
+#include "k729/win_format.h"
 
 namespace k729 {
 namespace {
@@ -190,6 +193,75 @@ TEST(Gauge, SpriteRowKeepsItsThreeAxesApart) {
     EXPECT_EQ(row.callbackY, nullptr);
     row.sourceVarRot.value = 9;
     EXPECT_EQ(row.callbackRot(&base), 10.0);
+}
+
+// --- Text rows that show or hide their element ----------------------------
+
+bool aboveOne(double value) {
+    return value > 1.0;
+}
+
+// clang-format off
+constinit auto shownRows = makeGauge(kHeader,
+    image(30),                                                             // root
+    text({0, 0}, {40, 10}, kLook, {5}, "N%4.1f", single<0>, aboveOne),     // shown above 1
+    text({0, 10}, {40, 10}, kLook, {}, "L%200.0f", single<0>));            // always
+// clang-format on
+
+TEST(ShownTextRow, HidesByItsRuleAndRewritesTheTextEitherWay) {
+    Element& base = *(*shownRows.header.rootCell)->children[0];
+    StringElement& row = as<StringElement>(base);
+    EXPECT_EQ(base.kind, ElementKind::StringElement);
+    EXPECT_EQ(childIds(base), std::vector<std::int32_t>{kNoBitmap}); // the chain goes on
+    char buffer[16];
+    row.text = buffer;
+    row.textSize = sizeof buffer;
+    struct Step {
+        double value;
+        bool hidden;
+        std::string text;
+    };
+    // The flag follows every call, both ways; NaN is not above 1.
+    for (const Step& step : std::vector<Step>{{2.5, false, "N 2.5"},
+                                              {0.5, true, "N 0.5"},
+                                              {1.0, true, "N 1.0"},
+                                              {1e300, false, "N inf"},
+                                              {NAN, true, "N nan"},
+                                              {3.0, false, "N 3.0"}}) {
+        row.sourceVars[0].value = step.value;
+        EXPECT_EQ(row.callback(&base), 0.0);
+        EXPECT_EQ(std::string(buffer), step.text) << step.value;
+        EXPECT_EQ((base.drawFlags & HiddenFlag) != 0, step.hidden) << step.value;
+        EXPECT_EQ(base.drawFlags & ~HiddenFlag, kDeclaredDrawFlags | BrightFlag);
+    }
+    row.text = nullptr;
+    row.textSize = 0;
+}
+
+// The integer and text formats a text or a Windows format is checked against.
+static_assert(format_check::matches<const char*>("%s"));
+static_assert(!format_check::matches<const char*>("%f"));
+static_assert(format_check::matches<int, int, int, int>("1%d%d.%d%d"));
+static_assert(!format_check::matches<int, int, int>("1%d%d.%d%d"));
+static_assert(!format_check::matches<int>("%f"));
+
+TEST(FormatWindows, PrintsIntegersAsWsprintfDoes) {
+    char out[32];
+    EXPECT_EQ(formatWindows(out, "1%d%d.%d%d", 1, 10, 0, 5), 7);
+    EXPECT_STREQ(out, "1110.05");
+    EXPECT_EQ(formatWindows(out, "%d|%5d|%-3d|", -12, 34, 5), 14);
+    EXPECT_STREQ(out, "-12|   34|5  |");
+    EXPECT_EQ(formatWindows(out, "[%s]", "KV"), 4);
+    EXPECT_STREQ(out, "[KV]");
+}
+
+TEST(FormatWindows, WritesNoMoreThanItsLimit) {
+    static char out[2 * kWindowsFormatLimit];
+    std::fill(std::begin(out), std::end(out), 'x');
+    const std::string longText(3000, 'a');
+    EXPECT_EQ(formatWindows(out, "%s", longText.c_str()), kWindowsFormatLimit - 1);
+    EXPECT_EQ(std::string(out), longText.substr(0, kWindowsFormatLimit - 1));
+    EXPECT_EQ(out[kWindowsFormatLimit], 'x');
 }
 
 } // namespace

@@ -234,7 +234,8 @@ TEST_P(PeModule, ExportsOnlyItsTwoDataRecords) {
 
 TEST_P(PeModule, ImportsOnlyFromTheSystemsLibraries) {
     // The host's machine has nothing else: the compiler's runtime is linked in.
-    const std::set<std::string> allowed = {"kernel32.dll", "msvcrt.dll"};
+    std::set<std::string> allowed = {"kernel32.dll", "msvcrt.dll"};
+    allowed.insert(GetParam().moreSystemLibraries.begin(), GetParam().moreSystemLibraries.end());
     for (const std::string& dll : pe->imports)
         EXPECT_TRUE(allowed.contains(lower(dll))) << dll;
     EXPECT_EQ(pe->delayImports, std::vector<std::string>{});

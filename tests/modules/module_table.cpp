@@ -4,6 +4,7 @@
 #include "course_selector/course_selector.h"
 #include "hsi/hsi.h"
 #include "lights/lights.h"
+#include "nd_data/nd_data.h"
 #include "standby_attitude/standby.h"
 
 namespace k729::checks {
@@ -50,6 +51,11 @@ const std::vector<ExpectedModule>& expectedModules() {
             };
             all.push_back({kName, {bitmap(kFace), bitmap(kIcon), bitmap(kIcon + 1)}});
         }
+        // The navigation data strip prints its frequency digits with USER32's wsprintfA.
+        all.push_back({nd_data::kGaugeName,
+                       {{static_cast<std::uint32_t>(nd_data::kBackground), nd_data::kSize.w,
+                         nd_data::kSize.h}},
+                       {"user32.dll"}});
         return all;
     }();
     return modules;

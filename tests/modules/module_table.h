@@ -17,6 +17,9 @@ struct ExpectedBitmap {
 struct ExpectedModule {
     std::string name; // the gauge name; the file is `<name>.gau`
     std::vector<ExpectedBitmap> bitmaps;
+    // System libraries the PE module imports from besides KERNEL32 and msvcrt
+    // (lower case).
+    std::vector<std::string> moreSystemLibraries = {};
 };
 
 // Test parameters print as their gauge name.

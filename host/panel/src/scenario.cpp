@@ -360,6 +360,11 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
                 return host::Error{located(source, k.line,
                                            "token " + std::to_string(token) +
                                                " is circular and takes numbers only")};
+            if (host::carriesText(token) && k.value.kind != host::StoredValue::Kind::Text)
+                return host::Error{located(source, k.line,
+                                           "token " + std::to_string(token) +
+                                               " carries the address of a text and takes "
+                                               "texts only")};
             if (commanded != std::end(kCommandRules) &&
                 k.value.kind == host::StoredValue::Kind::Text)
                 return host::Error{located(source, k.line,

@@ -142,6 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "s.csv:2: token 575 cannot be both discrete and circular (see line 1)"},
         BadScenario{"circular,81\nset,0,81,int:5\n",
                     "s.csv:2: token 81 is circular and takes numbers only"},
+        BadScenario{"set,0,47,text:KV\nset,1,47,5\n",
+                    "s.csv:2: token 47 carries the address of a text and takes texts only"},
         BadScenario{"click,1,2\n", "s.csv:1: expected \"click,TIME,X,Y\""},
         BadScenario{"click,1,2.5,3\n", "s.csv:1: X \"2.5\" is not a whole number"},
         BadScenario{"hold,1,2,3,0\n", "s.csv:1: N \"0\" is not a count from 1 to 10000"},
@@ -173,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadScenario{repeated("hold,0,1,1,10000\n", 101),
                     "s.csv:101: the mouse actions up to here make 1010000 area calls, more "
                     "than 1000000"},
-        BadScenario{"fps,240\nduration,416\n" + repeated("set,0,%d,1\n", 501),
+        BadScenario{"fps,240\nduration,416\n" + repeated("set,0,1%03d,1\n", 501),
                     "s.csv: 99841 frames of 501 tokens are 50020341 values to set, more than "
                     "50000000"},
         // A byte order mark elsewhere than at the start is no part of a record.

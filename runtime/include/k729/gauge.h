@@ -342,6 +342,46 @@ template <class Names, std::size_t N> struct RefreshList {
 // The handler walks it as the bare records.
 static_assert(sizeof(RefreshList<int, 3>) == 3 * sizeof(ModuleVar));
 
+// --- Text rows that show or hide their element ----------------------------
+// A text row whose `shown` rule, given the value its rule read, decides on
+// every call whether the element is shown; the text is rewritten either way,
+// so it is current the moment the element shows again.
+
+using ShowRule = bool (*)(double value);
+
+struct ShownTextRow {
+    StringElement element;
+    TextFormat<double> format;
+    TextRule rule;
+    ShowRule shown;
+};
+
+inline double K729_CALL shownTextCallback(Element* element) {
+    markBright(*element);
+    static_assert(std::is_standard_layout_v<ShownTextRow> && offsetof(ShownTextRow, element) == 0);
+    ShownTextRow& row = *reinterpret_cast<ShownTextRow*>(element);
+    const double value = row.rule(row.element);
+    writeText(row.element, row.format, value);
+    setHidden(*element, !row.shown(value));
+    return 0.0;
+}
+
+constexpr ShownTextRow text(Point position, Extent box, const TextLook& look,
+                            const VarToken (&sources)[3], TextFormat<double> format, TextRule rule,
+                            ShowRule shown) {
+    return {.element =
+                text(position, box, look, sources, Callback<StringElement>{shownTextCallback}),
+            .format = format,
+            .rule = rule,
+            .shown = shown};
+}
+
+template <> struct RowTraits<ShownTextRow> {
+    using Record = StringElement;
+    static constexpr int depth = -1;
+    static constexpr Element& base(ShownTextRow& row) { return row.element.base; }
+};
+
 } // namespace k729
 
 // The module's exported record around the gauge's header: the one line at the

@@ -46,6 +46,15 @@ struct StoredValue {
     static StoredValue ofText(std::string v) { return {Kind::Text, 0.0, 0, std::move(v)}; }
 };
 
+// Tokens whose value is the address of a text: a number there would hand
+// the module an address it cannot read, so only texts are set on them.
+inline constexpr VarToken kTextTokens[] = {47};
+constexpr bool carriesText(VarToken token) {
+    for (VarToken t : kTextTokens)
+        if (t == token) return true;
+    return false;
+}
+
 // Host variables by token. Unset tokens read 0.0. Token 0 names no variable:
 // setting it changes nothing and it always reads 0.0.
 class VariableStore {
