@@ -23,6 +23,7 @@
 #include "k729panel/panel_file.h"
 #include "k729panel/panel_view.h"
 #include "k729panel/scenario.h"
+#include "k729plan/json.h"
 
 namespace k729::panel {
 namespace fs = std::filesystem;
@@ -181,10 +182,9 @@ bool writeStaged(const fs::path& path, std::string_view bytes, std::string* erro
     return !written.isError();
 }
 
-// JSON has no word for the values that are not finite.
+// run.json's values as it has always written them: floats (1.0).
 json numberJson(double v) {
-    if (std::isfinite(v)) return v;
-    return std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf";
+    return host::plan::jsonNumber<json>(v, host::plan::NumberStyle::Float);
 }
 
 // The key events of a run as run.json lists them. A run of one event within

@@ -1,5 +1,7 @@
-#include "inspect.h"
-
+// `gaugehost inspect MODULE [--json]`: the records of a module as the host
+// reads them once it has loaded the module (before the first frame), and the
+// bitmaps the file carries, with every bitmap an element names but the file
+// lacks flagged.
 #include <algorithm>
 #include <cstring>
 #include <iomanip>
@@ -8,25 +10,26 @@
 #include <ostream>
 #include <sstream>
 
-#include <CLI/CLI.hpp>
-
+#include "commands.h"
 #include "k729/element.h"
 #include "k729/mouse.h"
 #include "k729binary/bytes.h"
 #include "k729host/element_tree.h"
 #include "k729host/host.h"
+#include "k729host/module_file.h"
 #include "k729host/session.h"
 #include "k729host/sound.h"
 #include "k729host/text_encoding.h"
-#include "module_file.h"
-#include "probe/report.h"
+#include "k729plan/json.h"
+#include "k729plan/report.h"
 
-namespace k729::host::view {
+namespace k729::host::commands {
 namespace {
 
 using binary::hex;
 using binary::HexDigits;
-using probe::jsonNumber;
+using plan::Json;
+using plan::jsonNumber;
 
 // Texts the records point at are read up to their NUL, within this many
 // bytes: a record pointing at something else must not send the read astray.
@@ -99,7 +102,7 @@ public:
         out_["elements"] = std::move(elements_);
         mouseList(header.mouseRects);
         out_["tooltip"] = session.tooltip() ? Json(cp1252ToUtf8(*session.tooltip())) : Json();
-        for (std::string& e : probe::collectErrors(session, host))
+        for (std::string& e : plan::collectErrors(session, host))
             errors_.push_back(std::move(e));
     }
 
@@ -194,7 +197,8 @@ private:
             if (n.nonlinearity)
                 for (std::uint32_t i = 0; i < std::min(n.pointCount, kMaxNeedlePoints); ++i) {
                     const NonlinearityPoint& p = n.nonlinearity[i];
-                    points.push_back({{"x", p.x}, {"y", p.y}, {"value", jsonNumber(p.value)}});
+                    points.push_back(
+                        {{"x", p.x}, {"y", p.y}, {"value", jsonNumber<Json>(p.value)}});
                 }
             out["nonlinearity"] = std::move(points);
             out["callback"] = callback(n.callback);
@@ -217,9 +221,9 @@ private:
         case ElementKind::Slider: {
             const Slider& s = as<Slider>(e);
             out["sourceX"] = s.sourceVarX.token;
-            out["scaleX"] = jsonNumber(s.scaleX);
+            out["scaleX"] = jsonNumber<Json>(s.scaleX);
             out["sourceY"] = s.sourceVarY.token;
-            out["scaleY"] = jsonNumber(s.scaleY);
+            out["scaleY"] = jsonNumber<Json>(s.scaleY);
             out["callbackX"] = callback(s.callbackX);
             out["callbackY"] = callback(s.callbackY);
             break;
@@ -235,11 +239,11 @@ private:
         case ElementKind::MovingImage: {
             const MovingImage& m = as<MovingImage>(e);
             out["sourceX"] = m.sourceVarX.token;
-            out["minX"] = jsonNumber(m.minX);
-            out["maxX"] = jsonNumber(m.maxX);
+            out["minX"] = jsonNumber<Json>(m.minX);
+            out["maxX"] = jsonNumber<Json>(m.maxX);
             out["sourceY"] = m.sourceVarY.token;
-            out["minY"] = jsonNumber(m.minY);
-            out["maxY"] = jsonNumber(m.maxY);
+            out["minY"] = jsonNumber<Json>(m.minY);
+            out["maxY"] = jsonNumber<Json>(m.maxY);
             out["callbackX"] = callback(m.callbackX);
             out["callbackY"] = callback(m.callbackY);
             break;
@@ -247,12 +251,13 @@ private:
         case ElementKind::Sprite: {
             const Sprite& s = as<Sprite>(e);
             out["sourceX"] = s.sourceVarX.token;
-            out["scaleX"] = jsonNumber(s.scaleX);
+            out["scaleX"] = jsonNumber<Json>(s.scaleX);
             out["sourceY"] = s.sourceVarY.token;
-            out["scaleY"] = jsonNumber(s.scaleY);
+            out["scaleY"] = jsonNumber<Json>(s.scaleY);
             out["sourceRot"] = s.sourceVarRot.token;
-            out["scaleRot"] = jsonNumber(s.scaleRot);
-            out["textureScale"] = {jsonNumber(s.textureScale.x), jsonNumber(s.textureScale.y)};
+            out["scaleRot"] = jsonNumber<Json>(s.scaleRot);
+            out["textureScale"] = {jsonNumber<Json>(s.textureScale.x),
+                                   jsonNumber<Json>(s.textureScale.y)};
             out["callbackX"] = callback(s.callbackX);
             out["callbackY"] = callback(s.callbackY);
             out["callbackRot"] = callback(s.callbackRot);
@@ -430,13 +435,14 @@ void mouseText(std::ostream& o, const Json& r) {
     o << ", data " << yesNo(r["data"]) << '\n';
 }
 
-} // namespace
-
+// Everything inspect reports about the file, as the JSON it prints; the text
+// form is made from it. Returns the exit status; `err` gets a one-line error
+// when the file cannot be read or loaded.
 int inspectModule(const std::string& path, Json& out, std::ostream& err) {
     ErrorOr<ModuleFile> read = readModuleFile(path);
     if (read.isError()) {
         err << "gaugehost inspect: " << read.error().message << '\n';
-        return kInspectBadUsage;
+        return kBadUsage;
     }
     const ModuleFile& file = read.value();
     out = Json::object();
@@ -450,7 +456,7 @@ int inspectModule(const std::string& path, Json& out, std::ostream& err) {
         ErrorOr<std::unique_ptr<GaugeSession>> opened = GaugeSession::open(host, path);
         if (opened.isError()) {
             err << "gaugehost inspect: " << opened.error().message << '\n';
-            return kInspectBadUsage;
+            return kBadUsage;
         }
         out["loaded"] = true;
         inspection.records(*opened.value(), host);
@@ -464,9 +470,10 @@ int inspectModule(const std::string& path, Json& out, std::ostream& err) {
     }
     inspection.bitmaps();
     inspection.finish();
-    return inspection.flagged() ? kInspectFlagged : kInspectOk;
+    return inspection.flagged() ? kFoundProblems : kOk;
 }
 
+// The text form of an inspection.
 std::string inspectionText(const Json& in) {
     std::ostringstream o;
     o << "file: " << in["file"].get<std::string>() << " (" << in["format"].get<std::string>()
@@ -531,13 +538,16 @@ std::string inspectionText(const Json& in) {
     return o.str();
 }
 
-InspectCommand::InspectCommand(CLI::App& parent)
-    : app_(parent.add_subcommand(
-          "inspect", "List a module's records as the host reads them, and its bitmaps")),
-      module_(
-          app_->add_option("MODULE")->description("Path of the module file (.gau)")->required()),
-      json_(app_->add_flag("--json")->description("Print one JSON object instead of text")) {
-    app_->footer(
+} // namespace
+
+std::unique_ptr<CommandOf<InspectOptions>> inspectCommand(CLI::App& parent) {
+    CLI::App* app = parent.add_subcommand(
+        "inspect", "List a module's records as the host reads them, and its bitmaps");
+    CLI::Option* module =
+        app->add_option("MODULE")->description("Path of the module file (.gau)")->required();
+    CLI::Option* json =
+        app->add_flag("--json")->description("Print one JSON object instead of text");
+    app->footer(
         "The records are read once the module is loaded and initialised, before the first frame. "
         "Every bitmap an element names is checked against the file's bitmap resources: an Icon "
         "names bitmapId and bitmapId + 1, a MovingImage or Sprite its picture bitmapId and mask "
@@ -547,21 +557,21 @@ InspectCommand::InspectCommand(CLI::App& parent)
         "Exit status: 0; 1 if a named bitmap is missing, a bitmap cannot be drawn or the records "
         "are faulty; 2 for a bad "
         "argument or a file that cannot be read or loaded.");
+    auto read = [=]() -> ErrorOr<InspectOptions> {
+        return InspectOptions{module->as<std::string>(), json->count() > 0};
+    };
+    return std::make_unique<CommandOf<InspectOptions>>(app, read, runInspect);
 }
 
-bool InspectCommand::selected() const {
-    return app_->parsed();
-}
-
-int InspectCommand::run(std::ostream& out, std::ostream& err) const {
+int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& err) {
     Json inspection;
-    const int status = inspectModule(module_->as<std::string>(), inspection, err);
-    if (status == kInspectBadUsage) return status;
-    if (json_->count() > 0)
+    const int status = inspectModule(options.module, inspection, err);
+    if (status == kBadUsage) return status;
+    if (options.json)
         out << inspection.dump() << '\n';
     else
         out << inspectionText(inspection);
     return status;
 }
 
-} // namespace k729::host::view
+} // namespace k729::host::commands

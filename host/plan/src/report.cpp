@@ -1,11 +1,10 @@
-#include "report.h"
+#include "k729plan/report.h"
 
-#include <cmath>
 #include <cstdint>
 
 #include "k729host/text_encoding.h"
 
-namespace k729::host::probe {
+namespace k729::host::plan {
 namespace {
 
 Json jsonResults(const ElementResults& results) {
@@ -38,22 +37,6 @@ Json jsonArea(const MouseArea& area) {
 }
 
 } // namespace
-
-Json jsonNumber(double value) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    // Every double of at least 2^63 in size is integral too, but does not fit
-    // the integer type: it keeps the exponent form, which reads back exactly.
-    constexpr double kInt64Limit = 9223372036854775808.0;
-    bool negativeZero = value == 0.0 && std::signbit(value);
-    if (!negativeZero && std::trunc(value) == value && std::fabs(value) < kInt64Limit)
-        return static_cast<std::int64_t>(value);
-    return value;
-}
-
-Json jsonText(const std::string& bytes) {
-    return cp1252ToUtf8(bytes);
-}
 
 std::vector<std::string> collectErrors(const GaugeSession& session, const Host& host) {
     std::vector<std::string> errors = session.errors();
@@ -103,4 +86,4 @@ Json report(const GaugeSession& session, const Host& host, std::uint32_t termina
     return out;
 }
 
-} // namespace k729::host::probe
+} // namespace k729::host::plan
