@@ -95,8 +95,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     std::string why;
     std::optional<render::PictureMap> bitmaps = render::readModuleBitmaps(options.module, &why);
     if (!bitmaps) return usage(why);
-    const std::vector<render::DrawItem> items = render::drawItems(session);
-    const Extent size = render::gaugeSize(items, *bitmaps);
+    const Extent size = render::gaugeSize(session.elements(), *bitmaps);
     const std::int64_t width = std::int64_t{std::max(size.w, 1)} * options.scale;
     const std::int64_t height = std::int64_t{std::max(size.h, 1)} * options.scale;
     if (width > render::kMaxPictureSide || height > render::kMaxPictureSide)
@@ -108,7 +107,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     draw.scale = options.scale;
     draw.night = options.night;
     draw.size = size;
-    render::Rendering picture = render::renderGauge(items, *bitmaps, draw);
+    render::Rendering picture = render::renderGauge(session.elements(), *bitmaps, draw);
     if (cairo_surface_status(picture.surface.get()) != CAIRO_STATUS_SUCCESS)
         return usage(std::string("cannot draw: ") +
                      cairo_status_to_string(cairo_surface_status(picture.surface.get())));

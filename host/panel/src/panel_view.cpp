@@ -149,10 +149,9 @@ void drawPanel(cairo_surface_t* target, const Panel& panel, const std::vector<Pl
             drawPlaceholder(cr, g.place, panel, brightness);
             continue;
         }
-        const std::vector<render::DrawItem> items = render::drawItems(*g.session);
         draw.size = {g.place.width, g.place.height};
-        render::DrawReport report =
-            render::drawGauge(target, items, g.bitmaps, g.place.x * scale, g.place.y * scale, draw);
+        render::DrawReport report = render::drawGauge(target, g.session->elements(), g.bitmaps,
+                                                      g.place.x * scale, g.place.y * scale, draw);
         for (std::string& what : report.problems)
             problems.push_back({g.place.name, std::move(what)});
     }

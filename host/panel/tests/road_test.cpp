@@ -54,7 +54,8 @@ protected:
 
     double lampValue(std::size_t gauge) {
         for (const host::ElementState& e : gauges.at(gauge).session->elements())
-            if (e.element->kind == ElementKind::Icon) return e.results.value.value_or(-1);
+            if (e.element->kind == ElementKind::Icon)
+                return std::get<host::ValueResult>(e.result).value;
         ADD_FAILURE() << "no lamp";
         return -1;
     }

@@ -1,18 +1,33 @@
 #include "k729plan/report.h"
 
 #include <cstdint>
+#include <variant>
 
+#include "k729host/element_tree.h"
 #include "k729host/text_encoding.h"
 
 namespace k729::host::plan {
 namespace {
 
-Json jsonResults(const ElementResults& results) {
+template <class... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
+
+Json jsonResult(const ElementResult& result) {
     Json values = Json::object();
-    if (results.value) values["value"] = jsonNumber(*results.value);
-    if (results.x) values["x"] = jsonNumber(*results.x);
-    if (results.y) values["y"] = jsonNumber(*results.y);
-    if (results.rot) values["rot"] = jsonNumber(*results.rot);
+    std::visit(Overloaded{
+                   [](const NoResult&) {},
+                   [&](const ValueResult& r) { values["value"] = jsonNumber(r.value); },
+                   [&](const TextResult& r) { values["value"] = jsonNumber(r.value); },
+                   [&](const OffsetResult& r) {
+                       values["x"] = jsonNumber(r.x);
+                       values["y"] = jsonNumber(r.y);
+                   },
+                   [&](const SpriteResult& r) {
+                       values["x"] = jsonNumber(r.x);
+                       values["y"] = jsonNumber(r.y);
+                       values["rot"] = jsonNumber(r.rot);
+                   },
+               },
+               result);
     return values;
 }
 
@@ -23,8 +38,9 @@ Json jsonElement(const ElementState& state) {
     out["bitmap"] = element.bitmapId;
     out["position"] = {element.position.x, element.position.y};
     out["drawFlags"] = element.drawFlags;
-    out["values"] = jsonResults(state.results);
-    if (state.text) out["text"] = jsonText(*state.text);
+    out["values"] = jsonResult(state.result);
+    if (const TextResult* text = std::get_if<TextResult>(&state.result))
+        out["text"] = jsonText(text->text);
     return out;
 }
 

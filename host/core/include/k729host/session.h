@@ -3,8 +3,8 @@
 // and finally killed and unloaded when the session ends.
 //
 // Everything a renderer needs after a frame is here: the element records
-// themselves (kind, bitmap, position, centre, flags), the results of their
-// callbacks, the texts of text elements, and the mouse areas.
+// themselves (kind, bitmap, position, centre, flags), the typed results of
+// their callbacks (texts included), and the mouse areas.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,7 @@
 
 #include "k729/element.h"
 #include "k729/mouse.h"
+#include "k729host/element_results.h"
 #include "k729host/element_tree.h"
 #include "k729host/error.h"
 #include "k729host/host.h"
@@ -35,25 +36,6 @@ struct SessionOptions {
     std::uint32_t textBufferBytes = kDefaultTextBufferBytes;
 };
 
-// What an element's callbacks returned in the last frame. Which fields are
-// set depends on the kind: `value` (Needle, Icon, StringElement), `x` and `y`
-// (Slider, MovingImage), `x`, `y` and `rot` (Sprite), none (StaticImage). A
-// null callback yields its source variable's value, which is what the host
-// would draw.
-struct ElementResults {
-    std::optional<double> value, x, y, rot;
-};
-
-struct ElementState {
-    Element* element;      // the module's record; valid while the session lives
-    const Element* parent; // null for the root
-    int depth;             // 0 for the root
-    ElementResults results;
-    // Text elements: what the callback left in the host's buffer, up to the
-    // NUL (code page 1252 bytes). Empty with a null buffer.
-    std::optional<std::string> text;
-};
-
 struct MouseArea {
     Box box;
     std::int32_t cursor;
@@ -62,9 +44,6 @@ struct MouseArea {
     std::size_t listIndex; // position in the module's list
     bool contains(std::int32_t x, std::int32_t y) const;
 };
-
-// "Needle"; `unknown` outside the seven.
-const char* kindName(ElementKind kind, const char* unknown = "unknown");
 
 // The `where` word of a mouse call: (Y << 16) | X, each cut to 16 bits.
 std::uint32_t mousePosition(std::int32_t x, std::int32_t y);
@@ -128,7 +107,7 @@ private:
     void readMouseRects();
     void refreshSources(Element& element);
     void runCallbacks(ElementState& state, std::size_t index);
-    void runTextCallback(StringElement& text, ElementState& state, std::size_t index);
+    TextResult runTextCallback(StringElement& text, std::size_t index);
     int callArea(const MouseArea& area, std::int32_t x, std::int32_t y, std::uint32_t action);
 
     Host& host_;
