@@ -163,6 +163,7 @@ void GaugeSession::readMouseRects() {
     if (!rects) return;
     for (std::size_t i = 0; i < kMaxMouseRects; ++i) {
         const MouseRect& rect = rects[i];
+        mouseEntries_ = i + 1;
         switch (rect.kind) {
         case MouseRectKind::EndOfList:
             return;
@@ -183,6 +184,11 @@ void GaugeSession::readMouseRects() {
     }
     errors_.push_back("mouse list has no end within " + std::to_string(kMaxMouseRects) +
                       " entries");
+}
+
+std::span<const MouseRect> GaugeSession::mouseList() const {
+    if (!header_->mouseRects) return {};
+    return {header_->mouseRects, mouseEntries_};
 }
 
 void GaugeSession::service(std::uint32_t code) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,10 @@ public:
 
     const std::optional<std::string>& tooltip() const { return tooltip_; }
     const std::vector<MouseArea>& areas() const { return areas_; }
+    // The module's mouse list as the session read it once it was loaded:
+    // every entry up to its end, or up to the first of an unknown kind, or
+    // the first kMaxMouseRects when it has no end. Empty without a list.
+    std::span<const MouseRect> mouseList() const;
     // In walk order, with the results of the last frame; empty before it.
     const std::vector<ElementState>& elements() const { return elements_; }
     std::uint32_t frames() const { return frames_; }
@@ -119,6 +124,7 @@ private:
     GaugeHeader* header_ = nullptr;
     std::optional<std::string> tooltip_;
     std::vector<MouseArea> areas_;
+    std::size_t mouseEntries_ = 0;
     std::vector<ElementState> elements_;
     std::map<const Element*, std::unique_ptr<TextBuffer>> textBuffers_;
     std::vector<std::string> errors_;
