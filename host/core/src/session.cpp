@@ -338,17 +338,25 @@ int GaugeSession::callArea(const MouseArea& area, std::int32_t x, std::int32_t y
 
 int GaugeSession::click(std::int32_t x, std::int32_t y) {
     const MouseArea* area = areaAt(x, y);
-    if (!area || !(area->flags & kMouseLeftSingle)) return 0;
-    return callArea(*area, x, y, kMouseLeftSingle);
+    return area ? click(*area, x, y) : 0;
 }
 
 int GaugeSession::hold(std::int32_t x, std::int32_t y, std::uint32_t repeats) {
     const MouseArea* area = areaAt(x, y);
-    if (!area) return 0;
-    if (!(area->flags & kMouseLeftRepeat)) return click(x, y);
+    return area ? hold(*area, x, y, repeats) : 0;
+}
+
+int GaugeSession::click(const MouseArea& area, std::int32_t x, std::int32_t y) {
+    if (!(area.flags & kMouseLeftSingle)) return 0;
+    return callArea(area, x, y, kMouseLeftSingle);
+}
+
+int GaugeSession::hold(const MouseArea& area, std::int32_t x, std::int32_t y,
+                       std::uint32_t repeats) {
+    if (!(area.flags & kMouseLeftRepeat)) return click(area, x, y);
     int calls = 0;
     for (std::uint32_t i = 0; i < repeats; ++i) {
-        calls += callArea(*area, x, y, i == 0 ? kMouseLeftSingle : kMouseLeftRepeat);
+        calls += callArea(area, x, y, i == 0 ? kMouseLeftSingle : kMouseLeftRepeat);
         if (calls == 0) break; // no function: one report is enough
     }
     return calls;

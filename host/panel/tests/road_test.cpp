@@ -3,10 +3,13 @@
 // model turns token 575 on, and the next frame draws the lit lamp.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "k729host/host.h"
 #include "k729host/sound.h"
 #include "k729host/text_encoding.h"
 #include "k729panel/commands.h"
+#include "k729panel/panel_frame.h"
 #include "k729panel/panel_view.h"
 #include "support.h"
 
@@ -32,24 +35,21 @@ protected:
             openGauges(host, panel, binFolder(), warnings);
         ASSERT_FALSE(opened.isError()) << opened.error().message;
         gauges = opened.release();
+        frames.emplace(host, gauges);
         frame();
     }
 
-    void frame() {
-        for (PlacedGauge& g : gauges)
-            if (g.session) g.session->frame();
-    }
+    void frame() { frames->runGauges(); }
 
-    // What every click of the road does: route, click, carry out the events.
-    int click(std::int32_t x, std::int32_t y, std::uint32_t repeats = 0) {
-        const ClickTarget target = route(gauges, x, y);
-        if (!target.gauge) return 0;
-        const std::size_t before = host.keyEvents().size();
-        const int calls = repeats ? target.gauge->session->hold(target.x, target.y, repeats)
-                                  : target.gauge->session->click(target.x, target.y);
-        for (std::size_t i = before; i < host.keyEvents().size(); ++i)
-            carryOut(host.keyEvents()[i].event, host.variables());
-        return calls;
+    // The first parts of a panel frame: the click or hold on the gauge under
+    // it, and the commands it sent carried out; the gauges' frames not yet.
+    struct Clicked {
+        int calls;
+        std::vector<CommandDone> commands;
+    };
+    Clicked click(std::int32_t x, std::int32_t y, std::uint32_t repeats = 0) {
+        const ActionDone done = frames->act(x, y, repeats);
+        return {done.calls, frames->carryOutCommands(0)};
     }
 
     double lampValue(std::size_t gauge) {
@@ -76,6 +76,7 @@ protected:
     Panel panel;
     std::vector<std::string> warnings;
     std::vector<PlacedGauge> gauges;
+    std::optional<PanelFrames> frames;
 };
 
 TEST_F(Road, ClickOnTheGeneratorButtonLightsItsLampInTheNextFrame) {
@@ -83,9 +84,12 @@ TEST_F(Road, ClickOnTheGeneratorButtonLightsItsLampInTheNextFrame) {
     const render::Rgb dark = pixel(120, 80); // in the lamp window, lower half of the button
 
     // Panel (121, 70) is gauge pixel (21, 20), inside the area (1, 0, 40, 39).
-    EXPECT_EQ(click(121, 70), 1);
-    ASSERT_EQ(host.keyEvents().size(), 1u);
-    EXPECT_EQ(host.keyEvents()[0], (host::KeyEvent{66364, 0}));
+    const Clicked clicked = click(121, 70);
+    EXPECT_EQ(clicked.calls, 1);
+    ASSERT_EQ(clicked.commands.size(), 1u);
+    EXPECT_EQ(clicked.commands[0].event, (host::KeyEvent{66364, 0}));
+    ASSERT_NE(clicked.commands[0].result.rule, nullptr);
+    EXPECT_EQ(clicked.commands[0].result.after, 1);
     EXPECT_EQ(host.variables().number(575), 1);
     EXPECT_EQ(lampValue(0), 0) << "the lamp changes with the next frame, not before";
 
@@ -103,8 +107,9 @@ TEST_F(Road, ClickOnTheGeneratorButtonLightsItsLampInTheNextFrame) {
 }
 
 TEST_F(Road, HoldingTheStarterSendsItsEventForEveryRepeat) {
-    EXPECT_EQ(click(160, 60, 3), 3);
-    EXPECT_EQ(host.keyEvents().size(), 3u);
+    const Clicked held = click(160, 60, 3);
+    EXPECT_EQ(held.calls, 3);
+    EXPECT_EQ(held.commands.size(), 3u);
     EXPECT_EQ(host.variables().number(573), 1); // toggled three times
     frame();
     EXPECT_EQ(lampValue(1), 0) << "starter lamp: image 0 (bright) while 573 is not 0";
@@ -119,18 +124,47 @@ TEST_F(Road, ClicksOutsideEveryAreaOrOnAGaugeNotBuiltSendNothing) {
     ASSERT_NE(course.under, nullptr);
     EXPECT_EQ(course.under->place.name, "QT_ORV_CrsSel");
     EXPECT_EQ(route(gauges, 5, 5).under, nullptr);
-    EXPECT_EQ(click(60, 30), 0);
-    EXPECT_TRUE(host.keyEvents().empty());
+    const Clicked clicked = click(60, 30);
+    EXPECT_EQ(clicked.calls, 0);
+    EXPECT_TRUE(clicked.commands.empty());
+}
+
+// A whole panel frame from a scenario: its click lands, the command model
+// carries out the event, and that same frame's gauges show it; the
+// scenario's own value for the token waits for its next keyframe.
+TEST_F(Road, AScenarioFrameShowsWhatItsClickCommanded) {
+    host::ErrorOr<Scenario> scenario = parseScenario("fps,10\nduration,0.2\nset,0,575,0\n"
+                                                     "click,0.1,121,70\n",
+                                                     "road.csv");
+    ASSERT_FALSE(scenario.isError()) << scenario.error().message;
+    PanelFrames flight(host, gauges, &scenario.value());
+    FrameDone first = flight.step(0);
+    EXPECT_TRUE(first.actions.empty());
+    EXPECT_EQ(lampValue(0), 0);
+
+    FrameDone second = flight.step(1);
+    ASSERT_EQ(second.actions.size(), 1u);
+    EXPECT_EQ(second.actions[0].action, &scenario.value().actions[0]);
+    EXPECT_EQ(second.actions[0].target.gauge, &gauges[0]);
+    EXPECT_EQ(second.actions[0].target.area, &gauges[0].session->areas()[0]);
+    EXPECT_EQ(second.actions[0].calls, 1);
+    ASSERT_EQ(second.commands.size(), 1u);
+    EXPECT_EQ(second.commands[0].event.event, 66364u);
+    EXPECT_EQ(lampValue(0), 1) << "lit in the frame of the click";
+
+    flight.step(2);
+    EXPECT_EQ(host.variables().number(575), 1) << "the command holds against the scenario";
+    EXPECT_EQ(lampValue(0), 1);
 }
 
 TEST_F(Road, CourseArrowsStepTheCourseThroughTheirKeyEvent) {
     // No course gauge is built yet: its arrows' event goes in directly.
     host.variables().set(854, host::StoredValue::ofNumber(359));
     host.triggerKeyEvent(65663, 0);
-    carryOut(host.keyEvents().back().event, host.variables());
+    frames->carryOutCommands(0);
     EXPECT_EQ(host.variables().number(854), 0);
     host.triggerKeyEvent(65662, 0);
-    carryOut(host.keyEvents().back().event, host.variables());
+    frames->carryOutCommands(0);
     EXPECT_EQ(host.variables().number(854), 359);
 }
 

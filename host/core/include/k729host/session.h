@@ -79,15 +79,19 @@ public:
     void service(std::uint32_t code);
     void kill();
 
-    // The first child area containing gauge pixel (x, y), in list order.
+    // The first child area containing gauge pixel (x, y), in list order: the
+    // one hit test of every click and hold.
     const MouseArea* areaAt(std::int32_t x, std::int32_t y) const;
-    // Calls the area's function once if its flags include the single-click
-    // flag. Returns the number of calls.
+    // Calls the function of the area at (x, y) once if its flags include the
+    // single-click flag. Returns the number of calls.
     int click(std::int32_t x, std::int32_t y);
     // Held for `repeats` steps: that many calls if the area's flags include
     // the repeat flag (the first with the single-click action, the rest with
     // the repeat action), otherwise as a click.
     int hold(std::int32_t x, std::int32_t y, std::uint32_t repeats);
+    // The same on an area areaAt() found at (x, y).
+    int click(const MouseArea& area, std::int32_t x, std::int32_t y);
+    int hold(const MouseArea& area, std::int32_t x, std::int32_t y, std::uint32_t repeats);
 
     const std::optional<std::string>& tooltip() const { return tooltip_; }
     const std::vector<MouseArea>& areas() const { return areas_; }
