@@ -1,5 +1,6 @@
-// Parsers for the values a probe command line carries. Each returns the value
-// or an error message fit to follow the argument in a one-line report.
+// Parsers for the values a command line or a scenario carries: one syntax for
+// both. Each returns the value or an error message fit to follow the argument
+// in a one-line report.
 #pragma once
 
 #include <cstdint>
