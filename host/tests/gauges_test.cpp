@@ -49,9 +49,9 @@ TEST_F(GaugeTest, Gen2ButtonWalkAndResults) {
     EXPECT_EQ(elements[2].element->position.y, 6);
     EXPECT_EQ(elements[0].element->drawFlags, 131u);
     EXPECT_EQ(elements[1].element->drawFlags, 135u);
-    EXPECT_EQ(elements[1].results.value, 1.0);
-    EXPECT_EQ(elements[2].results.value, 0.0);
-    EXPECT_EQ(elements[2].text, kGen2Label);
+    EXPECT_EQ(test::valueOf(elements[1]), 1.0);
+    EXPECT_EQ(test::valueOf(elements[2]), 0.0);
+    EXPECT_EQ(test::textOf(elements[2]), kGen2Label);
     EXPECT_EQ(session->tooltip(), "Generator 2 Button");
     EXPECT_TRUE(session->errors().empty());
     EXPECT_TRUE(host.problems().empty());
@@ -61,7 +61,7 @@ TEST_F(GaugeTest, Gen2LabelSourcesAreTokenZeroAndStayAtRest) {
     open("QT_K729_Gen2Btn");
     host.variables().set(0, StoredValue::ofNumber(5));
     session->frame();
-    EXPECT_EQ(session->elements()[2].text, kGen2Label);
+    EXPECT_EQ(test::textOf(session->elements()[2]), kGen2Label);
 }
 
 TEST_F(GaugeTest, Gen2ClicksInsideItsBoxOnly) {
@@ -87,7 +87,7 @@ TEST_F(GaugeTest, Start2ButtonRepeatsWhileHeld) {
     open("QT_K729_Start2_Btn");
     session->frame();
     EXPECT_EQ(kinds(), (std::vector<ElementKind>{ElementKind::StaticImage, ElementKind::Icon}));
-    EXPECT_EQ(session->elements()[1].results.value, 1.0); // lit while its source reads 0
+    EXPECT_EQ(test::valueOf(session->elements()[1]), 1.0); // lit while its source reads 0
     EXPECT_EQ(session->hold(27, 29, 4), 4);
     EXPECT_EQ(session->click(0, 0), 1);
     EXPECT_EQ(session->hold(28, 0, 4), 0);
@@ -98,7 +98,8 @@ TEST_F(GaugeTest, TinyTextBuffersCutTheLabel) {
     for (std::uint32_t size = 1; size <= 8; ++size) {
         open("QT_K729_BattBtn", {.textBufferBytes = size});
         session->frame();
-        EXPECT_EQ(session->elements()[2].text, std::string("BAT     ").substr(0, size - 1));
+        EXPECT_EQ(test::textOf(session->elements()[2]),
+                  std::string("BAT     ").substr(0, size - 1));
         EXPECT_TRUE(session->errors().empty()) << size;
         session.reset();
     }
@@ -110,10 +111,10 @@ TEST_F(GaugeTest, LightReadsItsRefreshListThroughTheHost) {
     host.variables().set(645, StoredValue::ofNumber(10));
     session->frame();
     ASSERT_EQ(kinds(), (std::vector<ElementKind>{ElementKind::StaticImage, ElementKind::Icon}));
-    EXPECT_EQ(session->elements()[1].results.value, 0.0);
+    EXPECT_EQ(test::valueOf(session->elements()[1]), 0.0);
     host.variables().set(645, StoredValue::ofNumber(1));
     session->frame();
-    EXPECT_EQ(session->elements()[1].results.value, 1.0);
+    EXPECT_EQ(test::valueOf(session->elements()[1]), 1.0);
     EXPECT_TRUE(session->areas().empty());
     EXPECT_EQ(session->tooltip(), "Engines Warning Light");
 }
@@ -125,7 +126,7 @@ TEST_F(GaugeTest, StallLightShowsItsSource) {
     ASSERT_EQ(session->elements().size(), 2u);
     EXPECT_EQ(session->elements()[0].element->bitmapId, 256);
     EXPECT_EQ(session->elements()[1].element->bitmapId, 4352);
-    EXPECT_EQ(session->elements()[1].results.value, 1.0);
+    EXPECT_EQ(test::valueOf(session->elements()[1]), 1.0);
 }
 
 // The navigation instruments: their chains as the host walks them, and where

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "k729host/session.h"
@@ -71,7 +72,10 @@ protected:
         set(832, d);
     }
     const ElementState& element(Row row) const { return session->elements().at(row); }
-    std::string text(Row row) const { return element(row).text.value_or("(no text)"); }
+    std::string text(Row row) const {
+        const auto* result = std::get_if<host::TextResult>(&element(row).result);
+        return result ? result->text : "(no text)";
+    }
     bool hidden(Row row) const { return (element(row).element->drawFlags & 0x40000000u) != 0; }
     // The five named variables, in registration order.
     std::vector<std::uint32_t> published() const {
@@ -133,7 +137,7 @@ TEST_F(NdDataTest, RecordsAsTheHostWalksThem) {
         EXPECT_EQ(text.fontWeight, 400u);
         EXPECT_EQ(text.fontCharset, 1u);
         EXPECT_EQ(text.textOptions, 0x4240u);
-        EXPECT_EQ(state.results.value, 0.0);
+        EXPECT_EQ(std::get<host::TextResult>(state.result).value, 0.0);
         EXPECT_EQ(text.base.drawFlags & ~0x40000000u, 0x87u);
     }
     EXPECT_EQ(element(Dme1Distance).element->children, nullptr);

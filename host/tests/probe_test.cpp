@@ -13,11 +13,14 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "probe/probe.h"
+#include "commands.h"
+#include "k729plan/steps.h"
 #include "test_support.h"
 
-namespace k729::host::probe {
+namespace k729::host::commands {
 namespace {
+
+using namespace plan;
 
 using test::runGaugehost;
 using test::testModulePath;
@@ -224,18 +227,18 @@ TEST(ProbeProgram, HelpOnEveryCommand) {
 TEST(ProbeCommandLine, StepsInCommandLineOrder) {
     CLI::App app;
     app.allow_windows_style_options(false);
-    ProbeCommand command(app);
+    const std::unique_ptr<CommandOf<ProbeOptions>> command = probeCommand(app);
     std::vector<const char*> argv = {
         "gaugehost", "probe",  "m.gau",          "--set",  "1=2",   "--frame", "--set",     "1=3",
         "--click",   "4,5",    "--kill",         "--hold", "6,7,8", "--frame", "--service", "0x10",
         "--sound",   "absent", "--text-buffer=0"};
     app.parse(static_cast<int>(argv.size()), argv.data());
-    ErrorOr<ProbeOptions> options = command.options();
+    ErrorOr<ProbeOptions> options = command->options();
     ASSERT_FALSE(options.isError()) << options.error().message;
     EXPECT_EQ(options.value().module, "m.gau");
-    EXPECT_EQ(options.value().sound, SoundMode::Absent);
-    EXPECT_EQ(options.value().textBufferBytes, 0u);
-    const std::vector<Step>& steps = options.value().steps;
+    EXPECT_EQ(options.value().plan.sound, SoundMode::Absent);
+    EXPECT_EQ(options.value().plan.textBufferBytes, 0u);
+    const std::vector<Step>& steps = options.value().plan.steps;
     std::vector<std::size_t> order;
     for (const Step& step : steps)
         order.push_back(step.index());
@@ -264,4 +267,4 @@ TEST(ProbeCommandLine, ImplicitFramePlacement) {
 }
 
 } // namespace
-} // namespace k729::host::probe
+} // namespace k729::host::commands

@@ -1,4 +1,4 @@
-// How the report writes numbers and texts.
+// How the reports write numbers and texts.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,9 +7,9 @@
 #include <limits>
 
 #include "k729host/text_encoding.h"
-#include "probe/report.h"
+#include "k729plan/json.h"
 
-namespace k729::host::probe {
+namespace k729::host::plan {
 namespace {
 
 std::uint64_t bits(double value) {
@@ -49,6 +49,26 @@ TEST(JsonNumber, PrintsSoThatItReadsBackExactly) {
     }
 }
 
+// run.json's style: every finite value a float, of either JSON type.
+TEST(JsonNumber, FloatStyleKeepsIntegralValuesFloats) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, const char*> cases[] = {
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {1.0, "1.0"},
+        {-359.0, "-359.0"},
+        {29.92, "29.92"},
+        {1e300, "1e+300"},
+        {inf, "\"inf\""},
+        {-inf, "\"-inf\""},
+        {std::numeric_limits<double>::quiet_NaN(), "\"nan\""},
+    };
+    for (const auto& [value, expected] : cases) {
+        EXPECT_EQ(jsonNumber(value, NumberStyle::Float).dump(), expected);
+        EXPECT_EQ(jsonNumber<nlohmann::json>(value, NumberStyle::Float).dump(), expected);
+    }
+}
+
 TEST(TextEncoding, CodePage1252ToUtf8AndBack) {
     EXPECT_EQ(cp1252ToUtf8("GEN2 0"), "GEN2 0");
     EXPECT_EQ(cp1252ToUtf8("25\xB0"), "25\xC2\xB0");
@@ -70,4 +90,4 @@ TEST(TextEncoding, CodePage1252ToUtf8AndBack) {
 }
 
 } // namespace
-} // namespace k729::host::probe
+} // namespace k729::host::plan

@@ -110,21 +110,24 @@ TEST_F(KindsSession, CallbackResultsPerKindFromFreshSources) {
     set(110, StoredValue::ofNumber(10));
     session->frame();
 
-    const ElementResults& root = element(0).results;
-    EXPECT_FALSE(root.value || root.x || root.y || root.rot);
-    EXPECT_EQ(element(1).results.value, 3.0); // needle: doubled
-    EXPECT_EQ(element(2).results.x, 3.5);     // slider: plus 0.5
-    EXPECT_EQ(element(2).results.y, 4.0);     // no callback: the source itself
-    EXPECT_FALSE(element(2).results.value);
-    EXPECT_EQ(element(3).results.value, 5.0); // label: its third source
-    EXPECT_EQ(element(3).text, "T=2\xB0 abc");
-    EXPECT_EQ(element(4).results.value, 6.0); // icon without callback
-    EXPECT_EQ(element(5).results.x, -7.0);    // an integer token
-    EXPECT_EQ(element(5).results.y, 42.0);    // token 0 slot untouched
-    EXPECT_EQ(element(6).results.x, 8.0);
-    ASSERT_TRUE(element(6).results.y);
-    EXPECT_TRUE(std::signbit(*element(6).results.y));
-    EXPECT_EQ(element(6).results.rot, 10.0);
+    // One result a kind: std::get fails the test on a result of another type.
+    EXPECT_TRUE(std::holds_alternative<NoResult>(element(0).result));
+    EXPECT_EQ(std::get<ValueResult>(element(1).result).value, 3.0); // needle: doubled
+    const OffsetResult& slider = std::get<OffsetResult>(element(2).result);
+    EXPECT_EQ(slider.x, 3.5); // slider: plus 0.5
+    EXPECT_EQ(slider.y, 4.0); // no callback: the source itself
+    const TextResult& label = std::get<TextResult>(element(3).result);
+    EXPECT_EQ(label.value, 5.0); // label: its third source
+    EXPECT_EQ(label.text, "T=2\xB0 abc");
+    EXPECT_EQ(std::get<ValueResult>(element(4).result).value, 6.0); // icon without callback
+    const OffsetResult& image = std::get<OffsetResult>(element(5).result);
+    EXPECT_EQ(image.x, -7.0); // an integer token
+    EXPECT_EQ(image.y, 42.0); // token 0 slot untouched
+    const SpriteResult& sprite = std::get<SpriteResult>(element(6).result);
+    EXPECT_EQ(sprite.x, 8.0);
+    EXPECT_EQ(sprite.y, 0.0);
+    EXPECT_TRUE(std::signbit(sprite.y));
+    EXPECT_EQ(sprite.rot, 10.0);
     EXPECT_FALSE(element(1).element->drawFlags & HiddenFlag);
     EXPECT_EQ(element(1).element->drawFlags, kDeclaredDrawFlags | BrightFlag);
     EXPECT_EQ(element(0).element->drawFlags, kDeclaredDrawFlags);
@@ -133,8 +136,8 @@ TEST_F(KindsSession, CallbackResultsPerKindFromFreshSources) {
     set(100, StoredValue::ofNumber(-1));
     set(109, StoredValue::ofText("xyz"));
     session->frame();
-    EXPECT_EQ(element(1).results.value, -2.0);
-    EXPECT_EQ(element(3).text, "T=2\xB0 xyz");
+    EXPECT_EQ(std::get<ValueResult>(element(1).result).value, -2.0);
+    EXPECT_EQ(std::get<TextResult>(element(3).result).text, "T=2\xB0 xyz");
     EXPECT_EQ(session->frames(), 2u);
     EXPECT_TRUE(session->errors().empty());
     EXPECT_TRUE(host.problems().empty());
@@ -220,7 +223,7 @@ TEST_F(KindsSession, SmallTextBuffersCutTheTextWithoutOverrun) {
     for (std::uint32_t size = 1; size <= full.size() + 2; ++size) {
         open({.textBufferBytes = size});
         session->frame();
-        EXPECT_EQ(element(3).text, full.substr(0, size - 1)) << size;
+        EXPECT_EQ(test::textOf(element(3)), full.substr(0, size - 1)) << size;
         EXPECT_EQ(as<StringElement>(*element(3).element).textSize, size);
         EXPECT_TRUE(session->errors().empty()) << size << ": " << session->errors().front();
         session.reset();
@@ -233,7 +236,7 @@ TEST_F(KindsSession, ZeroTextBufferHandsANullBuffer) {
     const StringElement& label = as<StringElement>(*element(3).element);
     EXPECT_EQ(label.text, nullptr);
     EXPECT_EQ(label.textSize, 0u);
-    EXPECT_EQ(element(3).text, "");
+    EXPECT_EQ(test::textOf(element(3)), "");
     EXPECT_TRUE(session->errors().empty());
 }
 
@@ -262,8 +265,8 @@ TEST(FaultySession, OverrunsMissingNulsAndUnexpectedCallsAreReported) {
                       "element 1 (StringElement): text has no NUL within its " + bytes,
                   }));
         // What was in the buffer, no more.
-        EXPECT_EQ(session->elements()[0].text, std::string(size, 'x'));
-        EXPECT_EQ(session->elements()[1].text, std::string(size, 'y'));
+        EXPECT_EQ(test::textOf(session->elements()[0]), std::string(size, 'x'));
+        EXPECT_EQ(test::textOf(session->elements()[1]), std::string(size, 'y'));
     }
 }
 

@@ -1,11 +1,14 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include "k729host/text_encoding.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -198,6 +201,19 @@ ProgramResult runGaugehost(const std::vector<std::string>& arguments) {
     std::filesystem::remove(out);
     std::filesystem::remove(err);
     return result;
+}
+
+double valueOf(const ElementState& state) {
+    if (const ValueResult* r = std::get_if<ValueResult>(&state.result)) return r->value;
+    if (const TextResult* r = std::get_if<TextResult>(&state.result)) return r->value;
+    ADD_FAILURE() << "the element has no value of its own";
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+std::string textOf(const ElementState& state) {
+    if (const TextResult* r = std::get_if<TextResult>(&state.result)) return r->text;
+    ADD_FAILURE() << "the element is not a text";
+    return {};
 }
 
 } // namespace k729::host::test

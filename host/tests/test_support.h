@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "k729host/element_results.h"
+
 namespace k729::host::test {
 
 std::string binFolder();
@@ -39,5 +41,10 @@ struct ProgramResult {
 
 // Runs gaugehost with these arguments and waits for it.
 ProgramResult runGaugehost(const std::vector<std::string>& arguments);
+
+// A Needle's, Icon's or StringElement's value; fails the test for another result.
+double valueOf(const ElementState& state);
+// A StringElement's text; fails the test for another result.
+std::string textOf(const ElementState& state);
 
 } // namespace k729::host::test

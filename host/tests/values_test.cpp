@@ -6,9 +6,9 @@
 #include <cstring>
 #include <limits>
 
-#include "probe/values.h"
+#include "k729plan/values.h"
 
-namespace k729::host::probe {
+namespace k729::host::plan {
 namespace {
 
 std::uint64_t bits(double value) {
@@ -168,4 +168,4 @@ TEST(ParseHold, PointAndRepeatCount) {
 }
 
 } // namespace
-} // namespace k729::host::probe
+} // namespace k729::host::plan

@@ -75,6 +75,31 @@ private:
 
 } // namespace
 
+const char* kindName(ElementKind kind, const char* unknown) {
+    switch (kind) {
+    case ElementKind::StaticImage:
+        return "StaticImage";
+    case ElementKind::Needle:
+        return "Needle";
+    case ElementKind::StringElement:
+        return "StringElement";
+    case ElementKind::Slider:
+        return "Slider";
+    case ElementKind::Icon:
+        return "Icon";
+    case ElementKind::MovingImage:
+        return "MovingImage";
+    case ElementKind::Sprite:
+        return "Sprite";
+    }
+    return unknown;
+}
+
+std::optional<ElementKind> knownKind(ElementKind kind) {
+    if (kindName(kind, nullptr)) return kind;
+    return std::nullopt;
+}
+
 Element* rootElement(const GaugeHeader& header) {
     return header.rootCell ? *header.rootCell : nullptr;
 }

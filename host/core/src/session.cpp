@@ -84,26 +84,6 @@ ErrorOr<void> checkModuleFile(const std::string& path) {
 
 } // namespace
 
-const char* kindName(ElementKind kind, const char* unknown) {
-    switch (kind) {
-    case ElementKind::StaticImage:
-        return "StaticImage";
-    case ElementKind::Needle:
-        return "Needle";
-    case ElementKind::StringElement:
-        return "StringElement";
-    case ElementKind::Slider:
-        return "Slider";
-    case ElementKind::Icon:
-        return "Icon";
-    case ElementKind::MovingImage:
-        return "MovingImage";
-    case ElementKind::Sprite:
-        return "Sprite";
-    }
-    return unknown;
-}
-
 std::uint32_t mousePosition(std::int32_t x, std::int32_t y) {
     return (static_cast<std::uint32_t>(y) & 0xFFFF) << 16 |
            (static_cast<std::uint32_t>(x) & 0xFFFF);
@@ -183,6 +163,7 @@ void GaugeSession::readMouseRects() {
     if (!rects) return;
     for (std::size_t i = 0; i < kMaxMouseRects; ++i) {
         const MouseRect& rect = rects[i];
+        mouseEntries_ = i + 1;
         switch (rect.kind) {
         case MouseRectKind::EndOfList:
             return;
@@ -205,6 +186,11 @@ void GaugeSession::readMouseRects() {
                       " entries");
 }
 
+std::span<const MouseRect> GaugeSession::mouseList() const {
+    if (!header_->mouseRects) return {};
+    return {header_->mouseRects, mouseEntries_};
+}
+
 void GaugeSession::service(std::uint32_t code) {
     if (header_->serviceHandler) header_->serviceHandler(header_, code, 0);
     if (code == PreKill) killed_ = true;
@@ -222,7 +208,7 @@ void GaugeSession::frame() {
     const std::optional<std::string> fault = walkElementTree(
         rootElement(*header_),
         [this](const ElementVisit& visit) {
-            elements_.push_back({visit.element, visit.parent, visit.depth, {}, std::nullopt});
+            elements_.push_back({visit.element, visit.parent, visit.depth, NoResult{}});
             refreshSources(*visit.element);
             runCallbacks(elements_.back(), visit.index);
         },
@@ -263,40 +249,40 @@ void GaugeSession::refreshSources(Element& element) {
 
 void GaugeSession::runCallbacks(ElementState& state, std::size_t index) {
     Element& element = *state.element;
-    ElementResults& results = state.results;
     switch (element.kind) {
     case ElementKind::StaticImage:
         break;
     case ElementKind::Needle: {
         Needle& needle = as<Needle>(element);
-        results.value = call(needle.callback, element, needle.sourceVar.value);
+        state.result = ValueResult{call(needle.callback, element, needle.sourceVar.value)};
         break;
     }
     case ElementKind::StringElement:
-        runTextCallback(as<StringElement>(element), state, index);
+        state.result = runTextCallback(as<StringElement>(element), index);
         break;
     case ElementKind::Slider: {
         Slider& slider = as<Slider>(element);
-        results.x = call(slider.callbackX, element, slider.sourceVarX.value);
-        results.y = call(slider.callbackY, element, slider.sourceVarY.value);
+        const double x = call(slider.callbackX, element, slider.sourceVarX.value);
+        state.result = OffsetResult{x, call(slider.callbackY, element, slider.sourceVarY.value)};
         break;
     }
     case ElementKind::Icon: {
         Icon& icon = as<Icon>(element);
-        results.value = call(icon.callback, element, icon.sourceVar.value);
+        state.result = ValueResult{call(icon.callback, element, icon.sourceVar.value)};
         break;
     }
     case ElementKind::MovingImage: {
         MovingImage& image = as<MovingImage>(element);
-        results.x = call(image.callbackX, element, image.sourceVarX.value);
-        results.y = call(image.callbackY, element, image.sourceVarY.value);
+        const double x = call(image.callbackX, element, image.sourceVarX.value);
+        state.result = OffsetResult{x, call(image.callbackY, element, image.sourceVarY.value)};
         break;
     }
     case ElementKind::Sprite: {
         Sprite& sprite = as<Sprite>(element);
-        results.x = call(sprite.callbackX, element, sprite.sourceVarX.value);
-        results.y = call(sprite.callbackY, element, sprite.sourceVarY.value);
-        results.rot = call(sprite.callbackRot, element, sprite.sourceVarRot.value);
+        const double x = call(sprite.callbackX, element, sprite.sourceVarX.value);
+        const double y = call(sprite.callbackY, element, sprite.sourceVarY.value);
+        state.result =
+            SpriteResult{x, y, call(sprite.callbackRot, element, sprite.sourceVarRot.value)};
         break;
     }
     default:
@@ -306,21 +292,19 @@ void GaugeSession::runCallbacks(ElementState& state, std::size_t index) {
     }
 }
 
-void GaugeSession::runTextCallback(StringElement& text, ElementState& state, std::size_t index) {
+TextResult GaugeSession::runTextCallback(StringElement& text, std::size_t index) {
     const std::uint32_t size = options_.textBufferBytes;
     if (size == 0) {
         text.text = nullptr;
         text.textSize = 0;
-        state.results.value = call(text.callback, text.base, text.sourceVars[0].value);
-        state.text = std::string();
-        return;
+        return {call(text.callback, text.base, text.sourceVars[0].value), {}};
     }
     std::unique_ptr<TextBuffer>& buffer = textBuffers_[&text.base];
     if (!buffer) buffer = std::make_unique<TextBuffer>(size);
     buffer->reset();
     text.text = buffer->data();
     text.textSize = size;
-    state.results.value = call(text.callback, text.base, text.sourceVars[0].value);
+    const double value = call(text.callback, text.base, text.sourceVars[0].value);
 
     if (!buffer->guardsIntact())
         errors_.push_back(describe(text.base, index) + ": text written outside its " +
@@ -331,7 +315,8 @@ void GaugeSession::runTextCallback(StringElement& text, ElementState& state, std
     if (!nul)
         errors_.push_back(describe(text.base, index) + ": text has no NUL within its " +
                           std::to_string(size) + "-byte buffer");
-    state.text = std::string(begin, end);
+    // The one copy of the text: the renderer and the reports read it here.
+    return {value, std::string(begin, end)};
 }
 
 const MouseArea* GaugeSession::areaAt(std::int32_t x, std::int32_t y) const {
@@ -353,17 +338,25 @@ int GaugeSession::callArea(const MouseArea& area, std::int32_t x, std::int32_t y
 
 int GaugeSession::click(std::int32_t x, std::int32_t y) {
     const MouseArea* area = areaAt(x, y);
-    if (!area || !(area->flags & kMouseLeftSingle)) return 0;
-    return callArea(*area, x, y, kMouseLeftSingle);
+    return area ? click(*area, x, y) : 0;
 }
 
 int GaugeSession::hold(std::int32_t x, std::int32_t y, std::uint32_t repeats) {
     const MouseArea* area = areaAt(x, y);
-    if (!area) return 0;
-    if (!(area->flags & kMouseLeftRepeat)) return click(x, y);
+    return area ? hold(*area, x, y, repeats) : 0;
+}
+
+int GaugeSession::click(const MouseArea& area, std::int32_t x, std::int32_t y) {
+    if (!(area.flags & kMouseLeftSingle)) return 0;
+    return callArea(area, x, y, kMouseLeftSingle);
+}
+
+int GaugeSession::hold(const MouseArea& area, std::int32_t x, std::int32_t y,
+                       std::uint32_t repeats) {
+    if (!(area.flags & kMouseLeftRepeat)) return click(area, x, y);
     int calls = 0;
     for (std::uint32_t i = 0; i < repeats; ++i) {
-        calls += callArea(*area, x, y, i == 0 ? kMouseLeftSingle : kMouseLeftRepeat);
+        calls += callArea(area, x, y, i == 0 ? kMouseLeftSingle : kMouseLeftRepeat);
         if (calls == 0) break; // no function: one report is enough
     }
     return calls;

@@ -33,6 +33,7 @@
 #include "k729host/sound.h"
 #include "k729panel/apng.h"
 #include "k729panel/embedded.h"
+#include "k729panel/panel_frame.h"
 #include "k729panel/panel_view.h"
 #include "k729panel/scenario.h"
 #include "k729render/png.h"
@@ -107,13 +108,15 @@ void drawOnly(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// A run's frame without a scenario: the panel-frame step (commands, every
+// gauge's frame), then the drawing.
 void frameAndDraw(benchmark::State& state) {
     Bench& b = bench();
     render::Surface frame = frameFor(b, 1);
     std::vector<panel::DrawProblem> problems;
+    panel::PanelFrames frames(b.host, b.gauges);
     for (auto _ : state) {
-        for (panel::PlacedGauge& g : b.gauges)
-            if (g.session) g.session->frame();
+        frames.step(0);
         panel::drawPanel(frame.get(), b.layout, b.gauges, {1, false, false}, problems);
         benchmark::ClobberMemory();
     }

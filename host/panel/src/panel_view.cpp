@@ -149,10 +149,9 @@ void drawPanel(cairo_surface_t* target, const Panel& panel, const std::vector<Pl
             drawPlaceholder(cr, g.place, panel, brightness);
             continue;
         }
-        const std::vector<render::DrawItem> items = render::drawItems(*g.session);
         draw.size = {g.place.width, g.place.height};
-        render::DrawReport report =
-            render::drawGauge(target, items, g.bitmaps, g.place.x * scale, g.place.y * scale, draw);
+        render::DrawReport report = render::drawGauge(target, g.session->elements(), g.bitmaps,
+                                                      g.place.x * scale, g.place.y * scale, draw);
         for (std::string& what : report.problems)
             problems.push_back({g.place.name, std::move(what)});
     }
@@ -175,11 +174,13 @@ ClickTarget route(const std::vector<PlacedGauge>& gauges, std::int32_t x, std::i
         const std::int64_t gx = std::int64_t{x} - p.x, gy = std::int64_t{y} - p.y;
         if (gx < 0 || gy < 0 || gx >= p.width || gy >= p.height) continue;
         if (!target.under) target.under = &*g;
-        if (g->session &&
-            g->session->areaAt(static_cast<std::int32_t>(gx), static_cast<std::int32_t>(gy))) {
+        if (!g->session) continue;
+        const auto at = [](std::int64_t v) { return static_cast<std::int32_t>(v); };
+        if (const host::MouseArea* area = g->session->areaAt(at(gx), at(gy))) {
             target.gauge = &*g;
-            target.x = static_cast<std::int32_t>(gx);
-            target.y = static_cast<std::int32_t>(gy);
+            target.area = area;
+            target.x = at(gx);
+            target.y = at(gy);
             return target;
         }
     }

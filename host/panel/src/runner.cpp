@@ -21,8 +21,10 @@
 #include "k729panel/commands.h"
 #include "k729panel/frame_writer.h"
 #include "k729panel/panel_file.h"
+#include "k729panel/panel_frame.h"
 #include "k729panel/panel_view.h"
 #include "k729panel/scenario.h"
+#include "k729plan/json.h"
 
 namespace k729::panel {
 namespace fs = std::filesystem;
@@ -181,10 +183,9 @@ bool writeStaged(const fs::path& path, std::string_view bytes, std::string* erro
     return !written.isError();
 }
 
-// JSON has no word for the values that are not finite.
+// run.json's values as it has always written them: floats (1.0).
 json numberJson(double v) {
-    if (std::isfinite(v)) return v;
-    return std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf";
+    return host::plan::jsonNumber<json>(v, host::plan::NumberStyle::Float);
 }
 
 // The key events of a run as run.json lists them. A run of one event within
@@ -247,6 +248,64 @@ private:
     KeyEventId lastEvent_ = 0;
 };
 
+// What run.json and the summary say of the frames' mouse actions and commands.
+class RunLog {
+public:
+    RunLog(const Scenario& scenario) : scenario_(scenario) {}
+
+    void add(const FrameDone& done, std::size_t frame, double t) {
+        for (const ActionDone& a : done.actions)
+            mouse_.push_back(actionEntry(*a.action, a, t));
+        for (const CommandDone& c : done.commands) {
+            ++(c.result.rule ? commandsDone_ : unknownEvents_);
+            commands_.add(frame, t, c.event.event, c.result);
+        }
+    }
+
+    json mouse() const { return mouse_; }
+    const CommandLog& commands() const { return commands_; }
+    std::size_t actionsDone() const { return actionsDone_; }
+    const std::vector<std::string>& skipped() const { return skipped_; }
+    std::size_t commandsDone() const { return commandsDone_; }
+    std::size_t unknownEvents() const { return unknownEvents_; }
+
+private:
+    json actionEntry(const MouseAction& a, const ActionDone& done, double t) {
+        const char* kind = a.repeats ? "hold" : "click";
+        json entry = {{"line", a.line}, {"time", t}, {"action", kind}, {"x", a.x}, {"y", a.y}};
+        if (a.repeats) entry["repeats"] = a.repeats;
+        const ClickTarget& target = done.target;
+        if (target.gauge) {
+            entry["gauge"] = target.gauge->place.name;
+            entry["at"] = {target.x, target.y};
+            entry["calls"] = done.calls;
+            ++actionsDone_;
+            return entry;
+        }
+        std::string why;
+        if (!target.under) {
+            why = "no gauge there";
+        } else if (!target.under->session) {
+            why = target.under->place.name + " is not built yet";
+            entry["gauge"] = target.under->place.name;
+        } else {
+            why = target.under->place.name + " has no click area there";
+            entry["gauge"] = target.under->place.name;
+        }
+        entry["skipped"] = why;
+        skipped_.push_back(seconds(t) + " s " + kind + " at (" + std::to_string(a.x) + ", " +
+                           std::to_string(a.y) + ") (" + scenario_.source + ":" +
+                           std::to_string(a.line) + "): " + why);
+        return entry;
+    }
+
+    const Scenario& scenario_;
+    json mouse_ = json::array();
+    CommandLog commands_;
+    std::vector<std::string> skipped_;
+    std::size_t actionsDone_ = 0, commandsDone_ = 0, unknownEvents_ = 0;
+};
+
 // The frames of the contact sheet: evenly spread from the first to the last.
 std::vector<std::size_t> sheetFrames(std::size_t count) {
     std::vector<std::size_t> picks;
@@ -266,6 +325,133 @@ std::string frameFile(std::size_t written) {
 
 namespace {
 
+// Everything that can be wrong with the inputs, found before anything is
+// written: the message, or empty.
+std::string checkInputs(const RunOptions& o, const Panel& panel, const Scenario& scenario) {
+    if (o.scale < 1 || o.scale > render::kMaxScale)
+        return "--scale " + std::to_string(o.scale) + ": expected a whole number from 1 to " +
+               std::to_string(render::kMaxScale);
+    if (std::max(panel.width, panel.height) * o.scale > kMaxFrameSide)
+        return "--scale " + std::to_string(o.scale) + ": the " + std::to_string(panel.width) + "x" +
+               std::to_string(panel.height) + " panel would be more than " +
+               std::to_string(kMaxFrameSide) + " pixels a side";
+    if (o.framesEvery < 1 || o.framesEvery > kMaxFramesEvery)
+        return "--frames-every " + std::to_string(o.framesEvery) + ": expected 1 to " +
+               std::to_string(kMaxFramesEvery);
+    for (const MouseAction& a : scenario.actions)
+        if (a.x < 0 || a.y < 0 || a.x >= panel.width || a.y >= panel.height)
+            return located(scenario.source, a.line,
+                           "(" + std::to_string(a.x) + ", " + std::to_string(a.y) +
+                               ") lies outside the " + std::to_string(panel.width) + "x" +
+                               std::to_string(panel.height) + " panel " + panel.source);
+    return {};
+}
+
+// The output folder, a link to a folder followed, once every file the run
+// will write may take its place there.
+host::ErrorOr<fs::path> outputFolder(const RunOptions& o, const Scenario& scenario) {
+    if (o.out.empty()) return host::Error{"--out \"\" does not name a folder"};
+    host::ErrorOr<std::string> target = host::checkOutputFolder(o.out);
+    if (target.isError()) return host::Error{"--out " + target.error().message};
+    fs::path folder = fs::absolute(fs::path(target.value())).lexically_normal();
+    if (!folder.has_filename()) folder = folder.parent_path();
+    if (!folder.has_filename() || folder == folder.root_path())
+        return host::Error{"--out \"" + o.out + "\" does not name a folder"};
+    std::error_code ec;
+    if (!o.modules.empty() && !fs::is_directory(o.modules, ec)) {
+        const std::string kind = host::describeEntry(o.modules);
+        return host::Error{"--modules " + o.modules + ": " +
+                           (kind.empty() ? "no such folder" : "is " + kind + ", not a folder")};
+    }
+    std::vector<std::string> targets;
+    for (std::size_t i = 0; i < scenario.frameCount(); i += o.framesEvery)
+        targets.push_back(frameFile(targets.size()));
+    for (const char* name : {kContactSheetFile, kAnimationFile, kReportFile})
+        targets.push_back(name);
+    if (host::ErrorOr<void> ok = checkTargets(folder, targets); ok.isError()) return ok.error();
+    return folder;
+}
+
+// What the gauges and the host reported. A fault a gauge makes every frame
+// is listed once, with its count.
+std::vector<std::string> faultsOf(const std::vector<PlacedGauge>& gauges, const host::Host& host) {
+    std::vector<std::string> order;
+    std::map<std::string, std::size_t> count;
+    auto fault = [&](std::string what) {
+        if (count[what]++ == 0) order.push_back(std::move(what));
+    };
+    for (const PlacedGauge& g : gauges)
+        if (g.session)
+            for (const std::string& e : g.session->errors())
+                fault(g.place.name + ": " + e);
+    for (const host::HostCallProblem& p : host.problems())
+        fault("host: " + p.describe());
+    std::vector<std::string> faults;
+    for (const std::string& f : order) {
+        const std::size_t times = count[f];
+        faults.push_back(times > 1 ? f + " (" + std::to_string(times) + " times)" : f);
+    }
+    return faults;
+}
+
+json gaugesJson(const std::vector<PlacedGauge>& gauges) {
+    json list;
+    for (const PlacedGauge& g : gauges)
+        list.push_back({{"gauge", g.place.name},
+                        {"module", g.place.module},
+                        {"x", g.place.x},
+                        {"y", g.place.y},
+                        {"width", g.place.width},
+                        {"height", g.place.height},
+                        {"built", g.session != nullptr}});
+    return list;
+}
+
+// What a finished run says on standard output.
+struct Summary {
+    std::string who, folder;
+    const Panel& panel;
+    const Scenario& scenario;
+    std::size_t written, sheetFrames, storedFrames;
+    std::uint32_t framesEvery;
+    std::size_t gauges;
+    std::vector<std::string> notBuilt;
+    const RunLog& log;
+};
+
+void printSummary(std::ostream& out, const Summary& s) {
+    out << s.who << ": " << s.scenario.frameCount() << " frames (" << seconds(s.scenario.duration)
+        << " s at " << seconds(s.scenario.fps) << " fps) of " << s.panel.source << " through "
+        << s.scenario.source << "\n";
+    out << "  pictures in " << s.folder << "/\n";
+    out << "    " << frameFile(0);
+    if (s.written > 1) out << " to " << frameFile(s.written - 1);
+    out << "  (" << s.written << " frames";
+    if (s.framesEvery > 1) out << ", one in " << s.framesEvery;
+    out << ")\n";
+    out << "    " << kContactSheetFile << "  (" << s.sheetFrames << " frames)\n";
+    out << "    " << kAnimationFile << "  (animated PNG, " << s.storedFrames << " stored frames)\n";
+    out << "    " << kReportFile << "  (gauges, mouse actions, commands)\n";
+    out << "  gauges: " << (s.gauges - s.notBuilt.size()) << " drawn";
+    if (!s.notBuilt.empty()) {
+        out << ", " << s.notBuilt.size() << " not built yet (";
+        for (std::size_t i = 0; i < s.notBuilt.size(); ++i)
+            out << (i ? ", " : "") << s.notBuilt[i];
+        out << ")";
+    }
+    out << "\n  mouse: " << s.log.actionsDone() << " carried out, " << s.log.skipped().size()
+        << " skipped\n";
+    for (const std::string& skipped : s.log.skipped())
+        out << "    skipped: " << skipped << '\n';
+    out << "  commands: " << s.log.commandsDone() << " carried out";
+    if (s.log.unknownEvents())
+        out << ", " << s.log.unknownEvents() << " key events the model does not know";
+    if (s.log.commands().notLogged())
+        out << "; run.json lists the first " << CommandLog::kMaxLoggedCommands << " entries, "
+            << s.log.commands().notLogged() << " more key events are only counted";
+    out << '\n';
+}
+
 int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
     const std::string who = "gaugehost " + o.command;
     auto bad = [&](const std::string& message) {
@@ -273,53 +459,15 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
         return kRunBadInput;
     };
 
-    // Everything that can be wrong with the inputs is found before anything is written.
     host::ErrorOr<Panel> parsedPanel = parsePanel(o.panelText, o.panelSource);
     if (parsedPanel.isError()) return bad(parsedPanel.error().message);
     const Panel& panel = parsedPanel.value();
     host::ErrorOr<Scenario> parsedScenario = parseScenario(o.scenarioText, o.scenarioSource);
     if (parsedScenario.isError()) return bad(parsedScenario.error().message);
     const Scenario& scenario = parsedScenario.value();
-
-    if (o.scale < 1 || o.scale > render::kMaxScale)
-        return bad("--scale " + std::to_string(o.scale) + ": expected a whole number from 1 to " +
-                   std::to_string(render::kMaxScale));
-    if (std::max(panel.width, panel.height) * o.scale > kMaxFrameSide)
-        return bad("--scale " + std::to_string(o.scale) + ": the " + std::to_string(panel.width) +
-                   "x" + std::to_string(panel.height) + " panel would be more than " +
-                   std::to_string(kMaxFrameSide) + " pixels a side");
-    if (o.framesEvery < 1 || o.framesEvery > kMaxFramesEvery)
-        return bad("--frames-every " + std::to_string(o.framesEvery) + ": expected 1 to " +
-                   std::to_string(kMaxFramesEvery));
-    for (const MouseAction& a : scenario.actions)
-        if (a.x < 0 || a.y < 0 || a.x >= panel.width || a.y >= panel.height)
-            return bad(located(scenario.source, a.line,
-                               "(" + std::to_string(a.x) + ", " + std::to_string(a.y) +
-                                   ") lies outside the " + std::to_string(panel.width) + "x" +
-                                   std::to_string(panel.height) + " panel " + panel.source));
-
-    if (o.out.empty()) return bad("--out \"\" does not name a folder");
-    // A link to a folder: the files go where it leads.
-    host::ErrorOr<std::string> outTarget = host::checkOutputFolder(o.out);
-    if (outTarget.isError()) return bad("--out " + outTarget.error().message);
-    fs::path outFolder = fs::absolute(fs::path(outTarget.value())).lexically_normal();
-    if (!outFolder.has_filename()) outFolder = outFolder.parent_path();
-    if (!outFolder.has_filename() || outFolder == outFolder.root_path())
-        return bad("--out \"" + o.out + "\" does not name a folder");
-    std::error_code ec;
-    if (!o.modules.empty() && !fs::is_directory(o.modules, ec)) {
-        const std::string kind = host::describeEntry(o.modules);
-        return bad("--modules " + o.modules + ": " +
-                   (kind.empty() ? "no such folder" : "is " + kind + ", not a folder"));
-    }
-    // Every file the run will write may take its place in the folder.
-    std::vector<std::string> targets;
-    for (std::size_t i = 0; i < scenario.frameCount(); i += o.framesEvery)
-        targets.push_back(frameFile(targets.size()));
-    for (const char* name : {kContactSheetFile, kAnimationFile, kReportFile})
-        targets.push_back(name);
-    if (host::ErrorOr<void> ok = checkTargets(outFolder, targets); ok.isError())
-        return bad(ok.error().message);
+    if (std::string e = checkInputs(o, panel, scenario); !e.empty()) return bad(e);
+    host::ErrorOr<fs::path> outFolder = outputFolder(o, scenario);
+    if (outFolder.isError()) return bad(outFolder.error().message);
 
     host::prepareSound(host::SoundMode::Present);
     host::Host host;
@@ -334,15 +482,16 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
         if (!g.session) notBuilt.push_back(g.place.name);
 
     // The staging folder sits beside the output, so that the files move in by renaming.
-    const fs::path parent = outFolder.parent_path();
+    const fs::path parent = outFolder.value().parent_path();
+    const std::string name = outFolder.value().filename().string();
     try {
         fs::create_directories(parent);
     } catch (const fs::filesystem_error& e) {
         return bad("cannot make " + parent.string() + ": " + e.code().message());
     }
-    host::removeStaleStagings(parent.string(), outFolder.filename().string());
-    Staging staging(parent /
-                    host::stagingName(outFolder.filename().string(), host::platform().processId()));
+    host::removeStaleStagings(parent.string(), name);
+    Staging staging(parent / host::stagingName(name, host::platform().processId()));
+    std::error_code ec;
     fs::remove_all(staging.folder(), ec);
     if (!fs::create_directory(staging.folder(), ec))
         return bad("cannot make " + staging.folder().string() + ": " + ec.message());
@@ -362,75 +511,16 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
     const std::vector<std::size_t> picks = sheetFrames(frames);
     std::vector<render::Surface> thumbnails;
     std::vector<std::string> thumbnailLabels;
-    Playback playback(scenario);
     Progress progress(err, who, frames, o.terminal, o.progress);
     std::set<std::pair<std::string, std::string>> warned;
-    host.clearKeyEvents(); // what the gauges sent while loading is no command of the scenario
-    std::size_t nextAction = 0, written = 0;
-    std::size_t actionsDone = 0, commandsDone = 0, unknownEvents = 0;
-    json report = {{"panel", panel.source}, {"scenario", scenario.source},
-                   {"fps", scenario.fps},   {"duration", scenario.duration},
-                   {"frames", frames},      {"scale", o.scale},
-                   {"night", o.night}};
-    json& writtenFrames = report["written"] = json::array();
-    json& mouse = report["mouse"] = json::array();
-    CommandLog commands;
-    std::vector<std::string> skippedActions;
+    PanelFrames stepper(host, gauges, &scenario);
+    RunLog log(scenario);
+    json writtenFrames = json::array();
+    std::size_t written = 0;
 
     for (std::size_t i = 0; i < frames; ++i) {
         const double t = scenario.timeOf(i);
-        playback.apply(t, host.variables());
-
-        for (; nextAction < scenario.actions.size() && scenario.actions[nextAction].frame == i;
-             ++nextAction) {
-            const MouseAction& a = scenario.actions[nextAction];
-            const ClickTarget target = route(gauges, a.x, a.y);
-            const char* kind = a.repeats ? "hold" : "click";
-            json entry = {{"line", a.line}, {"time", t}, {"action", kind}, {"x", a.x}, {"y", a.y}};
-            if (a.repeats) entry["repeats"] = a.repeats;
-            if (target.gauge) {
-                host::GaugeSession& session = *target.gauge->session;
-                const int calls = a.repeats ? session.hold(target.x, target.y, a.repeats)
-                                            : session.click(target.x, target.y);
-                entry["gauge"] = target.gauge->place.name;
-                entry["at"] = {target.x, target.y};
-                entry["calls"] = calls;
-                ++actionsDone;
-            } else {
-                std::string why;
-                if (!target.under) {
-                    why = "no gauge there";
-                } else if (!target.under->session) {
-                    why = target.under->place.name + " is not built yet";
-                    entry["gauge"] = target.under->place.name;
-                } else {
-                    why = target.under->place.name + " has no click area there";
-                    entry["gauge"] = target.under->place.name;
-                }
-                entry["skipped"] = why;
-                skippedActions.push_back(seconds(t) + " s " + kind + " at (" + std::to_string(a.x) +
-                                         ", " + std::to_string(a.y) + ") (" + scenario.source +
-                                         ":" + std::to_string(a.line) + "): " + why);
-            }
-            mouse.push_back(std::move(entry));
-        }
-
-        // The commands the clicks sent, before the gauges draw: the next
-        // frame shows what they did.
-        for (const host::KeyEvent& event : host.keyEvents()) {
-            const CommandResult result = carryOut(event.event, host.variables());
-            if (result.rule) {
-                playback.commanded(result.rule->token, t);
-                ++commandsDone;
-            } else {
-                ++unknownEvents;
-            }
-            commands.add(i, t, event.event, result);
-        }
-        host.clearKeyEvents();
-
-        for (PlacedGauge& g : gauges)
-            if (g.session) g.session->frame();
+        log.add(stepper.step(i), i, t);
         std::vector<DrawProblem> problems;
         drawPanel(frame.get(), panel, gauges, drawOptions, problems);
         for (const DrawProblem& p : problems)
@@ -439,11 +529,11 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
 
         std::string why;
         if (i % o.framesEvery == 0) {
-            const std::string name = frameFile(written++);
-            if (!frameFiles.add(frame.get(), staging.file(name).string(), &why) ||
+            const std::string file = frameFile(written++);
+            if (!frameFiles.add(frame.get(), staging.file(file).string(), &why) ||
                 !animation.add(frame.get(), static_cast<std::uint16_t>(delay), &why))
                 return bad(why);
-            writtenFrames.push_back({{"file", name}, {"frame", i}, {"time", t}});
+            writtenFrames.push_back({{"file", file}, {"frame", i}, {"time", t}});
         }
         if (std::find(picks.begin(), picks.end(), i) != picks.end()) {
             thumbnails.push_back(thumbnail(frame.get(), std::min(kThumbnailWidth, frameWidth)));
@@ -454,38 +544,17 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
     }
     if (std::string why; !frameFiles.finish(&why)) return bad(why);
 
-    report["commands"] = commands.toJson();
-    if (commands.notLogged()) report["commandsNotLogged"] = commands.notLogged();
-
-    // What the gauges and the host reported.
-    // A fault a gauge makes every frame is listed once, with its count.
-    std::vector<std::string> faultOrder;
-    std::map<std::string, std::size_t> faultCount;
-    auto fault = [&](std::string what) {
-        if (faultCount[what]++ == 0) faultOrder.push_back(std::move(what));
-    };
-    for (const PlacedGauge& g : gauges) {
-        json entry = {{"gauge", g.place.name},
-                      {"module", g.place.module},
-                      {"x", g.place.x},
-                      {"y", g.place.y},
-                      {"width", g.place.width},
-                      {"height", g.place.height},
-                      {"built", g.session != nullptr}};
-        report["gauges"].push_back(std::move(entry));
-        if (g.session)
-            for (const std::string& e : g.session->errors())
-                fault(g.place.name + ": " + e);
-    }
-    for (const host::HostCallProblem& p : host.problems())
-        fault("host: " + p.describe());
-    json& faults = report["faults"] = json::array();
-    for (const std::string& f : faultOrder) {
-        const std::size_t times = faultCount[f];
-        faults.push_back(times > 1 ? f + " (" + std::to_string(times) + " times)" : f);
-    }
-    for (const json& f : faults)
-        err << who << ": " << f.get<std::string>() << '\n';
+    const std::vector<std::string> faults = faultsOf(gauges, host);
+    for (const std::string& f : faults)
+        err << who << ": " << f << '\n';
+    json report = {{"panel", panel.source}, {"scenario", scenario.source},
+                   {"fps", scenario.fps},   {"duration", scenario.duration},
+                   {"frames", frames},      {"scale", o.scale},
+                   {"night", o.night},      {"written", std::move(writtenFrames)},
+                   {"mouse", log.mouse()},  {"commands", log.commands().toJson()},
+                   {"faults", faults}};
+    if (!gauges.empty()) report["gauges"] = gaugesJson(gauges);
+    if (log.commands().notLogged()) report["commandsNotLogged"] = log.commands().notLogged();
 
     std::string why;
     const render::Surface sheet =
@@ -499,40 +568,11 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
                      {reinterpret_cast<const char*>(apng.data()), apng.size()}, &why) ||
         !writeStaged(staging.file(kReportFile), report.dump(2) + '\n', &why))
         return bad(why);
-    if (host::ErrorOr<void> committed = staging.commit(outFolder); committed.isError())
+    if (host::ErrorOr<void> committed = staging.commit(outFolder.value()); committed.isError())
         return bad(committed.error().message);
 
-    const std::string folder = o.out;
-    out << who << ": " << frames << " frames (" << seconds(scenario.duration) << " s at "
-        << seconds(scenario.fps) << " fps) of " << panel.source << " through " << scenario.source
-        << "\n";
-    out << "  pictures in " << folder << "/\n";
-    out << "    " << frameFile(0);
-    if (written > 1) out << " to " << frameFile(written - 1);
-    out << "  (" << written << " frames";
-    if (o.framesEvery > 1) out << ", one in " << o.framesEvery;
-    out << ")\n";
-    out << "    " << kContactSheetFile << "  (" << picks.size() << " frames)\n";
-    out << "    " << kAnimationFile << "  (animated PNG, " << animation.frames()
-        << " stored frames)\n";
-    out << "    " << kReportFile << "  (gauges, mouse actions, commands)\n";
-    out << "  gauges: " << (gauges.size() - notBuilt.size()) << " drawn";
-    if (!notBuilt.empty()) {
-        out << ", " << notBuilt.size() << " not built yet (";
-        for (std::size_t i = 0; i < notBuilt.size(); ++i)
-            out << (i ? ", " : "") << notBuilt[i];
-        out << ")";
-    }
-    out << "\n  mouse: " << actionsDone << " carried out, " << skippedActions.size()
-        << " skipped\n";
-    for (const std::string& s : skippedActions)
-        out << "    skipped: " << s << '\n';
-    out << "  commands: " << commandsDone << " carried out";
-    if (unknownEvents) out << ", " << unknownEvents << " key events the model does not know";
-    if (commands.notLogged())
-        out << "; run.json lists the first " << CommandLog::kMaxLoggedCommands << " entries, "
-            << commands.notLogged() << " more key events are only counted";
-    out << '\n';
+    printSummary(out, {who, o.out, panel, scenario, written, picks.size(), animation.frames(),
+                       o.framesEvery, gauges.size(), notBuilt, log});
     return faults.empty() ? kRunOk : kRunFoundErrors;
 }
 

@@ -30,7 +30,7 @@
 
 #include "k729panel/commands.h"
 #include "k729panel/panel_file.h"
-#include "probe/values.h"
+#include "k729plan/values.h"
 
 namespace k729::panel {
 namespace {
@@ -92,7 +92,7 @@ Record splitCsv(std::string_view line) {
 }
 
 host::ErrorOr<double> number(const std::string& text, const char* what) {
-    host::ErrorOr<host::StoredValue> value = host::probe::parseValue(text);
+    host::ErrorOr<host::StoredValue> value = host::plan::parseValue(text);
     if (value.isError() || value.value().kind != host::StoredValue::Kind::Number ||
         !std::isfinite(value.value().number))
         return host::Error{std::string(what) + " " + quoted(text) + " is not a number"};
@@ -109,14 +109,14 @@ host::ErrorOr<double> timeField(const std::string& text) {
 }
 
 host::ErrorOr<VarToken> tokenField(const std::string& text) {
-    host::ErrorOr<std::uint32_t> token = host::probe::parseUnsigned(text);
+    host::ErrorOr<std::uint32_t> token = host::plan::parseUnsigned(text);
     if (token.isError()) return host::Error{"token " + quoted(text) + " is not a token number"};
     if (token.value() == 0) return host::Error{"token 0 names no variable"};
     return token.value();
 }
 
 host::ErrorOr<std::int32_t> coordinate(const std::string& text, const char* what) {
-    host::ErrorOr<std::int32_t> v = host::probe::parseSigned(text);
+    host::ErrorOr<std::int32_t> v = host::plan::parseSigned(text);
     if (v.isError())
         return host::Error{std::string(what) + " " + quoted(text) + " is not a whole number"};
     return v.value();
@@ -218,7 +218,7 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
         };
         auto addKeyframe = [&](VarToken token, double time,
                                const std::string& valueText) -> std::optional<host::Error> {
-            host::ErrorOr<host::StoredValue> value = host::probe::parseValue(valueText);
+            host::ErrorOr<host::StoredValue> value = host::plan::parseValue(valueText);
             if (value.isError())
                 return fail("value " + quoted(valueText) + " for token " + std::to_string(token) +
                             ": " + value.error().message);
@@ -305,7 +305,7 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
             std::uint32_t repeats = 0;
             if (hold) {
                 host::ErrorOr<std::uint32_t> n =
-                    host::probe::parseUnsigned(f[4], kMaxScenarioHoldRepeats);
+                    host::plan::parseUnsigned(f[4], kMaxScenarioHoldRepeats);
                 if (n.isError() || n.value() == 0)
                     return fail("N " + quoted(f[4]) + " is not a count from 1 to " +
                                 std::to_string(kMaxScenarioHoldRepeats));

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "k729host/host.h"
 #include "k729host/sound.h"
 #include "k729host/text_encoding.h"
 #include "k729panel/commands.h"
+#include "k729panel/panel_frame.h"
 #include "k729panel/panel_view.h"
 #include "support.h"
 
@@ -34,29 +37,27 @@ protected:
             openGauges(host, panel, binFolder(), warnings);
         ASSERT_FALSE(opened.isError()) << opened.error().message;
         gauges = opened.release();
+        frames.emplace(host, gauges);
         frame();
     }
 
-    void frame() {
-        for (PlacedGauge& g : gauges)
-            if (g.session) g.session->frame();
-    }
+    void frame() { frames->runGauges(); }
 
-    // What every click of the road does: route, click, carry out the events.
-    int click(std::int32_t x, std::int32_t y, std::uint32_t repeats = 0) {
-        const ClickTarget target = route(gauges, x, y);
-        if (!target.gauge) return 0;
-        const std::size_t before = host.keyEvents().size();
-        const int calls = repeats ? target.gauge->session->hold(target.x, target.y, repeats)
-                                  : target.gauge->session->click(target.x, target.y);
-        for (std::size_t i = before; i < host.keyEvents().size(); ++i)
-            carryOut(host.keyEvents()[i].event, host.variables());
-        return calls;
+    // The first parts of a panel frame: the click or hold on the gauge under
+    // it, and the commands it sent carried out; the gauges' frames not yet.
+    struct Clicked {
+        int calls;
+        std::vector<CommandDone> commands;
+    };
+    Clicked click(std::int32_t x, std::int32_t y, std::uint32_t repeats = 0) {
+        const ActionDone done = frames->act(x, y, repeats);
+        return {done.calls, frames->carryOutCommands(0)};
     }
 
     double lampValue(std::size_t gauge) {
         for (const host::ElementState& e : gauges.at(gauge).session->elements())
-            if (e.element->kind == ElementKind::Icon) return e.results.value.value_or(-1);
+            if (e.element->kind == ElementKind::Icon)
+                return std::get<host::ValueResult>(e.result).value;
         ADD_FAILURE() << "no lamp";
         return -1;
     }
@@ -79,6 +80,7 @@ protected:
     Panel panel;
     std::vector<std::string> warnings;
     std::vector<PlacedGauge> gauges;
+    std::optional<PanelFrames> frames;
 };
 
 TEST_F(Road, ClickOnTheGeneratorButtonLightsItsLampInTheNextFrame) {
@@ -86,9 +88,12 @@ TEST_F(Road, ClickOnTheGeneratorButtonLightsItsLampInTheNextFrame) {
     const render::Rgb dark = pixel(120, 80); // in the lamp window, lower half of the button
 
     // Panel (121, 70) is gauge pixel (21, 20), inside the area (1, 0, 40, 39).
-    EXPECT_EQ(click(121, 70), 1);
-    ASSERT_EQ(host.keyEvents().size(), 1u);
-    EXPECT_EQ(host.keyEvents()[0], (host::KeyEvent{66364, 0}));
+    const Clicked clicked = click(121, 70);
+    EXPECT_EQ(clicked.calls, 1);
+    ASSERT_EQ(clicked.commands.size(), 1u);
+    EXPECT_EQ(clicked.commands[0].event, (host::KeyEvent{66364, 0}));
+    ASSERT_NE(clicked.commands[0].result.rule, nullptr);
+    EXPECT_EQ(clicked.commands[0].result.after, 1);
     EXPECT_EQ(host.variables().number(575), 1);
     EXPECT_EQ(lampValue(0), 0) << "the lamp changes with the next frame, not before";
 
@@ -106,8 +111,9 @@ TEST_F(Road, ClickOnTheGeneratorButtonLightsItsLampInTheNextFrame) {
 }
 
 TEST_F(Road, HoldingTheStarterSendsItsEventForEveryRepeat) {
-    EXPECT_EQ(click(160, 60, 3), 3);
-    EXPECT_EQ(host.keyEvents().size(), 3u);
+    const Clicked held = click(160, 60, 3);
+    EXPECT_EQ(held.calls, 3);
+    EXPECT_EQ(held.commands.size(), 3u);
     EXPECT_EQ(host.variables().number(573), 1); // toggled three times
     frame();
     EXPECT_EQ(lampValue(1), 0) << "starter lamp: image 0 (bright) while 573 is not 0";
@@ -122,8 +128,37 @@ TEST_F(Road, ClicksOutsideEveryAreaOrOnAGaugeNotBuiltSendNothing) {
     ASSERT_NE(course.under, nullptr);
     EXPECT_EQ(course.under->place.name, "QT_ORV_CrsSel");
     EXPECT_EQ(route(gauges, 5, 5).under, nullptr);
-    EXPECT_EQ(click(60, 30), 0);
-    EXPECT_TRUE(host.keyEvents().empty());
+    const Clicked clicked = click(60, 30);
+    EXPECT_EQ(clicked.calls, 0);
+    EXPECT_TRUE(clicked.commands.empty());
+}
+
+// A whole panel frame from a scenario: its click lands, the command model
+// carries out the event, and that same frame's gauges show it; the
+// scenario's own value for the token waits for its next keyframe.
+TEST_F(Road, AScenarioFrameShowsWhatItsClickCommanded) {
+    host::ErrorOr<Scenario> scenario = parseScenario("fps,10\nduration,0.2\nset,0,575,0\n"
+                                                     "click,0.1,121,70\n",
+                                                     "road.csv");
+    ASSERT_FALSE(scenario.isError()) << scenario.error().message;
+    PanelFrames flight(host, gauges, &scenario.value());
+    FrameDone first = flight.step(0);
+    EXPECT_TRUE(first.actions.empty());
+    EXPECT_EQ(lampValue(0), 0);
+
+    FrameDone second = flight.step(1);
+    ASSERT_EQ(second.actions.size(), 1u);
+    EXPECT_EQ(second.actions[0].action, &scenario.value().actions[0]);
+    EXPECT_EQ(second.actions[0].target.gauge, &gauges[0]);
+    EXPECT_EQ(second.actions[0].target.area, &gauges[0].session->areas()[0]);
+    EXPECT_EQ(second.actions[0].calls, 1);
+    ASSERT_EQ(second.commands.size(), 1u);
+    EXPECT_EQ(second.commands[0].event.event, 66364u);
+    EXPECT_EQ(lampValue(0), 1) << "lit in the frame of the click";
+
+    flight.step(2);
+    EXPECT_EQ(host.variables().number(575), 1) << "the command holds against the scenario";
+    EXPECT_EQ(lampValue(0), 1);
 }
 
 // The course across two modules: the selector's arrows send the course
@@ -143,6 +178,12 @@ protected:
     const host::ElementState& hsiElement(std::size_t index) {
         return gauges.at(0).session->elements().at(index);
     }
+    const std::string& text(std::size_t index) {
+        return std::get<host::TextResult>(hsiElement(index).result).text;
+    }
+    double rotation(std::size_t index) {
+        return std::get<host::SpriteResult>(hsiElement(index).result).rot;
+    }
     // Whether the panel pixel `r` pixels from the course pointer's pivot,
     // `degrees` clockwise from the top, is the pointer's yellow.
     bool yellowAt(double degrees, double r) {
@@ -155,23 +196,25 @@ protected:
 
 TEST_F(CourseRoad, SelectorArrowTurnsTheIndicatorsCourseInTheNextFrame) {
     ASSERT_TRUE(warnings.empty()) << warnings.front();
-    EXPECT_EQ(hsiElement(8).text, "000");
+    EXPECT_EQ(text(8), "000");
     EXPECT_TRUE(yellowAt(0, 58)) << "at rest the pointer's head is up";
 
     // Panel (370, 30) is selector pixel (50, 20), in its right arrow.
-    EXPECT_EQ(click(370, 30), 1);
-    EXPECT_EQ(host.keyEvents().back(), (host::KeyEvent{65663, 0}));
+    const Clicked right = click(370, 30);
+    EXPECT_EQ(right.calls, 1);
+    ASSERT_EQ(right.commands.size(), 1u);
+    EXPECT_EQ(right.commands[0].event, (host::KeyEvent{65663, 0}));
     EXPECT_EQ(host.variables().number(854), 1);
-    EXPECT_EQ(hsiElement(8).text, "000") << "the readout changes with the next frame";
+    EXPECT_EQ(text(8), "000") << "the readout changes with the next frame";
     frame();
-    EXPECT_EQ(hsiElement(8).text, "001");
-    EXPECT_EQ(hsiElement(2).results.rot, 1.0);
+    EXPECT_EQ(text(8), "001");
+    EXPECT_EQ(rotation(2), 1.0);
 
     // Held for 89 more steps the course is 090: the pointer lies east.
-    EXPECT_EQ(click(370, 30, 89), 89);
+    EXPECT_EQ(click(370, 30, 89).calls, 89);
     frame();
-    EXPECT_EQ(hsiElement(8).text, "090");
-    EXPECT_EQ(hsiElement(2).results.rot, 90.0);
+    EXPECT_EQ(text(8), "090");
+    EXPECT_EQ(rotation(2), 90.0);
     EXPECT_TRUE(yellowAt(90, 58));
     EXPECT_FALSE(yellowAt(0, 58));
 
@@ -180,8 +223,8 @@ TEST_F(CourseRoad, SelectorArrowTurnsTheIndicatorsCourseInTheNextFrame) {
         click(335, 30);
     frame();
     EXPECT_EQ(host.variables().number(854), 359);
-    EXPECT_EQ(hsiElement(8).text, "359");
-    EXPECT_EQ(hsiElement(2).results.rot, 359.0);
+    EXPECT_EQ(text(8), "359");
+    EXPECT_EQ(rotation(2), 359.0);
 }
 
 // Whatever the heading, the pointer lies over the course's tick of the rose:
@@ -224,10 +267,10 @@ TEST_F(CourseRoad, IndicatorArrowsStepTheCourseAndTheHeadingBug) {
     // CRS right, CRS left, HDG right, HDG left, each from 0.
     for (const Case& c : {Case{55, 205, 854, 1, 8}, Case{20, 205, 854, 0, 8},
                           Case{270, 205, 107, 1, 9}, Case{230, 205, 107, 0, 9}}) {
-        EXPECT_EQ(click(c.x, c.y), 1) << c.x;
+        EXPECT_EQ(click(c.x, c.y).calls, 1) << c.x;
         frame();
         EXPECT_EQ(host.variables().number(c.token), c.after) << c.x;
-        EXPECT_EQ(hsiElement(c.readout).text, std::string(c.after == 1 ? "001" : "000")) << c.x;
+        EXPECT_EQ(text(c.readout), std::string(c.after == 1 ? "001" : "000")) << c.x;
     }
 }
 

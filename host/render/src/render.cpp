@@ -7,10 +7,10 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <variant>
 
 #include "k729host/element_tree.h"
 #include "k729host/files.h"
-#include "k729host/session.h"
 #include "k729host/text_encoding.h"
 #include "k729render/fonts.h"
 #include "k729render/png.h"
@@ -135,6 +135,14 @@ Rgb fromColourRef(std::uint32_t colour) {
                static_cast<std::uint8_t>(colour >> 16)};
 }
 
+// The element's result as its kind has it; one at rest (zeros, no text) when
+// the result is of another type.
+template <class Result> const Result& resultOf(const DrawItem& item) {
+    static const Result kAtRest{};
+    const Result* result = std::get_if<Result>(&item.result);
+    return result ? *result : kAtRest;
+}
+
 // Text elements are drawn at 0.7 times their box height, in pixels: a label
 // such as "GEN2" then fits the few dozen pixels its button gives it.
 constexpr double kTextSizeOfBox = 0.7;
@@ -179,8 +187,9 @@ private:
     void masked(const Picture* mask, Point at, const std::function<void()>& behind);
 
     void drawIcon(const Icon& icon, double value, const std::string& who);
-    void drawMovingImage(const MovingImage& image, const double* value, const std::string& who);
-    void drawSprite(const Sprite& sprite, const double* value, const std::string& who);
+    void drawMovingImage(const MovingImage& image, const host::OffsetResult& value,
+                         const std::string& who);
+    void drawSprite(const Sprite& sprite, const host::SpriteResult& value, const std::string& who);
     void drawNeedle(const Needle& needle, double value, const std::string& who);
     void drawText(const StringElement& text, const std::string& content, const std::string& who);
 
@@ -266,35 +275,35 @@ void Painter::draw(const DrawItem& item, std::size_t index) {
     const bool dim = options_.night && !(e->drawFlags & BrightFlag);
     if (dim) cairo_push_group(cr_);
 
-    const double* value = item.value;
     switch (e->kind) {
     case ElementKind::StaticImage:
         if (const Picture* p = require(*e, 0, who))
             paintAt(pictureSurface(*p), e->position.x, e->position.y);
         break;
     case ElementKind::Icon:
-        drawIcon(as<Icon>(*e), value[0], who);
+        drawIcon(as<Icon>(*e), resultOf<host::ValueResult>(item).value, who);
         break;
     case ElementKind::Slider:
         if (const Picture* p = require(*e, 0, who)) {
             const Slider& slider = as<Slider>(*e);
+            const host::OffsetResult& offset = resultOf<host::OffsetResult>(item);
             // Whole pixels, so a slider never blurs or splits a pixel.
-            const double dx = std::round(offsetOf(value[0], slider.scaleX));
-            const double dy = std::round(offsetOf(value[1], slider.scaleY));
+            const double dx = std::round(offsetOf(offset.x, slider.scaleX));
+            const double dy = std::round(offsetOf(offset.y, slider.scaleY));
             paintAt(pictureSurface(*p), e->position.x + dx, e->position.y + dy);
         }
         break;
     case ElementKind::MovingImage:
-        drawMovingImage(as<MovingImage>(*e), value, who);
+        drawMovingImage(as<MovingImage>(*e), resultOf<host::OffsetResult>(item), who);
         break;
     case ElementKind::Sprite:
-        drawSprite(as<Sprite>(*e), value, who);
+        drawSprite(as<Sprite>(*e), resultOf<host::SpriteResult>(item), who);
         break;
     case ElementKind::Needle:
-        drawNeedle(as<Needle>(*e), value[0], who);
+        drawNeedle(as<Needle>(*e), resultOf<host::ValueResult>(item).value, who);
         break;
     case ElementKind::StringElement:
-        drawText(as<StringElement>(*e), item.text, who);
+        drawText(as<StringElement>(*e), resultOf<host::TextResult>(item).text, who);
         break;
     default:
         problem(who + ": kind " + std::to_string(static_cast<std::uint32_t>(e->kind)) +
@@ -331,21 +340,22 @@ void Painter::drawIcon(const Icon& icon, double value, const std::string& who) {
     if (picture) paintAt(pictureSurface(*picture), e.position.x, e.position.y);
 }
 
-void Painter::drawMovingImage(const MovingImage& image, const double* value,
+void Painter::drawMovingImage(const MovingImage& image, const host::OffsetResult& value,
                               const std::string& who) {
     const Element& e = image.base;
     const Picture* picture = require(e, 0, who);
     const Picture* mask = require(e, 1, who);
     if (!mask || !picture) return;
     // The picture slides under the window by up to its size less the mask's.
-    const double tx = fraction(value[0], image.minX, image.maxX);
-    const double ty = fraction(value[1], image.minY, image.maxY);
+    const double tx = fraction(value.x, image.minX, image.maxX);
+    const double ty = fraction(value.y, image.minY, image.maxY);
     const double x = e.position.x - std::round(tx * (picture->width - mask->width));
     const double y = e.position.y - std::round(ty * (picture->height - mask->height));
     masked(mask, e.position, [&] { paintAt(pictureSurface(*picture), x, y); });
 }
 
-void Painter::drawSprite(const Sprite& sprite, const double* value, const std::string& who) {
+void Painter::drawSprite(const Sprite& sprite, const host::SpriteResult& value,
+                         const std::string& who) {
     const Element& e = sprite.base;
     const Picture* texture = require(e, 0, who);
     if (!texture) return;
@@ -357,9 +367,9 @@ void Painter::drawSprite(const Sprite& sprite, const double* value, const std::s
     const double pivotX = static_cast<double>(e.position.x) + e.centre.x;
     const double pivotY = static_cast<double>(e.position.y) + e.centre.y;
     // Shift in the texture's own frame, relative to its middle.
-    const double dx = offsetOf(value[0], sprite.scaleX) - texture->width / 2.0;
-    const double dy = offsetOf(value[1], sprite.scaleY) - texture->height / 2.0;
-    double degrees = usable(value[2]) * sprite.scaleRot;
+    const double dx = offsetOf(value.x, sprite.scaleX) - texture->width / 2.0;
+    const double dy = offsetOf(value.y, sprite.scaleY) - texture->height / 2.0;
+    double degrees = usable(value.rot) * sprite.scaleRot;
     if (!std::isfinite(degrees) || std::fabs(degrees) > kMaxValue) degrees = 0.0;
     const Turn t = turnOf(degrees);
     // Counter-clockwise on a screen whose y axis points down.

@@ -27,8 +27,29 @@ Element base(ElementKind kind, std::int32_t id, Point at, Point centre = {0, 0})
     return elementBase(kind, id, at, nullptr, nullptr, centre);
 }
 
+// The element with the result its kind takes, made of up to three values.
 DrawItem item(const Element& e, double v0 = 0, double v1 = 0, double v2 = 0) {
-    return DrawItem{&e, {v0, v1, v2}, {}};
+    host::ElementResult result;
+    switch (e.kind) {
+    case ElementKind::Needle:
+    case ElementKind::Icon:
+        result = host::ValueResult{v0};
+        break;
+    case ElementKind::StringElement:
+        result = host::TextResult{v0, {}};
+        break;
+    case ElementKind::Slider:
+    case ElementKind::MovingImage:
+        result = host::OffsetResult{v0, v1};
+        break;
+    case ElementKind::Sprite:
+        result = host::SpriteResult{v0, v1, v2};
+        break;
+    default:
+        break;
+    }
+    // The renderer only reads the record.
+    return DrawItem{const_cast<Element*>(&e), nullptr, 0, result};
 }
 
 // A w x h grid of '.' with `text` at (x, y).

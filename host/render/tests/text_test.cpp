@@ -82,8 +82,9 @@ struct TextGauge {
     }
 
     Rendering draw(const std::string& content) {
-        return render({DrawItem{&under.base, {}, {}}, DrawItem{&text.base, {}, content}}, bitmaps,
-                      48, 24);
+        return render({DrawItem{&under.base, nullptr, 0, host::NoResult{}},
+                       DrawItem{&text.base, nullptr, 0, host::TextResult{0, content}}},
+                      bitmaps, 48, 24);
     }
 
     bool inBox(int x, int y) const {

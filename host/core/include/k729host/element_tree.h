@@ -36,6 +36,11 @@ using ElementVisitor = std::function<void(const ElementVisit&)>;
 // How a fault names the element at `index`; "element 3" when none is given.
 using ElementNamer = std::function<std::string(const Element& element, std::size_t index)>;
 
+// The kind, when it is one of the seven.
+std::optional<ElementKind> knownKind(ElementKind kind);
+// "Needle"; `unknown` outside the seven.
+const char* kindName(ElementKind kind, const char* unknown = "unknown");
+
 // The root element the header's cell holds; null when there is none.
 Element* rootElement(const GaugeHeader& header);
 

@@ -3,8 +3,8 @@
 // and finally killed and unloaded when the session ends.
 //
 // Everything a renderer needs after a frame is here: the element records
-// themselves (kind, bitmap, position, centre, flags), the results of their
-// callbacks, the texts of text elements, and the mouse areas.
+// themselves (kind, bitmap, position, centre, flags), the typed results of
+// their callbacks (texts included), and the mouse areas.
 #pragma once
 
 #include <cstddef>
@@ -12,11 +12,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "k729/element.h"
 #include "k729/mouse.h"
+#include "k729host/element_results.h"
 #include "k729host/element_tree.h"
 #include "k729host/error.h"
 #include "k729host/host.h"
@@ -35,25 +37,6 @@ struct SessionOptions {
     std::uint32_t textBufferBytes = kDefaultTextBufferBytes;
 };
 
-// What an element's callbacks returned in the last frame. Which fields are
-// set depends on the kind: `value` (Needle, Icon, StringElement), `x` and `y`
-// (Slider, MovingImage), `x`, `y` and `rot` (Sprite), none (StaticImage). A
-// null callback yields its source variable's value, which is what the host
-// would draw.
-struct ElementResults {
-    std::optional<double> value, x, y, rot;
-};
-
-struct ElementState {
-    Element* element;      // the module's record; valid while the session lives
-    const Element* parent; // null for the root
-    int depth;             // 0 for the root
-    ElementResults results;
-    // Text elements: what the callback left in the host's buffer, up to the
-    // NUL (code page 1252 bytes). Empty with a null buffer.
-    std::optional<std::string> text;
-};
-
 struct MouseArea {
     Box box;
     std::int32_t cursor;
@@ -62,9 +45,6 @@ struct MouseArea {
     std::size_t listIndex; // position in the module's list
     bool contains(std::int32_t x, std::int32_t y) const;
 };
-
-// "Needle"; `unknown` outside the seven.
-const char* kindName(ElementKind kind, const char* unknown = "unknown");
 
 // The `where` word of a mouse call: (Y << 16) | X, each cut to 16 bits.
 std::uint32_t mousePosition(std::int32_t x, std::int32_t y);
@@ -99,18 +79,26 @@ public:
     void service(std::uint32_t code);
     void kill();
 
-    // The first child area containing gauge pixel (x, y), in list order.
+    // The first child area containing gauge pixel (x, y), in list order: the
+    // one hit test of every click and hold.
     const MouseArea* areaAt(std::int32_t x, std::int32_t y) const;
-    // Calls the area's function once if its flags include the single-click
-    // flag. Returns the number of calls.
+    // Calls the function of the area at (x, y) once if its flags include the
+    // single-click flag. Returns the number of calls.
     int click(std::int32_t x, std::int32_t y);
     // Held for `repeats` steps: that many calls if the area's flags include
     // the repeat flag (the first with the single-click action, the rest with
     // the repeat action), otherwise as a click.
     int hold(std::int32_t x, std::int32_t y, std::uint32_t repeats);
+    // The same on an area areaAt() found at (x, y).
+    int click(const MouseArea& area, std::int32_t x, std::int32_t y);
+    int hold(const MouseArea& area, std::int32_t x, std::int32_t y, std::uint32_t repeats);
 
     const std::optional<std::string>& tooltip() const { return tooltip_; }
     const std::vector<MouseArea>& areas() const { return areas_; }
+    // The module's mouse list as the session read it once it was loaded:
+    // every entry up to its end, or up to the first of an unknown kind, or
+    // the first kMaxMouseRects when it has no end. Empty without a list.
+    std::span<const MouseRect> mouseList() const;
     // In walk order, with the results of the last frame; empty before it.
     const std::vector<ElementState>& elements() const { return elements_; }
     std::uint32_t frames() const { return frames_; }
@@ -128,7 +116,7 @@ private:
     void readMouseRects();
     void refreshSources(Element& element);
     void runCallbacks(ElementState& state, std::size_t index);
-    void runTextCallback(StringElement& text, ElementState& state, std::size_t index);
+    TextResult runTextCallback(StringElement& text, std::size_t index);
     int callArea(const MouseArea& area, std::int32_t x, std::int32_t y, std::uint32_t action);
 
     Host& host_;
@@ -140,6 +128,7 @@ private:
     GaugeHeader* header_ = nullptr;
     std::optional<std::string> tooltip_;
     std::vector<MouseArea> areas_;
+    std::size_t mouseEntries_ = 0;
     std::vector<ElementState> elements_;
     std::map<const Element*, std::unique_ptr<TextBuffer>> textBuffers_;
     std::vector<std::string> errors_;

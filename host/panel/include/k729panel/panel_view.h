@@ -52,10 +52,12 @@ void drawPanel(cairo_surface_t* target, const Panel& panel, const std::vector<Pl
                const PanelDrawOptions& options, std::vector<DrawProblem>& problems);
 
 // Where a click at a panel pixel lands: the topmost gauge that holds the
-// point and has a click area there. `under` is the topmost gauge holding the
-// point at all (built or not), for reports when nothing takes the click.
+// point and has a click area there, and that area (found once: the click
+// goes to it). `under` is the topmost gauge holding the point at all (built
+// or not), for reports when nothing takes the click.
 struct ClickTarget {
     const PlacedGauge* gauge = nullptr;
+    const host::MouseArea* area = nullptr;
     std::int32_t x = 0, y = 0; // in the gauge's pixels
     const PlacedGauge* under = nullptr;
 };

@@ -21,7 +21,7 @@ inline constexpr double kMaxFps = 240.0;
 inline constexpr double kMaxDuration = 3600.0; // seconds
 inline constexpr std::size_t kMaxFrames = 100000;
 // A scenario's own limits, apart from those of a probe command line
-// (probe::kMaxHoldRepeats, probe::kMaxAreaCalls): one hold of a scenario
+// (plan::kMaxHoldRepeats, plan::kMaxAreaCalls): one hold of a scenario
 // repeats at most this often.
 inline constexpr std::uint32_t kMaxScenarioHoldRepeats = 10000;
 // What a run may be asked to do in all, so that no scenario can make it

@@ -1,6 +1,6 @@
 // Draws one gauge as the host shows it: the elements of a frame, in drawing
-// order, each with what its callbacks returned. The renderer does not load or
-// drive modules; a session hands it the list.
+// order, each with the typed result of its callbacks, as a session leaves them
+// (GaugeSession::elements()). The renderer does not load or drive modules.
 //
 // How each kind is drawn (pure black is transparent in every picture and in
 // text boxes; an element with HiddenFlag is skipped, the ones after it, its
@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "k729/element.h"
+#include "k729host/element_results.h"
 #include "k729render/picture.h"
 
 namespace k729::render {
@@ -64,14 +65,9 @@ inline constexpr double kMaxOffset = 1e6;
 inline constexpr std::int32_t kMaxCoordinate = 1 << 20;
 inline constexpr int kMaxScale = 64;
 
-// One element of a frame. value: x, y, rot for a Sprite; x, y for a Slider
-// or MovingImage; value[0] for a Needle, Icon or StringElement; unused for
-// a StaticImage. text: a StringElement's text (code page 1252).
-struct DrawItem {
-    const Element* element = nullptr;
-    double value[3] = {0.0, 0.0, 0.0};
-    std::string text;
-};
+// One element of a frame: its record and its result. A result of another
+// type than the element's kind draws the element at rest (value 0, no text).
+using DrawItem = host::ElementState;
 
 struct Rgba {
     double r = 0, g = 0, b = 0, a = 0; // 0..1, not premultiplied

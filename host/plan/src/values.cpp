@@ -1,4 +1,4 @@
-#include "values.h"
+#include "k729plan/values.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include "k729host/text_encoding.h"
 
-namespace k729::host::probe {
+namespace k729::host::plan {
 namespace {
 
 template <class T> bool parseWhole(std::string_view text, T& value, int base) {
@@ -116,4 +116,4 @@ ErrorOr<Hold> parseHold(std::string_view text) {
     return Hold{point.value(), repeats.value()};
 }
 
-} // namespace k729::host::probe
+} // namespace k729::host::plan

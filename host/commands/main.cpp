@@ -1,5 +1,6 @@
-// gaugehost: the bench host for gauge modules. One subcommand per job; each
-// registers its options with the command line and runs once it is chosen.
+// gaugehost: the bench host for gauge modules. One subcommand per job (one
+// file each in this folder); each registers its options with the command
+// line and runs once it is chosen.
 #include <cstdio>
 #include <iostream>
 #include <streambuf>
@@ -8,14 +9,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "command.h"
+#include "commands.h"
 #include "k729host/text_encoding.h"
-#include "probe/probe.h"
-#include "view/inspect.h"
-#include "view/render.h"
-#if defined(K729_HOST_PANEL)
-#include "panel/run_command.h"
-#endif
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -83,10 +78,11 @@ bool standardOutputWritten() {
     return std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
-int runSelected(const std::vector<const k729::host::Command*>& commands, std::ostream& err) {
-    for (const k729::host::Command* command : commands)
+int runSelected(const std::vector<std::unique_ptr<k729::host::commands::Command>>& commands,
+                std::ostream& err) {
+    for (const auto& command : commands)
         if (command->selected()) return command->run(std::cout, err);
-    return k729::host::probe::kProbeBadUsage; // require_subcommand makes this unreachable
+    return k729::host::commands::kBadUsage; // require_subcommand makes this unreachable
 }
 
 // CLI11 lets a flag take a value ("--frame=abc", "--night=0") and then
@@ -118,21 +114,20 @@ std::string flagGivenAValue(const CLI::App& app, const std::vector<std::string>&
 
 int main(int argc, char** argv) {
     using namespace k729::host;
+    using namespace k729::host::commands;
 
     CLI::App app("Bench host for K729 gauge modules", "gaugehost");
     app.require_subcommand(1);
     // Module paths start with a slash; they are not /options, on any platform.
     app.allow_windows_style_options(false);
     // Each registers itself; the one the command line names runs.
-    probe::ProbeCommand probeCommand(app);
-    view::RenderCommand renderCommand(app);
-    view::InspectCommand inspectCommand(app);
-    std::vector<const Command*> commands = {&probeCommand, &renderCommand, &inspectCommand};
-#if defined(K729_HOST_PANEL)
-    k729::panel::RunCommand runCommand(app);
-    k729::panel::DemoCommand demoCommand(app);
-    commands.push_back(&runCommand);
-    commands.push_back(&demoCommand);
+    std::vector<std::unique_ptr<Command>> commands;
+    commands.push_back(probeCommand(app));
+    commands.push_back(renderCommand(app));
+    commands.push_back(inspectCommand(app));
+#if K729_HOST_DRAWS
+    commands.push_back(runCommand(app));
+    commands.push_back(demoCommand(app));
 #endif
 
     // CLI11 prints a footer without a final newline.
@@ -146,7 +141,7 @@ int main(int argc, char** argv) {
         pointers.push_back(arg.c_str());
     if (std::string e = flagGivenAValue(app, args); !e.empty()) {
         std::cerr << "gaugehost: " << e << '\n';
-        return probe::kProbeBadUsage;
+        return kBadUsage;
     }
     try {
         app.parse(static_cast<int>(pointers.size()), pointers.data());
@@ -156,7 +151,7 @@ int main(int argc, char** argv) {
         return app.exit(help, std::cout, std::cerr);
     } catch (const CLI::ParseError& error) {
         std::cerr << "gaugehost: " << oneLine(error.what()) << '\n';
-        return probe::kProbeBadUsage;
+        return kBadUsage;
     }
 
     EscapingBuffer escaping(std::cerr.rdbuf());
@@ -164,7 +159,7 @@ int main(int argc, char** argv) {
     int status = runSelected(commands, err);
     if (!standardOutputWritten()) {
         err << "gaugehost: cannot write to standard output\n";
-        status = probe::kProbeBadUsage;
+        status = kBadUsage;
     }
     err.flush();
     return status;

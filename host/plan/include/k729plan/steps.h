@@ -14,14 +14,14 @@
 #include "k729host/host.h"
 #include "k729host/session.h"
 #include "k729host/sound.h"
-#include "values.h"
+#include "k729plan/values.h"
 
 namespace CLI {
 class App;
 class Option;
 } // namespace CLI
 
-namespace k729::host::probe {
+namespace k729::host::plan {
 
 struct SetStep {
     Assignment assignment;
@@ -76,4 +76,4 @@ std::vector<Step> withImplicitFrame(std::vector<Step> steps);
 // Runs the steps in order, as they are (add the implicit frame first).
 void runSteps(Host& host, GaugeSession& session, const std::vector<Step>& steps);
 
-} // namespace k729::host::probe
+} // namespace k729::host::plan

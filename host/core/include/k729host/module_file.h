@@ -10,7 +10,7 @@
 
 #include "k729host/error.h"
 
-namespace k729::host::view {
+namespace k729::host {
 
 enum class FileFormat { Elf, Pe };
 
@@ -45,4 +45,4 @@ ErrorOr<ModuleFile> readModuleFile(const std::string& path);
 // Whether this build of the host can load modules of this format.
 bool loadableHere(FileFormat format);
 
-} // namespace k729::host::view
+} // namespace k729::host

@@ -1,11 +1,11 @@
-#include "steps.h"
+#include "k729plan/steps.h"
 
 #include <algorithm>
 #include <map>
 
 #include <CLI/CLI.hpp>
 
-namespace k729::host::probe {
+namespace k729::host::plan {
 namespace {
 
 template <class... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
@@ -147,4 +147,4 @@ void runSteps(Host& host, GaugeSession& session, const std::vector<Step>& steps)
     }
 }
 
-} // namespace k729::host::probe
+} // namespace k729::host::plan

@@ -1,5 +1,6 @@
-// Parsers for the values a probe command line carries. Each returns the value
-// or an error message fit to follow the argument in a one-line report.
+// Parsers for the values a command line or a scenario carries: one syntax for
+// both. Each returns the value or an error message fit to follow the argument
+// in a one-line report.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include "k729host/error.h"
 #include "k729host/host.h"
 
-namespace k729::host::probe {
+namespace k729::host::plan {
 
 // A number (decimal notation, or nan, inf, -inf) stored as a 64-bit float;
 // int:N (decimal, or 0x hex for the bit pattern) stored as a 32-bit integer;
@@ -44,4 +45,4 @@ struct Hold {
 };
 ErrorOr<Hold> parseHold(std::string_view text); // X,Y,N
 
-} // namespace k729::host::probe
+} // namespace k729::host::plan

@@ -1,19 +1,33 @@
-#include "report.h"
+#include "k729plan/report.h"
 
-#include <cmath>
 #include <cstdint>
+#include <variant>
 
+#include "k729host/element_tree.h"
 #include "k729host/text_encoding.h"
 
-namespace k729::host::probe {
+namespace k729::host::plan {
 namespace {
 
-Json jsonResults(const ElementResults& results) {
+template <class... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
+
+Json jsonResult(const ElementResult& result) {
     Json values = Json::object();
-    if (results.value) values["value"] = jsonNumber(*results.value);
-    if (results.x) values["x"] = jsonNumber(*results.x);
-    if (results.y) values["y"] = jsonNumber(*results.y);
-    if (results.rot) values["rot"] = jsonNumber(*results.rot);
+    std::visit(Overloaded{
+                   [](const NoResult&) {},
+                   [&](const ValueResult& r) { values["value"] = jsonNumber(r.value); },
+                   [&](const TextResult& r) { values["value"] = jsonNumber(r.value); },
+                   [&](const OffsetResult& r) {
+                       values["x"] = jsonNumber(r.x);
+                       values["y"] = jsonNumber(r.y);
+                   },
+                   [&](const SpriteResult& r) {
+                       values["x"] = jsonNumber(r.x);
+                       values["y"] = jsonNumber(r.y);
+                       values["rot"] = jsonNumber(r.rot);
+                   },
+               },
+               result);
     return values;
 }
 
@@ -24,8 +38,9 @@ Json jsonElement(const ElementState& state) {
     out["bitmap"] = element.bitmapId;
     out["position"] = {element.position.x, element.position.y};
     out["drawFlags"] = element.drawFlags;
-    out["values"] = jsonResults(state.results);
-    if (state.text) out["text"] = jsonText(*state.text);
+    out["values"] = jsonResult(state.result);
+    if (const TextResult* text = std::get_if<TextResult>(&state.result))
+        out["text"] = jsonText(text->text);
     return out;
 }
 
@@ -38,22 +53,6 @@ Json jsonArea(const MouseArea& area) {
 }
 
 } // namespace
-
-Json jsonNumber(double value) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    // Every double of at least 2^63 in size is integral too, but does not fit
-    // the integer type: it keeps the exponent form, which reads back exactly.
-    constexpr double kInt64Limit = 9223372036854775808.0;
-    bool negativeZero = value == 0.0 && std::signbit(value);
-    if (!negativeZero && std::trunc(value) == value && std::fabs(value) < kInt64Limit)
-        return static_cast<std::int64_t>(value);
-    return value;
-}
-
-Json jsonText(const std::string& bytes) {
-    return cp1252ToUtf8(bytes);
-}
 
 std::vector<std::string> collectErrors(const GaugeSession& session, const Host& host) {
     std::vector<std::string> errors = session.errors();
@@ -103,4 +102,4 @@ Json report(const GaugeSession& session, const Host& host, std::uint32_t termina
     return out;
 }
 
-} // namespace k729::host::probe
+} // namespace k729::host::plan

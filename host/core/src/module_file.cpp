@@ -1,4 +1,4 @@
-#include "module_file.h"
+#include "k729host/module_file.h"
 
 #include <span>
 
@@ -12,7 +12,7 @@
 #include "k729host/files.h"
 #include "k729host/session.h"
 
-namespace k729::host::view {
+namespace k729::host {
 namespace {
 
 // The header of a bitmap payload (BITMAPINFOHEADER and what follows).
@@ -103,4 +103,4 @@ bool loadableHere(FileFormat format) {
 #endif
 }
 
-} // namespace k729::host::view
+} // namespace k729::host

@@ -1,0 +1,164 @@
+// `gaugehost render MODULE [steps...] --out FILE.png [--scale K] [--night]
+// [--areas]`: one gauge as the host would show it after the steps, at the
+// size of its background bitmap, written as a PNG file. Drawing needs cairo,
+// which only the native build has: the Windows build knows the command only
+// to say so.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+
+#if K729_HOST_DRAWS
+#include <cairo.h>
+
+#include <algorithm>
+
+#include "k729binary/bytes.h"
+#include "k729host/files.h"
+#include "k729host/text_encoding.h"
+#include "k729plan/planned_session.h"
+#include "k729render/areas.h"
+#include "k729render/picture.h"
+#include "k729render/render.h"
+#include "k729render/session_view.h"
+#endif
+
+namespace k729::host::commands {
+
+#if K729_HOST_DRAWS
+
+std::unique_ptr<CommandOf<RenderOptions>> renderCommand(CLI::App& parent) {
+    CLI::App* app = parent.add_subcommand(
+        "render", "Draw one gauge after the steps (as probe runs them) into a PNG file");
+    CLI::Option* module =
+        app->add_option("MODULE")->description("Path of the module file (.gau)")->required();
+    CLI::Option* out = app->add_option("--out")
+                           ->description("The PNG file to write (replaced in one step; nothing "
+                                         "is written on an error)")
+                           ->type_name("FILE")
+                           ->required();
+    CLI::Option* scale = app->add_option("--scale")
+                             ->description("Whole-pixel zoom, 1 to " +
+                                           std::to_string(render::kMaxScale) + " (default 1)")
+                             ->type_name("K");
+    CLI::Option* night = app->add_flag("--night")->description(
+        "Night lighting: elements whose callbacks did not mark them bright are dimmed");
+    CLI::Option* areas = app->add_flag("--areas")->description(
+        "Outline each click area in magenta with its cursor code in its top-left corner, and "
+        "print the tooltip and the areas on standard output");
+    auto steps = std::make_shared<plan::StepOptions>(*app);
+    app->footer(
+        std::string(plan::StepOptions::kImplicitFrameNote) +
+        " The picture has the size of the gauge's background bitmap (its root element's) times "
+        "the scale; what lies outside it is cut off. Pure black in a bitmap is transparent.\n"
+        "Exit status: 0; 1 if the picture was written but something could not be drawn as asked "
+        "(a missing bitmap, a font) or the module misbehaved, each problem on a line of the "
+        "error output; 2 for a bad argument or module, or a file that cannot be written, and "
+        "then nothing is written.");
+    auto read = [=]() -> ErrorOr<RenderOptions> {
+        RenderOptions o;
+        o.module = module->as<std::string>();
+        o.out = out->as<std::string>();
+        o.night = night->count() > 0;
+        o.areas = areas->count() > 0;
+        if (scale->count() > 0) {
+            const std::string text = scale->as<std::string>();
+            ErrorOr<std::uint32_t> k = plan::parseUnsigned(text, render::kMaxScale);
+            if (k.isError() || k.value() == 0)
+                return Error{"--scale " + text + ": expected a whole number from 1 to " +
+                             std::to_string(render::kMaxScale)};
+            o.scale = static_cast<int>(k.value());
+        }
+        ErrorOr<plan::SessionPlan> plan = steps->read();
+        if (plan.isError()) return plan.error();
+        o.plan = plan.release();
+        return o;
+    };
+    return std::make_unique<CommandOf<RenderOptions>>(app, read, runRender);
+}
+
+int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
+    auto usage = [&](const std::string& message) {
+        err << "gaugehost render: " << message << '\n';
+        return kBadUsage;
+    };
+    // A target that cannot be written is found before any work is done.
+    if (ErrorOr<std::string> target = checkOutputFile(options.out); target.isError())
+        return usage(target.error().message);
+    ErrorOr<std::unique_ptr<plan::PlannedSession>> opened =
+        plan::PlannedSession::open(options.module, options.plan);
+    if (opened.isError()) return usage(opened.error().message);
+    plan::PlannedSession& run = *opened.value();
+    const GaugeSession& session = run.session();
+
+    std::string why;
+    std::optional<render::PictureMap> bitmaps = render::readModuleBitmaps(options.module, &why);
+    if (!bitmaps) return usage(why);
+    const Extent size = render::gaugeSize(session.elements(), *bitmaps);
+    const std::int64_t width = std::int64_t{std::max(size.w, 1)} * options.scale;
+    const std::int64_t height = std::int64_t{std::max(size.h, 1)} * options.scale;
+    if (width > render::kMaxPictureSide || height > render::kMaxPictureSide)
+        return usage("the picture would be " + std::to_string(width) + "x" +
+                     std::to_string(height) + " pixels; at most " +
+                     std::to_string(render::kMaxPictureSide) + " a side");
+
+    render::DrawOptions draw;
+    draw.scale = options.scale;
+    draw.night = options.night;
+    draw.size = size;
+    render::Rendering picture = render::renderGauge(session.elements(), *bitmaps, draw);
+    if (cairo_surface_status(picture.surface.get()) != CAIRO_STATUS_SUCCESS)
+        return usage(std::string("cannot draw: ") +
+                     cairo_status_to_string(cairo_surface_status(picture.surface.get())));
+    std::vector<std::string> problems = picture.report.problems;
+    if (options.areas &&
+        !render::drawAreas(picture.surface.get(), session.areas(), 0, 0, options.scale))
+        return usage("cannot draw the mouse areas");
+    cairo_surface_flush(picture.surface.get());
+
+    // Encoded whole before the file is touched; the file is replaced in one step.
+    if (!render::writePng(picture.surface.get(), options.out, &why)) return usage(why);
+
+    if (options.areas) {
+        const std::optional<std::string>& tooltip = session.tooltip();
+        out << "tooltip: " << (tooltip ? cp1252ToUtf8(*tooltip) : std::string("none")) << '\n';
+        for (const MouseArea& a : session.areas())
+            out << "area " << a.listIndex << ": box (" << a.box.x << ", " << a.box.y << ", "
+                << a.box.w << ", " << a.box.h << "), cursor " << a.cursor << ", flags "
+                << binary::hex(a.flags, binary::HexDigits::Upper) << '\n';
+        out.flush();
+    }
+    for (std::string& e : run.errors())
+        problems.push_back(std::move(e));
+    for (const std::string& p : run.close())
+        problems.push_back("at the closing kill: " + p);
+    for (const std::string& p : problems)
+        err << "gaugehost render: " << p << '\n';
+    return problems.empty() ? kOk : kFoundProblems;
+}
+
+#else
+
+// The Windows build draws nothing: it has no cairo. The command still exists,
+// so that asking for it says why it does nothing.
+std::unique_ptr<CommandOf<RenderOptions>> renderCommand(CLI::App& parent) {
+    CLI::App* app = parent.add_subcommand(
+        "render", "Not available in this build: pictures are drawn by the Linux gaugehost");
+    app->allow_extras();
+    auto read = []() -> ErrorOr<RenderOptions> {
+        return Error{"not available in the Windows build (drawing needs cairo); use the Linux "
+                     "gaugehost"};
+    };
+    return std::make_unique<CommandOf<RenderOptions>>(app, read, runRender);
+}
+
+int runRender(const RenderOptions&, std::ostream&, std::ostream& err) {
+    err << "gaugehost render: not available in the Windows build (drawing needs cairo); use the "
+           "Linux gaugehost\n";
+    return kBadUsage;
+}
+
+#endif
+
+} // namespace k729::host::commands

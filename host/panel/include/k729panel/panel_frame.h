@@ -1,0 +1,65 @@
+// One frame of a panel, in the order the host takes it: the scenario's
+// values, its mouse actions each on the gauge under it, the key events they
+// sent carried out by the command model, then every built gauge's frame. The
+// runner, the road test and the benchmark all step panels through it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "k729host/host.h"
+#include "k729panel/commands.h"
+#include "k729panel/panel_view.h"
+#include "k729panel/scenario.h"
+
+namespace k729::panel {
+
+// A mouse action and where it went.
+struct ActionDone {
+    const MouseAction* action = nullptr; // the scenario's; null for one made directly
+    ClickTarget target;                  // target.gauge null: no gauge took it
+    int calls = 0;                       // the area calls it made
+};
+
+// A key event the gauges sent and what the command model did with it.
+struct CommandDone {
+    host::KeyEvent event;
+    CommandResult result;
+};
+
+struct FrameDone {
+    std::vector<ActionDone> actions;
+    std::vector<CommandDone> commands;
+};
+
+class PanelFrames {
+public:
+    // The host and the gauges must outlive this; so must the scenario, which
+    // may be null (no values, no actions). What the gauges sent while loading
+    // is no command: the host's key events are cleared.
+    PanelFrames(host::Host& host, std::vector<PlacedGauge>& gauges,
+                const Scenario* scenario = nullptr);
+
+    // Frame `index` of the scenario (time 0 without one). Frames are stepped
+    // in order: each takes the scenario's actions of its frame.
+    FrameDone step(std::size_t index);
+
+    // The parts of a step, in its order.
+    // A click (repeats 0) or hold at a panel pixel, on the gauge it lands on.
+    ActionDone act(std::int32_t x, std::int32_t y, std::uint32_t repeats);
+    // The key events sent since the last call, carried out at time t; a
+    // token a command set is held against the scenario until its next keyframe.
+    std::vector<CommandDone> carryOutCommands(double t);
+    void runGauges();
+
+private:
+    host::Host& host_;
+    std::vector<PlacedGauge>& gauges_;
+    const Scenario* scenario_;
+    std::optional<Playback> playback_;
+    std::size_t nextAction_ = 0;
+};
+
+} // namespace k729::panel

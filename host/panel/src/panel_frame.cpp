@@ -1,0 +1,58 @@
+#include "k729panel/panel_frame.h"
+
+namespace k729::panel {
+
+PanelFrames::PanelFrames(host::Host& host, std::vector<PlacedGauge>& gauges,
+                         const Scenario* scenario)
+    : host_(host), gauges_(gauges), scenario_(scenario) {
+    if (scenario_) playback_.emplace(*scenario_);
+    host_.clearKeyEvents();
+}
+
+FrameDone PanelFrames::step(std::size_t index) {
+    FrameDone done;
+    const double t = scenario_ ? scenario_->timeOf(index) : 0.0;
+    if (scenario_) {
+        playback_->apply(t, host_.variables());
+        const std::vector<MouseAction>& actions = scenario_->actions;
+        for (; nextAction_ < actions.size() && actions[nextAction_].frame == index; ++nextAction_) {
+            const MouseAction& a = actions[nextAction_];
+            done.actions.push_back(act(a.x, a.y, a.repeats));
+            done.actions.back().action = &a;
+        }
+    }
+    // The commands the clicks sent, before the gauges draw: this frame shows
+    // what they did.
+    done.commands = carryOutCommands(t);
+    runGauges();
+    return done;
+}
+
+ActionDone PanelFrames::act(std::int32_t x, std::int32_t y, std::uint32_t repeats) {
+    ActionDone done;
+    done.target = route(gauges_, x, y);
+    if (const PlacedGauge* g = done.target.gauge) {
+        const host::MouseArea& area = *done.target.area;
+        done.calls = repeats ? g->session->hold(area, done.target.x, done.target.y, repeats)
+                             : g->session->click(area, done.target.x, done.target.y);
+    }
+    return done;
+}
+
+std::vector<CommandDone> PanelFrames::carryOutCommands(double t) {
+    std::vector<CommandDone> done;
+    for (const host::KeyEvent& event : host_.keyEvents()) {
+        const CommandResult result = carryOut(event.event, host_.variables());
+        if (result.rule && playback_) playback_->commanded(result.rule->token, t);
+        done.push_back({event, result});
+    }
+    host_.clearKeyEvents();
+    return done;
+}
+
+void PanelFrames::runGauges() {
+    for (PlacedGauge& g : gauges_)
+        if (g.session) g.session->frame();
+}
+
+} // namespace k729::panel
