@@ -63,6 +63,9 @@ struct Bench {
         // Lit lamps and labels: every element has something to draw.
         for (VarToken token : {364u, 575u, 573u, 67u, 68u})
             host.variables().set(token, host::StoredValue::ofNumber(1.0));
+        // The display's flight director and two modes up: its bars and annunciations show.
+        for (VarToken token : {792u, 108u, 115u})
+            host.variables().set(token, host::StoredValue::ofNumber(1.0));
         for (panel::PlacedGauge& g : gauges)
             if (g.session) {
                 g.session->frame();
