@@ -229,15 +229,17 @@ constexpr BankMark kBankMarks[] = {{88, 45, 0.0},   {98, 45, 10.0},  {109, 48, 2
 // The scale's arc lies just beyond the pointer's tip (54 pixels out).
 constexpr double kArcInner = 55.0, kArcOuter = 56.0;
 
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+
 double directionOf(const BankMark& mark) { // clockwise from straight up, degrees
-    return std::atan2(mark.x - kBankPivotX, kBankPivotY - mark.y) * 180.0 / 3.14159265358979323846;
+    return std::atan2(mark.x - kBankPivotX, kBankPivotY - mark.y) / kRadiansPerDegree;
 }
 
 // A quadrilateral about the ray from the pivot in `degrees`, from radius r0
 // to r1, `width` pixels across (`widthOut` at r1).
 std::vector<std::pair<double, double>> radial(double degrees, double r0, double r1, double width,
                                               double widthOut) {
-    const double a = degrees * 3.14159265358979323846 / 180.0;
+    const double a = degrees * kRadiansPerDegree;
     const double ux = std::sin(a), uy = -std::cos(a); // outward
     const double px = -uy, py = ux;                   // across
     auto at = [&](double r, double across) {
@@ -274,8 +276,16 @@ Canvas attitudeMask() {
         const double d = directionOf(mark);
         from = std::min(from, d), to = std::max(to, d);
         const bool major = std::fabs(mark.bank) >= 30.0;
-        if (mark.bank != 0.0)
-            c.fillPolygon(radial(d, kArcInner, major ? 63.0 : 60.0, 1.3, 1.3), kWhite);
+        if (mark.bank == 0.0) continue;
+        // A line between the pixels under its ends stays one pixel thick.
+        const double a = d * kRadiansPerDegree, length = major ? 7.0 : 4.0;
+        auto end = [&](double r) {
+            return std::pair{static_cast<int>(std::floor(kBankPivotX + r * std::sin(a))),
+                             static_cast<int>(std::floor(kBankPivotY - r * std::cos(a)))};
+        };
+        const auto [x0, y0] = end(kArcOuter);
+        const auto [x1, y1] = end(kArcOuter + length);
+        c.line(x0, y0, x1, y1, kWhite);
     }
     c.fillRing(kBankPivotX, kBankPivotY, kArcInner, kArcOuter, from, to, kWhite);
     // The fixed index: a yellow triangle on the zero direction pointing in
