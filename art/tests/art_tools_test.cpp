@@ -3,8 +3,10 @@
 // the promises the gauges rely on, and the command line refuses bad input.
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
+#include <numbers>
 #include <set>
 
 #include "buttons/buttons.h"
@@ -391,18 +393,30 @@ TEST_F(PfdArt, AttitudeMaskWindowAndBankScale) {
         double bank;
     } table[] = {{88, 45, 0},   {98, 45, 10},  {109, 48, 20}, {118, 51, 30}, {129, 60, 60},
                  {79, 45, -10}, {68, 47, -20}, {58, 52, -30}, {47, 60, -60}};
-    for (const auto& t : table) {
-        const double dx = t.x - 89.0, dy = t.y - 98.0, d = std::hypot(dx, dy);
-        const double r = 58.0;
-        const Rgb at = mask.at(static_cast<int>(std::floor(89.0 + dx / d * r)),
-                               static_cast<int>(std::floor(98.0 + dy / d * r)));
-        if (t.bank == 0) {
-            EXPECT_EQ(at.r, 255) << "index";
-            EXPECT_NE(at, kWhite) << "index";
-        } else {
-            EXPECT_EQ(at, kWhite) << t.bank;
+    // Between 57.5 and 59.5 pixels out, beyond the arc, white stands only
+    // within 2 degrees of a nonzero bank's direction, and each has some.
+    auto direction = [](double dx, double dy) {
+        return std::atan2(dx, -dy) * 180.0 / std::numbers::pi;
+    };
+    std::map<double, int> ticks;
+    for (int y = 0; y < 98; ++y)
+        for (int x = 0; x < mask.width(); ++x) {
+            const double dx = x + 0.5 - 89.0, dy = y + 0.5 - 98.0, r = std::hypot(dx, dy);
+            if (r < 57.5 || r > 59.5) continue;
+            const Rgb at = mask.at(x, y);
+            const bool yellow = at.r == 255 && at.g > 150 && at.b == 0;
+            if (at != kWhite && !yellow) continue;
+            bool near = false;
+            for (const auto& t : table)
+                if (std::fabs(direction(dx, dy) - direction(t.x - 89.0, t.y - 98.0)) < 2.0) {
+                    near = true;
+                    EXPECT_EQ(at == kWhite, t.bank != 0) << x << "," << y;
+                    ++ticks[t.bank];
+                }
+            EXPECT_TRUE(near) << x << "," << y;
         }
-    }
+    for (const auto& t : table)
+        EXPECT_GT(ticks[t.bank], 0) << t.bank;
     // The pointer's triangle: tip in the last column, rows mirrored about
     // the pivot's row boundary (row 6), nothing left of column 58.
     const Canvas& pointer = picture(pfd::kBankPointer);
