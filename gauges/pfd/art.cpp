@@ -1,10 +1,13 @@
 // The primary flight display's bitmaps. The tapes, the drum and the pitch
 // ladder are laid out from the same mapping the host uses to move them, so
 // that the mark under each index reads exactly the value the element is given.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pfd_bitmaps.h"
@@ -121,7 +124,8 @@ Canvas altitudeTape() {
 
 // The frame of the altitude readout with a notch pointing at the tape; the
 // readout inside stands on black, hiding the tape behind it. The altitude
-// box draws the frame's top and bottom bars again over it.
+// box (17x17 at (148, 87), over this mask at (143, 47)) draws the frame's top
+// and bottom bars again, on rows 40 and 56 from column 5.
 constexpr int kReadoutTop = 40, kReadoutBottom = 56, kReadoutLeft = 4;
 
 Canvas altitudeMask() {
