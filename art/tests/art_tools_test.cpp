@@ -33,28 +33,38 @@ int run(const std::string& tool, const std::vector<std::string>& args) {
 struct Gauge {
     const char* tool;
     const char* name;
-    int width, height;
-    std::set<std::uint32_t> ids;
+    std::map<std::uint32_t, Extent> bitmaps; // by id
+    std::set<std::uint32_t> ids() const {
+        std::set<std::uint32_t> out;
+        for (const auto& [id, size] : bitmaps)
+            out.insert(id);
+        return out;
+    }
 };
 
 std::vector<Gauge> allGauges() {
     std::vector<Gauge> gauges;
+    const auto id = [](std::int32_t bitmap) { return static_cast<std::uint32_t>(bitmap); };
     for (const auto& b : buttons::kButtons)
         gauges.push_back(
             {K729_BUTTONS_ART,
              b.name,
-             b.size.w,
-             b.size.h,
-             {static_cast<std::uint32_t>(b.background), static_cast<std::uint32_t>(b.lamp),
-              static_cast<std::uint32_t>(b.lamp + 1)}});
+             {{id(b.background), b.size}, {id(b.lamp), b.size}, {id(b.lamp + 1), b.size}}});
     for (const auto& l : lights::kLights)
         gauges.push_back({K729_LIGHTS_ART,
                           l.name,
-                          l.size.w,
-                          l.size.h,
-                          {static_cast<std::uint32_t>(lights::kBackground),
-                           static_cast<std::uint32_t>(lights::kLamp),
-                           static_cast<std::uint32_t>(lights::kLamp + 1)}});
+                          {{id(lights::kBackground), l.size},
+                           {id(lights::kLamp), l.size},
+                           {id(lights::kLamp + 1), l.size}}});
+    Gauge display{K729_PFD_ART, "QT_K729_PFD", {}};
+    namespace p = pfd;
+    for (const p::BitmapSpec& b :
+         {p::kBackground, p::kBankPointer, p::kHorizontalDotScale, p::kHorizontalDiamond,
+          p::kAttitude, p::kAttitudeMask, p::kAltitudeTape, p::kAltitudeTapeMask, p::kAirspeedTape,
+          p::kAirspeedTapeMask, p::kDrum, p::kDrumMask, p::kAltitudeBox, p::kDrumBacking,
+          p::kVerticalDotScale, p::kVerticalDiamond, p::kVerticalBar, p::kHorizontalBar})
+        display.bitmaps.emplace(id(b.id), b.size);
+    gauges.push_back(display);
     return gauges;
 }
 
@@ -87,14 +97,16 @@ TEST_F(ArtTools, EveryGaugeGetsItsBitmapsAtTheTableSize) {
         std::set<std::uint32_t> ids;
         for (std::uint32_t i = 0; i < testing::u32(bundle, 8); ++i)
             ids.insert(testing::u32(bundle, 16 + 24 * i + 4));
-        EXPECT_EQ(ids, g.ids) << g.name;
-        EXPECT_EQ(pictures.size(), g.ids.size()) << g.name;
+        EXPECT_EQ(ids, g.ids()) << g.name;
+        EXPECT_EQ(pictures.size(), g.bitmaps.size()) << g.name;
         for (const auto& [id, picture] : pictures) {
-            EXPECT_EQ(picture.width(), g.width) << g.name << " " << id;
-            EXPECT_EQ(picture.height(), g.height) << g.name << " " << id;
+            ASSERT_TRUE(g.bitmaps.contains(id)) << g.name << " " << id;
+            EXPECT_EQ(picture.width(), g.bitmaps.at(id).w) << g.name << " " << id;
+            EXPECT_EQ(picture.height(), g.bitmaps.at(id).h) << g.name << " " << id;
         }
         EXPECT_TRUE(std::filesystem::exists(dir() / g.name / "bitmaps.rc")) << g.name;
-        EXPECT_EQ(testing::listing(dir() / g.name).size(), 5u) << "no temporary files";
+        EXPECT_EQ(testing::listing(dir() / g.name).size(), g.bitmaps.size() + 2)
+            << "no temporary files";
     }
 }
 
@@ -103,7 +115,7 @@ TEST_F(ArtTools, OutputIsTheSameOnEveryRun) {
         const auto a = dir() / "a", b = dir() / "b";
         ASSERT_EQ(run(g.tool, {g.name, a.string()}), 0);
         ASSERT_EQ(run(g.tool, {g.name, b.string()}), 0);
-        for (std::uint32_t id : g.ids) {
+        for (std::uint32_t id : g.ids()) {
             const std::string file = std::to_string(id) + ".bmp";
             EXPECT_EQ(readFile(a / file), readFile(b / file)) << g.name << " " << file;
         }
@@ -202,7 +214,8 @@ TEST_F(ArtTools, CommandLineRefusesBadArgumentsAndUnknownGauges) {
     // Each tool knows only its own folder's gauges.
     EXPECT_NE(run(K729_LIGHTS_ART, {"QT_K729_Gen2Btn", out}), 0);
     EXPECT_NE(run(K729_BUTTONS_ART, {"QT_K729_CautLt", out}), 0);
-    EXPECT_NE(run(K729_PFD_ART, {"QT_K729_CautLt", out}), 0);
+    EXPECT_NE(run(K729_PFD_ART, {"QT_K729_Gen2Btn", out}), 0);
+    EXPECT_NE(run(K729_LIGHTS_ART, {"QT_K729_PFD", out}), 0);
 }
 
 // The primary flight display: the host slides a moving image by
@@ -237,34 +250,6 @@ protected:
 };
 
 constexpr Rgb kWhite{255, 255, 255};
-
-TEST_F(PfdArt, EveryBitmapAtItsSize) {
-    const pfd::BitmapSpec specs[] = {pfd::kBackground,
-                                     pfd::kBankPointer,
-                                     pfd::kHorizontalDotScale,
-                                     pfd::kHorizontalDiamond,
-                                     pfd::kAttitude,
-                                     pfd::kAttitudeMask,
-                                     pfd::kAltitudeTape,
-                                     pfd::kAltitudeTapeMask,
-                                     pfd::kAirspeedTape,
-                                     pfd::kAirspeedTapeMask,
-                                     pfd::kDrum,
-                                     pfd::kDrumMask,
-                                     pfd::kAltitudeBox,
-                                     pfd::kDrumBacking,
-                                     pfd::kVerticalDotScale,
-                                     pfd::kVerticalDiamond,
-                                     pfd::kVerticalBar,
-                                     pfd::kHorizontalBar};
-    EXPECT_EQ(pictures_.size(), std::size(specs));
-    for (const auto& spec : specs) {
-        const Canvas& c = picture(spec);
-        EXPECT_EQ(c.width(), spec.size.w) << spec.id;
-        EXPECT_EQ(c.height(), spec.size.h) << spec.id;
-    }
-    EXPECT_TRUE(allBlack(picture(pfd::kBackground), 0, 0, 189, 166));
-}
 
 TEST_F(PfdArt, TapeTicksStandWhereTheHostShowsTheirValues) {
     const Canvas &speed = picture(pfd::kAirspeedTape), &height = picture(pfd::kAltitudeTape);

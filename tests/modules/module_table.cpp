@@ -2,6 +2,7 @@
 
 #include "buttons/buttons.h"
 #include "lights/lights.h"
+#include "pfd/pfd_bitmaps.h"
 
 namespace k729::checks {
 
@@ -21,6 +22,18 @@ const std::vector<ExpectedModule>& expectedModules() {
             all.push_back(
                 {l.name,
                  {bitmap(lights::kBackground), bitmap(lights::kLamp), bitmap(lights::kLamp + 1)}});
+        }
+        {
+            namespace p = pfd;
+            std::vector<ExpectedBitmap> bitmaps;
+            for (const p::BitmapSpec& b :
+                 {p::kBackground, p::kBankPointer, p::kHorizontalDotScale, p::kHorizontalDiamond,
+                  p::kAttitude, p::kAttitudeMask, p::kAltitudeTape, p::kAltitudeTapeMask,
+                  p::kAirspeedTape, p::kAirspeedTapeMask, p::kDrum, p::kDrumMask, p::kAltitudeBox,
+                  p::kDrumBacking, p::kVerticalDotScale, p::kVerticalDiamond, p::kVerticalBar,
+                  p::kHorizontalBar})
+                bitmaps.push_back({static_cast<std::uint32_t>(b.id), b.size.w, b.size.h});
+            all.push_back({"QT_K729_PFD", bitmaps});
         }
         return all;
     }();

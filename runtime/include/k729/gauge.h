@@ -75,6 +75,90 @@ constexpr Icon icon(std::int32_t bitmapId, Point position, VarToken source,
                 .callback = callback.function};
 }
 
+// An axis driven by a source variable and moved `scale` pixels (or, for a
+// sprite's rotation, degrees) per unit.
+template <class Kind> struct ScaledAxis {
+    VarToken source = 0;
+    double scale = 0.0;
+    Callback<Kind> callback = {};
+};
+
+// A moving image's axis: its value between `min` and `max` picks the part of
+// the picture that shows in the window.
+struct RangedAxis {
+    VarToken source = 0;
+    double min = 0.0, max = 0.0;
+    Callback<MovingImage> callback = {};
+};
+
+// Needle: drawn along its bitmap's +x axis from the pivot `centre`, standing
+// at `position`; the table turns its value into a direction, in the table's
+// own order.
+template <std::size_t N>
+constexpr Needle needle(std::int32_t bitmapId, Point position, Point centre, VarToken source,
+                        const NonlinearityPoint (&table)[N], Callback<Needle> callback) {
+    return Needle{.base = at(bitmapId, position, centre),
+                  .sourceVar = moduleVar(source),
+                  .nonlinearity = table,
+                  .pointCount = static_cast<std::uint32_t>(N),
+                  .callback = callback.function};
+}
+
+// Slider: the picture moves by each axis' value times its scale.
+constexpr Slider slider(std::int32_t bitmapId, Point position, ScaledAxis<Slider> x,
+                        ScaledAxis<Slider> y) {
+    return Slider{.base = at(bitmapId, position),
+                  .sourceVarX = moduleVar(x.source),
+                  .scaleX = x.scale,
+                  .sourceVarY = moduleVar(y.source),
+                  .scaleY = y.scale,
+                  .callbackX = x.callback.function,
+                  .callbackY = y.callback.function};
+}
+
+// Moving image: the picture `bitmapId` seen through its mask `bitmapId` + 1.
+constexpr MovingImage movingImage(std::int32_t bitmapId, Point position, RangedAxis x,
+                                  RangedAxis y) {
+    return MovingImage{.base = at(bitmapId, position),
+                       .sourceVarX = moduleVar(x.source),
+                       .minX = x.min,
+                       .maxX = x.max,
+                       .sourceVarY = moduleVar(y.source),
+                       .minY = y.min,
+                       .maxY = y.max,
+                       .callbackX = x.callback.function,
+                       .callbackY = y.callback.function};
+}
+
+// Sprite: the texture `bitmapId` behind its mask `bitmapId` + 1, shifted and
+// turned about `centre` of its window.
+inline constexpr TextureScale kUnscaledTexture = {1.0f, 1.0f};
+constexpr Sprite sprite(std::int32_t bitmapId, Point position, Point centre, ScaledAxis<Sprite> x,
+                        ScaledAxis<Sprite> y, ScaledAxis<Sprite> rotation) {
+    return Sprite{.base = at(bitmapId, position, centre),
+                  .sourceVarX = moduleVar(x.source),
+                  .scaleX = x.scale,
+                  .sourceVarY = moduleVar(y.source),
+                  .scaleY = y.scale,
+                  .sourceVarRot = moduleVar(rotation.source),
+                  .scaleRot = rotation.scale,
+                  .textureScale = kUnscaledTexture,
+                  .callbackX = x.callback.function,
+                  .callbackY = y.callback.function,
+                  .callbackRot = rotation.callback.function};
+}
+
+// Callback bodies that pass an element's own source value on unchanged.
+template <class Kind> double ownValue(Kind& element) {
+    return element.sourceVar.value;
+}
+template <class Kind> double ownX(Kind& element) {
+    return element.sourceVarX.value;
+}
+template <class Kind> double ownY(Kind& element) {
+    return element.sourceVarY.value;
+}
+
 // A text element: the record the host sees, then what its callback prints.
 struct TextRow {
     StringElement element;
@@ -114,7 +198,8 @@ constexpr StringElement text(Point position, Extent box, const TextLook& look,
     return element;
 }
 
-// A text element that prints `rule`'s value through `format` (the common case).
+// A text element that prints `rule`'s value through `format`; the rule may
+// also show or hide the element (the common case).
 constexpr TextRow text(Point position, Extent box, const TextLook& look,
                        const VarToken (&sources)[3], TextFormat<double> format, TextRule rule) {
     return {.element = text(position, box, look, sources, Callback<StringElement>{textCallback}),
