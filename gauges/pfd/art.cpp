@@ -34,7 +34,7 @@ constexpr Rgb kTapeFace{46, 50, 58};
 constexpr Rgb kLabelBox{96, 100, 110};
 constexpr Rgb kHatchDark{40, 34, 0};
 // The dark behind the drum's digits; the readout beside it stands on black.
-constexpr Rgb kBacking{14, 14, 16};
+constexpr Rgb kBacking{8, 8, 10};
 // The attitude window's upper corners: drawn over the picture like any symbol,
 // so they hide the sky there, and black enough to pass for the screen.
 constexpr Rgb kCornerPatch{1, 0, 4};
