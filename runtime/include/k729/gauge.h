@@ -9,6 +9,10 @@
 //       icon(4608, {0, 0}, 575, bright<lampValue>),                           // lamp
 //       text({2, 6}, {40, 19}, kLabelLook, {}, "GEN2%200.0f", single<0>));    // label
 //   static_assert(gauge.kCount == 3);
+//
+// The moving kinds name each driven axis as {source, scale or range, callback}:
+//
+//   slider(14592, {86, 70}, {.source = 794, .callback = bright<barX>}, {.callback = bright<barY>})
 //   ...
 //   K729_MODULE(k729::buttons::gauge);
 #pragma once
