@@ -239,17 +239,12 @@ double directionOf(const BankMark& mark) { // clockwise from straight up, degree
     return std::atan2(mark.x - kBankPivotX, kBankPivotY - mark.y) / kRadiansPerDegree;
 }
 
-// A quadrilateral about the ray from the pivot in `degrees`, from radius r0
-// to r1, `width` pixels across (`widthOut` at r1).
-std::vector<std::pair<double, double>> radial(double degrees, double r0, double r1, double width,
-                                              double widthOut) {
+// The point `r` pixels out from the pivot in `degrees`, `across` pixels to
+// the right of that ray.
+std::pair<double, double> fromPivot(double degrees, double r, double across = 0.0) {
     const double a = degrees * kRadiansPerDegree;
     const double ux = std::sin(a), uy = -std::cos(a); // outward
-    const double px = -uy, py = ux;                   // across
-    auto at = [&](double r, double across) {
-        return std::pair{kBankPivotX + ux * r + px * across, kBankPivotY + uy * r + py * across};
-    };
-    return {at(r0, -width / 2), at(r1, -widthOut / 2), at(r1, widthOut / 2), at(r0, width / 2)};
+    return {kBankPivotX + ux * r - uy * across, kBankPivotY + uy * r + ux * across};
 }
 
 // The window, straight across the top with dark patches in its upper
@@ -279,22 +274,21 @@ Canvas attitudeMask() {
     for (const BankMark& mark : kBankMarks) {
         const double d = directionOf(mark);
         from = std::min(from, d), to = std::max(to, d);
-        const bool major = std::fabs(mark.bank) >= 30.0;
         if (mark.bank == 0.0) continue;
         // A line between the pixels under its ends stays one pixel thick.
-        const double a = d * kRadiansPerDegree, length = major ? 7.0 : 4.0;
-        auto end = [&](double r) {
-            return std::pair{static_cast<int>(std::floor(kBankPivotX + r * std::sin(a))),
-                             static_cast<int>(std::floor(kBankPivotY - r * std::cos(a)))};
-        };
-        const auto [x0, y0] = end(kArcOuter);
-        const auto [x1, y1] = end(kArcOuter + length);
-        c.line(x0, y0, x1, y1, kWhite);
+        const double length = std::fabs(mark.bank) >= 30.0 ? 7.0 : 4.0;
+        const auto [x0, y0] = fromPivot(d, kArcOuter);
+        const auto [x1, y1] = fromPivot(d, kArcOuter + length);
+        c.line(static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
+               static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)), kWhite);
     }
     c.fillRing(kBankPivotX, kBankPivotY, kArcInner, kArcOuter, from, to, kWhite);
-    // The fixed index: a yellow triangle on the zero direction pointing in
+    // The fixed index: a yellow triangle on the zero direction, pointing in
     // at the pointer's tip.
-    c.fillPolygon(radial(directionOf(kBankMarks[0]), kArcInner, 63.0, 0.0, 9.0), kYellow);
+    const double zero = directionOf(kBankMarks[0]);
+    c.fillPolygon(
+        {fromPivot(zero, kArcInner), fromPivot(zero, 63.0, 4.5), fromPivot(zero, 63.0, -4.5)},
+        kYellow);
 
     // The symbol, mirrored about the sprite's centre column boundary.
     const int cx = pfd::kAttitudeCentre.x, cy = pfd::kAttitudeCentre.y;
