@@ -184,4 +184,28 @@ void Canvas::fillGlow(int x, int y, int w, int h, Rgb edge, Rgb middle, int band
     }
 }
 
+void Canvas::fillRing(double cx, double cy, double inner, double outer, double fromDegrees,
+                      double toDegrees, Rgb colour) {
+    for (double v : {cx, cy, inner, outer, fromDegrees, toDegrees})
+        if (!usable(v)) return;
+    if (outer <= 0 || outer <= inner || fromDegrees > toDegrees) return;
+    const int x0 = firstCentreFrom(cx - outer, width_);
+    const int x1 = firstCentreFrom(cx + outer, width_);
+    const int y0 = firstCentreFrom(cy - outer, height_);
+    const int y1 = firstCentreFrom(cy + outer, height_);
+    const double in2 = inner > 0 ? inner * inner : 0.0, out2 = outer * outer;
+    constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+    for (int y = y0; y < y1; ++y) {
+        const double dy = y + 0.5 - cy;
+        for (int x = x0; x < x1; ++x) {
+            const double dx = x + 0.5 - cx;
+            const double d2 = dx * dx + dy * dy;
+            if (d2 < in2 || d2 >= out2) continue;
+            // Clockwise from straight up on a screen whose y axis points down.
+            const double direction = std::atan2(dx, -dy) * kDegrees;
+            if (direction >= fromDegrees && direction <= toDegrees) set(x, y, colour);
+        }
+    }
+}
+
 } // namespace k729::art

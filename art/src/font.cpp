@@ -81,7 +81,57 @@ int clampScale(int scale) {
     return std::clamp(scale, 1, kMaxScale);
 }
 
+// The small digits: 3x5, one byte per row, the leftmost pixel in bit 2.
+constexpr int kSmallCellWidth = 3;
+constexpr int kSmallAdvance = 4;
+
+struct SmallGlyph {
+    char c;
+    std::uint8_t rows[kSmallGlyphHeight];
+};
+
+// clang-format off
+constexpr SmallGlyph kSmallGlyphs[] = {
+    {'0', {0x7, 0x5, 0x5, 0x5, 0x7}},
+    {'1', {0x2, 0x6, 0x2, 0x2, 0x7}},
+    {'2', {0x7, 0x1, 0x7, 0x4, 0x7}},
+    {'3', {0x7, 0x1, 0x3, 0x1, 0x7}},
+    {'4', {0x5, 0x5, 0x7, 0x1, 0x1}},
+    {'5', {0x7, 0x4, 0x7, 0x1, 0x7}},
+    {'6', {0x7, 0x4, 0x7, 0x5, 0x7}},
+    {'7', {0x7, 0x1, 0x1, 0x2, 0x2}},
+    {'8', {0x7, 0x5, 0x7, 0x5, 0x7}},
+    {'9', {0x7, 0x5, 0x7, 0x1, 0x7}},
+    {'-', {0x0, 0x0, 0x7, 0x0, 0x0}},
+};
+// clang-format on
+
 } // namespace
+
+int smallTextWidth(std::string_view text) {
+    if (text.empty()) return 0;
+    const long long width =
+        static_cast<long long>(text.size()) * kSmallAdvance - (kSmallAdvance - kSmallCellWidth);
+    return static_cast<int>(std::min<long long>(width, std::numeric_limits<int>::max()));
+}
+
+void drawSmallText(Canvas& canvas, int x, int y, std::string_view text, Rgb colour) {
+    long long left = x; // in 64 bits, as drawText
+    for (char c : text) {
+        if (left >= canvas.width()) break;
+        for (const SmallGlyph& glyph : kSmallGlyphs) {
+            if (glyph.c != c) continue;
+            for (int row = 0; row < kSmallGlyphHeight; ++row) {
+                const long long top = static_cast<long long>(y) + row;
+                if (top < 0 || top >= canvas.height()) continue;
+                for (int col = 0; col < kSmallCellWidth; ++col)
+                    if (glyph.rows[row] & (0x4 >> col) && left + col >= 0)
+                        canvas.set(static_cast<int>(left + col), static_cast<int>(top), colour);
+            }
+        }
+        left += kSmallAdvance;
+    }
+}
 
 int textWidth(std::string_view text, int scale) {
     scale = clampScale(scale);

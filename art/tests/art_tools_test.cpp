@@ -3,8 +3,10 @@
 // the promises the gauges rely on, and the command line refuses bad input.
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
+#include <numbers>
 #include <set>
 
 #include "buttons/buttons.h"
@@ -13,6 +15,7 @@
 #include "k729art/bundle.h"
 #include "lights/lights.h"
 #include "nd_data/nd_data.h"
+#include "pfd/pfd_bitmaps.h"
 #include "standby_attitude/standby.h"
 #include "test_support.h"
 
@@ -81,6 +84,15 @@ std::vector<Gauge> allGauges() {
     }
     gauges.push_back(
         {K729_ND_DATA_ART, nd_data::kGaugeName, {{id(nd_data::kBackground), nd_data::kSize}}});
+    Gauge display{K729_PFD_ART, "QT_K729_PFD", {}};
+    namespace p = pfd;
+    for (const p::BitmapSpec& b :
+         {p::kBackground, p::kBankPointer, p::kHorizontalDotScale, p::kHorizontalDiamond,
+          p::kAttitude, p::kAttitudeMask, p::kAltitudeTape, p::kAltitudeTapeMask, p::kAirspeedTape,
+          p::kAirspeedTapeMask, p::kDrum, p::kDrumMask, p::kAltitudeBox, p::kDrumBacking,
+          p::kVerticalDotScale, p::kVerticalDiamond, p::kVerticalBar, p::kHorizontalBar})
+        display.bitmaps.emplace(id(b.id), b.size);
+    gauges.push_back(display);
     return gauges;
 }
 
@@ -311,7 +323,7 @@ TEST_F(ArtTools, NavigationStripIsBlackButForItsRunOnTheTopRow) {
 TEST_F(ArtTools, CommandLineRefusesBadArgumentsAndUnknownGauges) {
     const auto out = (dir() / "out").string();
     for (const char* tool : {K729_BUTTONS_ART, K729_LIGHTS_ART, K729_HSI_ART, K729_STANDBY_ART,
-                             K729_COURSE_SELECTOR_ART, K729_ND_DATA_ART}) {
+                             K729_COURSE_SELECTOR_ART, K729_ND_DATA_ART, K729_PFD_ART}) {
         EXPECT_EQ(run(tool, {"--help"}), 0);
         EXPECT_NE(run(tool, {}), 0);
         EXPECT_NE(run(tool, {"QT_K729_Gen2Btn"}), 0);
@@ -325,6 +337,229 @@ TEST_F(ArtTools, CommandLineRefusesBadArgumentsAndUnknownGauges) {
     EXPECT_NE(run(K729_BUTTONS_ART, {"QT_K729_CautLt", out}), 0);
     EXPECT_NE(run(K729_ND_DATA_ART, {"QT_K729_Gen2Btn", out}), 0);
     EXPECT_NE(run(K729_BUTTONS_ART, {"QT_K729_ND_Data", out}), 0);
+    EXPECT_NE(run(K729_PFD_ART, {"QT_K729_Gen2Btn", out}), 0);
+    EXPECT_NE(run(K729_LIGHTS_ART, {"QT_K729_PFD", out}), 0);
+}
+
+// The primary flight display: the host slides a moving image by
+// round(t * travel), t from 0 at minY to 1 at maxY, so the picture row on the
+// window's middle row is that plus half the window. Its art must put each
+// mark on the row that shows its value.
+class PfdArt : public ArtTools {
+protected:
+    void SetUp() override {
+        ArtTools::SetUp();
+        pictures_ = draw(K729_PFD_ART, "QT_K729_PFD");
+    }
+    const Canvas& picture(const pfd::BitmapSpec& spec) const {
+        static const Canvas none(0, 0);
+        auto it = pictures_.find(spec.id);
+        return it == pictures_.end() ? none : it->second;
+    }
+    static int shownRow(double value, double top, double bottom, const pfd::BitmapSpec& picture,
+                        const pfd::BitmapSpec& mask) {
+        const double t = (value - top) / (bottom - top);
+        return mask.size.h / 2 + static_cast<int>(std::round(t * (picture.size.h - mask.size.h)));
+    }
+    // The rows of a column that hold `colour`.
+    static std::set<int> rowsOf(const Canvas& c, int x, Rgb colour) {
+        std::set<int> rows;
+        for (int y = 0; y < c.height(); ++y)
+            if (c.at(x, y) == colour) rows.insert(y);
+        return rows;
+    }
+
+    std::map<int, Canvas> pictures_;
+};
+
+constexpr Rgb kWhite{255, 255, 255};
+
+TEST_F(PfdArt, TapeTicksStandWhereTheHostShowsTheirValues) {
+    const Canvas &speed = picture(pfd::kAirspeedTape), &height = picture(pfd::kAltitudeTape);
+    // Ticks every 10 knots on the right edge, every 100 feet on the left.
+    std::set<int> knots, feet;
+    for (int v = 0; v <= 620; v += 10)
+        knots.insert(shownRow(v, pfd::kAirspeedTop, pfd::kAirspeedBottom, pfd::kAirspeedTape,
+                              pfd::kAirspeedTapeMask));
+    for (int v = -1200; v <= 41600; v += 100) {
+        const int row = shownRow(v, pfd::kAltitudeTop, pfd::kAltitudeBottom, pfd::kAltitudeTape,
+                                 pfd::kAltitudeTapeMask);
+        if (row >= 0 && row < height.height()) feet.insert(row);
+    }
+    EXPECT_EQ(rowsOf(speed, speed.width() - 1, kWhite), knots);
+    EXPECT_EQ(rowsOf(height, 0, kWhite), feet);
+
+    // Worked values: the rows of the labels 000, 100 (between 080 and 120:
+    // a tick only), 240 and 620; 0, 3500 and 40500 feet; with the label box
+    // left of (or right of) the tick where a label stands.
+    const struct {
+        const Canvas* tape;
+        int tickX, boxX;
+        int row;
+    } marks[] = {{&speed, 25, 0, 794},   {&speed, 25, -1, 674}, {&speed, 25, 0, 54},
+                 {&height, 0, 10, 3264}, {&height, 0, 10, 87},  {&height, 0, -1, 2989},
+                 {&height, 0, 10, 3303}};
+    for (const auto& m : marks) {
+        EXPECT_EQ(m.tape->at(m.tickX, m.row), kWhite) << m.row;
+        EXPECT_NE(m.tape->at(m.tickX, m.row - 1), kWhite) << m.row;
+        EXPECT_NE(m.tape->at(m.tickX, m.row + 1), kWhite) << m.row;
+        if (m.boxX >= 0) {
+            // The label's box runs 4 rows above and below its tick.
+            EXPECT_EQ(m.tape->at(m.boxX, m.row - 4), m.tape->at(m.boxX, m.row + 4)) << m.row;
+            EXPECT_NE(m.tape->at(m.boxX, m.row - 5), m.tape->at(m.boxX, m.row - 4)) << m.row;
+        }
+    }
+    // 250.4 knots shows the same row as 250; the stripes begin past either end.
+    EXPECT_EQ(shownRow(250.4, 625, 3, pfd::kAirspeedTape, pfd::kAirspeedTapeMask), 495);
+    EXPECT_EQ(speed.at(25, 495), kWhite);
+    for (int row : {0, 41, 800, 838}) {
+        int yellow = 0;
+        for (int x = 0; x < speed.width(); ++x)
+            yellow += speed.at(x, row).r == 255 && speed.at(x, row).b == 0;
+        EXPECT_GT(yellow, 8) << row;
+    }
+    EXPECT_EQ(speed.at(0, 799), speed.at(0, 760)) << "the tape's face below 000";
+}
+
+TEST_F(PfdArt, DrumNumbersCentreOnTheRowsOfTheirValues) {
+    const Canvas& drum = picture(pfd::kDrum);
+    // Each number's digits span 5 rows about the row that shows its value;
+    // 00 at the top stands for 100, one row above 99.
+    std::set<int> inked;
+    for (int y = 0; y < drum.height(); ++y)
+        for (int x = 0; x < drum.width(); ++x)
+            if (drum.at(x, y) != kTransparent) inked.insert(y);
+    std::set<int> expected;
+    for (int v = 0; v <= 100; v += 10) {
+        const int row = v == 100 ? 11 : shownRow(v, 99, 0, pfd::kDrum, pfd::kDrumMask);
+        for (int y = row - 2; y <= row + 2; ++y)
+            expected.insert(y);
+    }
+    EXPECT_EQ(inked, expected);
+    EXPECT_EQ(shownRow(90, 99, 0, pfd::kDrum, pfd::kDrumMask), 19);
+    EXPECT_EQ(shownRow(0, 99, 0, pfd::kDrum, pfd::kDrumMask), 87);
+}
+
+TEST_F(PfdArt, LadderLinesMeetTheAircraftSymbolAtTheirPitch) {
+    const Canvas &texture = picture(pfd::kAttitude), &mask = picture(pfd::kAttitudeMask);
+    const Rgb symbol = mask.at(pfd::kAttitudeCentre.x, pfd::kAttitudeCentre.y);
+    EXPECT_EQ(symbol.g, 255);
+    // At rest the texture's row 128 lies on the centre's row; pitch p moves
+    // it down 1.6 p rows. The mark of each 5 degrees, at the middle column,
+    // must then lie on one of the symbol's bar rows.
+    const int middle = texture.width() / 2;
+    for (int pitch = -60; pitch <= 60; pitch += 5) {
+        if (pitch == 0) continue;
+        const double shift = pitch * pfd::kPixelsPerPitchDegree;
+        int hits = 0;
+        for (int y = 0; y < texture.height(); ++y) {
+            if (texture.at(middle, y) != kWhite) continue;
+            const double gaugeRow = pfd::kAttitudeCentre.y + (y - 128) + shift;
+            if (gaugeRow == pfd::kAttitudeCentre.y - 1 || gaugeRow == pfd::kAttitudeCentre.y) {
+                ++hits;
+                EXPECT_EQ(mask.at(pfd::kAttitudeCentre.x - 30, static_cast<int>(gaugeRow)), symbol)
+                    << pitch;
+            }
+        }
+        EXPECT_EQ(hits, 1) << "pitch " << pitch;
+    }
+    // The horizon: two white rows either side of the middle, sky above, ground below.
+    EXPECT_EQ(texture.at(0, 127), kWhite);
+    EXPECT_EQ(texture.at(0, 128), kWhite);
+    EXPECT_GT(texture.at(0, 126).b, 150);
+    EXPECT_GT(texture.at(0, 129).g, texture.at(0, 129).b);
+}
+
+TEST_F(PfdArt, AttitudeMaskWindowAndBankScale) {
+    const Canvas& mask = picture(pfd::kAttitudeMask);
+    const auto w = pfd::kAttitudeWindow;
+    const Rgb patch{1, 0, 4};
+    const struct {
+        int x, y;
+        Rgb colour;
+    } points[] = {
+        {w.x, 60, kMaskWindow},
+        {w.x - 1, 60, kTransparent},
+        {w.x + w.w - 1, 60, kMaskWindow},
+        {w.x + w.w, 60, kTransparent},
+        {60, w.y, kMaskWindow},
+        {60, w.y - 1, kTransparent},
+        {86, w.y + w.h - 1, kMaskWindow},
+        {86, w.y + w.h, kTransparent},
+        {w.x, w.y, patch},
+        {w.x + w.w - 1, w.y, patch},
+        {w.x, w.y + w.h - 1, kTransparent},
+        {w.x + w.w - 1, w.y + w.h - 1, kTransparent},
+    };
+    for (const auto& p : points)
+        EXPECT_EQ(mask.at(p.x, p.y), p.colour) << p.x << "," << p.y;
+
+    // Every tick on the direction in which the bank pointer's table points,
+    // seen from its pivot (89, 98); the fixed yellow index on zero.
+    const struct {
+        int x, y;
+        double bank;
+    } table[] = {{88, 45, 0},   {98, 45, 10},  {109, 48, 20}, {118, 51, 30}, {129, 60, 60},
+                 {79, 45, -10}, {68, 47, -20}, {58, 52, -30}, {47, 60, -60}};
+    // Between 57.5 and 59.5 pixels out, beyond the arc, white stands only
+    // within 2 degrees of a nonzero bank's direction, and each has some.
+    auto direction = [](double dx, double dy) {
+        return std::atan2(dx, -dy) * 180.0 / std::numbers::pi;
+    };
+    std::map<double, int> ticks;
+    for (int y = 0; y < 98; ++y)
+        for (int x = 0; x < mask.width(); ++x) {
+            const double dx = x + 0.5 - 89.0, dy = y + 0.5 - 98.0, r = std::hypot(dx, dy);
+            if (r < 57.5 || r > 59.5) continue;
+            const Rgb at = mask.at(x, y);
+            const bool yellow = at.r == 255 && at.g > 150 && at.b == 0;
+            if (at != kWhite && !yellow) continue;
+            bool near = false;
+            for (const auto& t : table)
+                if (std::fabs(direction(dx, dy) - direction(t.x - 89.0, t.y - 98.0)) < 2.0) {
+                    near = true;
+                    EXPECT_EQ(at == kWhite, t.bank != 0) << x << "," << y;
+                    ++ticks[t.bank];
+                }
+            EXPECT_TRUE(near) << x << "," << y;
+        }
+    for (const auto& t : table)
+        EXPECT_GT(ticks[t.bank], 0) << t.bank;
+    // The pointer's triangle: tip in the last column, rows mirrored about
+    // the pivot's row boundary (row 6), nothing left of column 58.
+    const Canvas& pointer = picture(pfd::kBankPointer);
+    EXPECT_NE(pointer.at(63, 5), kTransparent);
+    EXPECT_NE(pointer.at(63, 6), kTransparent);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 64; ++x) {
+            if (x < 58) {
+                EXPECT_EQ(pointer.at(x, y), kTransparent);
+            }
+            if (y >= 2) {
+                EXPECT_EQ(pointer.at(x, y), pointer.at(x, 11 - y)) << x << "," << y;
+            }
+        }
+}
+
+TEST_F(PfdArt, DotScalesAndDiamondsShareTheirCentreLines) {
+    const Canvas &dots = picture(pfd::kHorizontalDotScale),
+                 &upright = picture(pfd::kVerticalDotScale);
+    const int mid = 37;
+    for (int y = 0; y < 7; ++y)
+        EXPECT_NE(dots.at(mid, y), kTransparent);
+    for (int offset : {-34, -17, 17, 34}) {
+        EXPECT_NE(dots.at(mid + offset, 0), kTransparent) << offset;
+        EXPECT_EQ(dots.at(mid + offset, 3), kTransparent) << offset; // a ring, not a dot
+    }
+    for (int y = 0; y < 75; ++y)
+        for (int x = 0; x < 7; ++x)
+            EXPECT_EQ(upright.at(x, y), dots.at(y, x));
+    // The diamonds' widest row and column pass through their middles.
+    const Canvas &tall = picture(pfd::kHorizontalDiamond), &wide = picture(pfd::kVerticalDiamond);
+    for (int x = 0; x < 7; ++x)
+        EXPECT_NE(tall.at(x, 5), kTransparent) << x;
+    for (int y = 0; y < 7; ++y)
+        EXPECT_NE(wide.at(5, y), kTransparent) << y;
 }
 
 } // namespace

@@ -67,11 +67,21 @@ TEST(Canvas, PrimitivesClipAtEveryBorderWithoutWrappingIntoOtherRows) {
         {"text starting above and left of the canvas",
          [](Canvas& c) { drawText(c, -2, -10, "L", kInk, 2); },
          {".....", ".....", "#####", "#####"}},
+        {"small digits off the top and the left",
+         [](Canvas& c) { drawSmallText(c, -2, -3, "4", kInk); },
+         {"#....", "#....", ".....", "....."}},
+        {"ring about the corner, right half",
+         [](Canvas& c) { c.fillRing(0.0, 4.0, 1.0, 3.0, 0.0, 180.0, kInk); },
+         {".....", "##...", "###..", ".##.."}},
         {"shapes far outside",
          [](Canvas& c) {
              c.fillCircle(-1e6, 2.0, 10.0, kInk);
              c.fillPolygon({{1e12, 0.0}, {1e12, 1.0}, {0.0, 1e12}}, kInk);
              c.fillCircle(std::nan(""), 1.0, 3.0, kInk);
+             c.fillRing(2.0, 2.0, 0.0, 1e300, -180.0, 180.0, kInk);
+             c.fillRing(2.0, 2.0, 0.0, 5.0, 0.0, std::nan(""), kInk);
+             drawSmallText(c, 2147483647, 2147483647, "88", kInk);
+             drawSmallText(c, -2147483647, -2147483647, "88", kInk);
          },
          {".....", ".....", ".....", "....."}},
     };
@@ -149,6 +159,38 @@ TEST(Canvas, CircleIsSymmetricAboutItsCentre) {
         }
     EXPECT_EQ(mask(c)[5], ".#########.");
     EXPECT_EQ(mask(c)[1], "....###....");
+}
+
+TEST(Canvas, RingTakesItsDirectionsClockwiseFromStraightUp) {
+    // A ring of radius 3 to 5 about the middle of an 11x11 canvas, cut to one
+    // quarter at a time: each lands in its own corner of the canvas.
+    const struct {
+        double from, to;
+        int x, y; // a pixel of the band inside the range
+    } quarters[] = {{0, 90, 8, 2}, {90, 180, 8, 8}, {-180, -90, 2, 8}, {-90, 0, 2, 2}};
+    for (const auto& q : quarters) {
+        Canvas c(11, 11);
+        c.fillRing(5.5, 5.5, 3.0, 5.0, q.from, q.to, kInk);
+        EXPECT_EQ(c.at(q.x, q.y), kInk) << q.from;
+        EXPECT_EQ(c.at(10 - q.x, q.y), kTransparent) << q.from;
+        EXPECT_EQ(c.at(q.x, 10 - q.y), kTransparent) << q.from;
+        EXPECT_EQ(c.at(5, 5), kTransparent) << "inside the inner radius";
+    }
+    // Radii: a centre exactly at the inner radius is in, at the outer one out.
+    Canvas band(11, 11);
+    band.fillRing(5.5, 5.5, 2.0, 4.0, -180.0, 180.0, kInk);
+    EXPECT_EQ(mask(band)[5], "..##...##.."); // 4 and 2 pixels out from the centre pixel
+    EXPECT_EQ(mask(band)[1], "...........");
+    // A one-direction band is the column straight up (the centre has no
+    // direction of its own); a reversed range draws nothing.
+    Canvas up(11, 11), none(11, 11);
+    up.fillRing(5.5, 5.5, 0.0, 5.0, 0.0, 0.0, kInk);
+    none.fillRing(5.5, 5.5, 0.0, 5.0, 10.0, -10.0, kInk);
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 11; ++x) {
+            EXPECT_EQ(up.at(x, y) == kInk, x == 5 && y >= 1 && y <= 4) << x << "," << y;
+            EXPECT_EQ(none.at(x, y), kTransparent);
+        }
 }
 
 TEST(Canvas, GlowRunsFromEdgeColourToMiddleColourInBands) {

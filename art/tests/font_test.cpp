@@ -73,5 +73,43 @@ TEST(Font, SmallLettersDrawAsCapitalsAndUnknownCharactersAsBlanks) {
     EXPECT_FALSE(testing::samePixels(upper, spaced));
 }
 
+TEST(SmallFont, DigitsAtTheirMeasuredPlaceAndOthersBlank) {
+    const struct {
+        const char* text;
+        int width;
+    } widths[] = {{"", 0}, {"8", 3}, {"88", 7}, {"-05", 11}, {"1 2", 11}};
+    for (const auto& c : widths)
+        EXPECT_EQ(smallTextWidth(c.text), c.width) << '"' << c.text << '"';
+
+    // "80" fills its box from the first to the last row and column; the "x"
+    // and space leave blank cells of the same advance.
+    Canvas c(16, 8), blanks(16, 8);
+    drawSmallText(c, 2, 1, "80", kInk);
+    const Box box = inked(c);
+    EXPECT_EQ(box.left, 2);
+    EXPECT_EQ(box.top, 1);
+    EXPECT_EQ(box.right - box.left, smallTextWidth("80"));
+    EXPECT_EQ(box.bottom - box.top, kSmallGlyphHeight);
+    drawSmallText(blanks, 2, 1, "x 0", kInk);
+    EXPECT_EQ(inked(blanks).left, 2 + 2 * 4);
+
+    // Digits that differ by one stroke stay apart: 8 and 0, 6 and 5, 9 and 3.
+    const char* eight[] = {"###", "#.#", "###", "#.#", "###"};
+    const char* minus[] = {"...", "...", "###", "...", "..."};
+    Canvas glyphs(7, 5);
+    drawSmallText(glyphs, 0, 0, "8-", kInk);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(glyphs.at(x, y) == kInk, eight[y][x] == '#') << x << "," << y;
+            EXPECT_EQ(glyphs.at(4 + x, y) == kInk, minus[y][x] == '#') << x << "," << y;
+        }
+    for (const auto& [a, b] : {std::pair{"8", "0"}, {"6", "5"}, {"9", "3"}, {"1", "7"}}) {
+        Canvas ca(3, 5), cb(3, 5);
+        drawSmallText(ca, 0, 0, a, kInk);
+        drawSmallText(cb, 0, 0, b, kInk);
+        EXPECT_FALSE(testing::samePixels(ca, cb)) << a << " " << b;
+    }
+}
+
 } // namespace
 } // namespace k729::art

@@ -95,14 +95,14 @@ double tasReadout(StringElement& readout) {
 
 // --- The readouts -----------------------------------------------------------
 
-double groundSpeedKnots(const StringElement& element) {
+double groundSpeedKnots(StringElement& element) {
     return static_cast<double>(
         toSingle(single<0>(element) * kKilometresPerHourPerMs * kKnotsPerKilometreHour));
 }
 
 // Four BCD digits in the low 16 bits of an integer value, the leading "1"
 // left out (113.45 is 0x1345); a digit above 9 prints as two.
-double frequency(const StringElement& element) {
+double frequency(StringElement& element) {
     const auto v = static_cast<std::uint32_t>(integerValue(element.sourceVars[0]));
     const auto digit = [v](int shift) { return static_cast<int>((v >> shift) & 15); };
     char text[16]; // the longest text is 10 characters

@@ -326,5 +326,201 @@ TEST_F(GaugeTest, ArrowsSendTheirEventOnlyInsideTheirBoxes) {
     }
 }
 
+// --- The primary flight display's records, as the host reads them ----------
+// (Its rules are the probe cases'.)
+
+// An element's source tokens and numbers (scales, or ranges as min, max per
+// axis), in record order.
+struct Axes {
+    std::vector<VarToken> tokens;
+    std::vector<double> numbers;
+    bool operator==(const Axes&) const = default;
+};
+Axes axesOf(const Element& element) {
+    switch (element.kind) {
+    case ElementKind::Needle:
+        return {{as<Needle>(element).sourceVar.token}, {}};
+    case ElementKind::Icon:
+        return {{as<Icon>(element).sourceVar.token}, {}};
+    case ElementKind::Slider: {
+        const Slider& s = as<Slider>(element);
+        return {{s.sourceVarX.token, s.sourceVarY.token}, {s.scaleX, s.scaleY}};
+    }
+    case ElementKind::MovingImage: {
+        const MovingImage& m = as<MovingImage>(element);
+        return {{m.sourceVarX.token, m.sourceVarY.token}, {m.minX, m.maxX, m.minY, m.maxY}};
+    }
+    case ElementKind::Sprite: {
+        const Sprite& s = as<Sprite>(element);
+        return {{s.sourceVarX.token, s.sourceVarY.token, s.sourceVarRot.token},
+                {s.scaleX, s.scaleY, s.scaleRot}};
+    }
+    case ElementKind::StringElement: {
+        const StringElement& t = as<StringElement>(element);
+        return {{t.sourceVars[0].token, t.sourceVars[1].token, t.sourceVars[2].token}, {}};
+    }
+    default:
+        return {};
+    }
+}
+
+TEST_F(GaugeTest, DisplayChainReadsLikeItsTable) {
+    using K = ElementKind;
+    struct Row {
+        K kind;
+        std::int32_t bitmap;
+        Point position, centre;
+        Axes axes;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {K::StaticImage,   256,   {0, 0},     {0, 0},   {}},
+        {K::Sprite,        5632,  {0, 0},     {87, 96}, {{0, 78, 80}, {0.0, 1.6, -1.0}}},
+        {K::Needle,        4608,  {89, 98},   {10, 6},  {{80}, {}}},
+        {K::MovingImage,   8192,  {5, 46},    {0, 0},   {{0, 61}, {0.0, 0.0, 625.0, 3.0}}},
+        {K::MovingImage,   6144,  {143, 47},  {0, 0},   {{0, 74}, {0.0, 0.0, 41000.0, -600.0}}},
+        {K::Icon,          9216,  {148, 87},  {0, 0},   {{0}, {}}},
+        {K::StringElement, -1,    {148, 88},  {0, 0},   {{74, 0, 0}, {}}},
+        {K::Icon,          10240, {165, 82},  {0, 0},   {{0}, {}}},
+        {K::MovingImage,   8704,  {166, 83},  {0, 0},   {{0, 74}, {0.0, 0.0, 99.0, 0.0}}},
+        {K::Icon,          5120,  {50, 151},  {0, 0},   {{0}, {}}},
+        {K::Slider,        5376,  {84, 150},  {0, 0},   {{40, 0}, {0.248148148148148, 0.0}}},
+        {K::Icon,          12288, {136, 58},  {0, 0},   {{0}, {}}},
+        {K::Slider,        12544, {134, 92},  {0, 0},   {{0, 41}, {0.0, 0.285714285714286}}},
+        {K::Slider,        14592, {86, 70},   {0, 0},   {{794, 0}, {0.0, 0.0}}},
+        {K::Slider,        16384, {62, 95},   {0, 0},   {{0, 793}, {0.0, 0.0}}},
+        {K::StringElement, -1,    {7, 5},     {0, 0},   {{116, 0, 0}, {}}},
+        {K::StringElement, -1,    {145, 5},   {0, 0},   {{109, 0, 0}, {}}},
+        {K::StringElement, -1,    {70, 5},    {0, 0},   {{106, 0, 0}, {}}},
+        {K::StringElement, -1,    {70, 5},    {0, 0},   {{105, 0, 0}, {}}},
+        {K::StringElement, -1,    {70, 5},    {0, 0},   {{112, 0, 0}, {}}},
+        {K::StringElement, -1,    {120, 5},   {0, 0},   {{108, 0, 0}, {}}},
+        {K::StringElement, -1,    {85, 17},   {0, 0},   {{792, 0, 0}, {}}},
+        {K::StringElement, -1,    {30, 5},    {0, 0},   {{115, 0, 0}, {}}},
+        {K::StringElement, -1,    {30, 18},   {0, 0},   {{117, 0, 0}, {}}},
+        {K::StringElement, -1,    {70, 5},    {0, 0},   {{112, 0, 0}, {}}},
+        {K::StringElement, -1,    {95, 5},    {0, 0},   {{850, 0, 0}, {}}},
+        {K::StringElement, -1,    {138, 18},  {0, 0},   {{120, 0, 0}, {}}},
+        {K::StringElement, -1,    {7, 18},    {0, 0},   {{0, 0, 0}, {}}},
+        {K::StringElement, -1,    {134, 158}, {0, 0},   {{614, 0, 0}, {}}},
+        {K::StringElement, -1,    {136, 148}, {0, 0},   {{75, 0, 0}, {}}},
+        {K::StringElement, -1,    {3, 146},   {0, 0},   {{61, 0, 0}, {}}},
+    };
+    // clang-format on
+    open("QT_K729_PFD");
+    session->frame();
+    const auto& elements = session->elements();
+    ASSERT_EQ(elements.size(), std::size(rows));
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const Element& e = *elements[i].element;
+        const Row& row = rows[i];
+        SCOPED_TRACE("element " + std::to_string(i + 1));
+        EXPECT_EQ(elements[i].depth, static_cast<int>(i)) << "a single chain";
+        EXPECT_EQ(e.kind, row.kind);
+        EXPECT_EQ(e.bitmapId, row.bitmap);
+        EXPECT_EQ(std::pair(e.position.x, e.position.y), std::pair(row.position.x, row.position.y));
+        EXPECT_EQ(std::pair(e.centre.x, e.centre.y), std::pair(row.centre.x, row.centre.y));
+        EXPECT_EQ(axesOf(e), row.axes);
+    }
+    EXPECT_EQ(elements.back().element->children, nullptr);
+    const Sprite& attitude = as<Sprite>(*elements[1].element);
+    EXPECT_EQ(attitude.textureScale.x, 1.0f);
+    EXPECT_EQ(attitude.textureScale.y, 1.0f);
+    for (std::size_t i : {5, 7, 9, 11}) {
+        EXPECT_EQ(as<Icon>(*elements[i].element).switchMode, 3u);
+        EXPECT_EQ(as<Icon>(*elements[i].element).imageCount, 2u);
+    }
+    EXPECT_EQ(session->gaugeName(), "QT_K729_PFD");
+    EXPECT_EQ(session->tooltip(), "Multi function display");
+    EXPECT_TRUE(session->errors().empty());
+    EXPECT_TRUE(host.problems().empty());
+}
+
+TEST_F(GaugeTest, DisplayBankPointerKeepsItsTableUnsorted) {
+    open("QT_K729_PFD");
+    session->frame();
+    const Needle& pointer = as<Needle>(*session->elements()[2].element);
+    struct Point3 {
+        std::int32_t x, y;
+        double value;
+        bool operator==(const Point3&) const = default;
+    };
+    const std::vector<Point3> expected = {{88, 45, 0.0},   {98, 45, 10.0},  {109, 48, 20.0},
+                                          {118, 51, 30.0}, {129, 60, 60.0}, {79, 45, -10.0},
+                                          {68, 47, -20.0}, {58, 52, -30.0}, {47, 60, -60.0}};
+    ASSERT_EQ(pointer.pointCount, expected.size());
+    std::vector<Point3> table;
+    for (std::uint32_t i = 0; i < pointer.pointCount; ++i) {
+        const NonlinearityPoint& p = pointer.nonlinearity[i];
+        table.push_back({p.x, p.y, p.value});
+        EXPECT_EQ(p.hostColumn, 0.0);
+    }
+    EXPECT_EQ(table, expected);
+}
+
+TEST_F(GaugeTest, DisplayTextsLookLikeTheirTable) {
+    struct Look {
+        std::size_t element;
+        Extent box;
+        std::uint32_t fore;
+        const char* font;
+        std::uint32_t weight;
+    };
+    constexpr std::uint32_t green = 0x00FF80, white = 0xFFFFFF;
+    const char* times = "Times New Roman";
+    // clang-format off
+    const Look looks[] = {
+        {6, {43, 16}, white, "Courier New", 500},
+        {15, {184, 16}, green, times, 400}, {16, {46, 16}, green, times, 400},
+        {17, {121, 16}, green, times, 400}, {18, {121, 16}, green, times, 400},
+        {19, {121, 16}, green, times, 400}, {20, {71, 16}, green, times, 400},
+        {21, {106, 16}, green, times, 400}, {22, {161, 16}, green, times, 400},
+        {23, {161, 16}, green, times, 400}, {24, {121, 16}, green, times, 400},
+        {25, {96, 16}, green, times, 400},  {26, {53, 16}, green, times, 400},
+        {27, {184, 16}, green, times, 400}, {28, {57, 14}, green, times, 500},
+        {29, {55, 14}, green, times, 400},  {30, {188, 15}, green, times, 400},
+    };
+    // clang-format on
+    open("QT_K729_PFD");
+    session->frame();
+    for (const Look& look : looks) {
+        const StringElement& text = as<StringElement>(*session->elements()[look.element].element);
+        SCOPED_TRACE("element " + std::to_string(look.element + 1));
+        EXPECT_EQ(std::pair(text.boxSize.w, text.boxSize.h), std::pair(look.box.w, look.box.h));
+        EXPECT_EQ(text.foreColour, look.fore);
+        EXPECT_EQ(text.backColour, 0u);
+        EXPECT_EQ(text.hiliteColour, 0u);
+        EXPECT_STREQ(text.fontName, look.font);
+        EXPECT_EQ(text.fontWeight, look.weight);
+        EXPECT_EQ(text.fontCharset, kTextCharset);
+        EXPECT_EQ(text.textOptions, kTextOptions);
+    }
+}
+
+TEST_F(GaugeTest, DisplayDrumBackingAloneStaysUnlit) {
+    open("QT_K729_PFD");
+    for (int frame = 0; frame < 3; ++frame) {
+        session->frame();
+        const auto& elements = session->elements();
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            const std::uint32_t expected = i == 0 || i == 7 ? 0x83u : 0x87u;
+            EXPECT_EQ(elements[i].element->drawFlags & ~HiddenFlag, expected) << i + 1;
+        }
+    }
+}
+
+TEST_F(GaugeTest, DisplayHiddenTextIsStillWritten) {
+    open("QT_K729_PFD");
+    host.variables().set(116, StoredValue::ofNumber(250));
+    host.variables().set(117, StoredValue::ofNumber(1));
+    session->frame();
+    const ElementState& topLeft = session->elements()[15];
+    EXPECT_NE(topLeft.element->drawFlags & HiddenFlag, 0u);
+    EXPECT_EQ(std::get<TextResult>(topLeft.result).text, "250");
+    host.variables().set(117, StoredValue::ofNumber(0));
+    session->frame();
+    EXPECT_EQ(topLeft.element->drawFlags & HiddenFlag, 0u);
+}
+
 } // namespace
 } // namespace k729::host

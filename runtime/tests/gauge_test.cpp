@@ -39,7 +39,34 @@ constinit auto tree = makeGauge(kHeader,
     under<1>(image(24)));                                                                                  // 4
 // clang-format on
 
+double tilted(Sprite& sprite) {
+    return sprite.sourceVarRot.value + 1;
+}
+// Hides its element at exactly 1, and prints the value doubled.
+double hiddenAtOne(StringElement& element) {
+    const double value = element.sourceVars[0].value;
+    setHidden(element.base, value == 1.0);
+    return 2 * value;
+}
+
+// Stored out of order on purpose: a row keeps the table as it is.
+constexpr NonlinearityPoint kDial[] = {{10, 0, 0.0, 0.0}, {20, 10, 90.0, 0.0}, {0, 10, -90.0, 0.0}};
+
+// clang-format off
+constinit auto moving = makeGauge(kHeader,
+    image(30),                                                                                 // root
+    sprite(31, {1, 2}, {87, 96}, {}, {.source = 78, .scale = 1.6, .callback = bright<ownY<Sprite>>},
+           {.source = 80, .scale = -1.0, .callback = bright<tilted>}),                          // sprite
+    needle(33, {89, 98}, {10, 6}, 80, kDial, keepFlags<ownValue<Needle>>),                     // needle
+    movingImage(34, {5, 46}, {}, {.source = 61, .min = 625.0, .max = 3.0,
+                                  .callback = bright<ownY<MovingImage>>}),                     // tape
+    slider(36, {84, 150}, {.source = 40, .scale = 0.25, .callback = bright<ownX<Slider>>}, {}), // slider
+    text({3, 4}, {40, 19}, kLook, {9}, "X%4.1f", hiddenAtOne));                                // readout
+// clang-format on
+
 // A row takes only a callback of its own kind.
+static_assert(!std::is_convertible_v<decltype(bright<ownX<Slider>>), Callback<MovingImage>>);
+static_assert(!std::is_convertible_v<decltype(bright<tilted>), Callback<Needle>>);
 static_assert(std::is_convertible_v<decltype(bright<doubled>), Callback<Icon>>);
 static_assert(!std::is_convertible_v<decltype(bright<halved>), Callback<Icon>>);
 
@@ -126,6 +153,114 @@ TEST(Gauge, TextRowPrintsItsRuleThroughItsFormat) {
     }
     label.text = nullptr;
     label.textSize = 0;
+}
+
+// The chain of `moving`, root first.
+std::vector<Element*> movingChain() {
+    std::vector<Element*> chain;
+    for (Element* element = *moving.header.rootCell; element;
+         element = element->children ? element->children[0] : nullptr)
+        chain.push_back(element);
+    return chain;
+}
+
+TEST(Gauge, MovingRowsCarryTheirKindAxesAndTables) {
+    const std::vector<Element*> chain = movingChain();
+    ASSERT_EQ(chain.size(), 6u);
+    const std::vector<ElementKind> kinds = {ElementKind::StaticImage, ElementKind::Sprite,
+                                            ElementKind::Needle,      ElementKind::MovingImage,
+                                            ElementKind::Slider,      ElementKind::StringElement};
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        EXPECT_EQ(chain[i]->kind, kinds[i]) << i;
+        EXPECT_EQ(chain[i]->drawFlags, kDeclaredDrawFlags) << i;
+        EXPECT_EQ(chain[i]->gauge, &moving.header) << i;
+    }
+
+    const Sprite& sprite = as<Sprite>(*chain[1]);
+    EXPECT_EQ(sprite.base.position.x, 1);
+    EXPECT_EQ(sprite.base.centre.y, 96);
+    EXPECT_EQ(sprite.sourceVarX.token, 0u);
+    EXPECT_EQ(sprite.scaleX, 0.0);
+    EXPECT_EQ(sprite.callbackX, nullptr);
+    EXPECT_EQ(sprite.sourceVarY.token, 78u);
+    EXPECT_EQ(sprite.scaleY, 1.6);
+    EXPECT_EQ(sprite.sourceVarRot.token, 80u);
+    EXPECT_EQ(sprite.scaleRot, -1.0);
+    EXPECT_EQ(sprite.textureScale.x, 1.0f);
+    EXPECT_EQ(sprite.textureScale.y, 1.0f);
+
+    const Needle& needle = as<Needle>(*chain[2]);
+    EXPECT_EQ(needle.base.centre.x, 10);
+    EXPECT_EQ(needle.sourceVar.token, 80u);
+    EXPECT_EQ(needle.nonlinearity, kDial);
+    EXPECT_EQ(needle.pointCount, 3u);
+    EXPECT_EQ(needle.nonlinearity[2].value, -90.0);
+
+    const MovingImage& tape = as<MovingImage>(*chain[3]);
+    EXPECT_EQ(tape.sourceVarX.token, 0u);
+    EXPECT_EQ(tape.minX, 0.0);
+    EXPECT_EQ(tape.maxX, 0.0);
+    EXPECT_EQ(tape.sourceVarY.token, 61u);
+    EXPECT_EQ(tape.minY, 625.0);
+    EXPECT_EQ(tape.maxY, 3.0);
+    EXPECT_EQ(tape.callbackX, nullptr);
+
+    const Slider& slider = as<Slider>(*chain[4]);
+    EXPECT_EQ(slider.sourceVarX.token, 40u);
+    EXPECT_EQ(slider.scaleX, 0.25);
+    EXPECT_EQ(slider.sourceVarY.token, 0u);
+    EXPECT_EQ(slider.callbackY, nullptr);
+}
+
+TEST(Gauge, MovingRowsCallTheirOwnAxesBrightUnlessTheRowSaysOtherwise) {
+    const std::vector<Element*> chain = movingChain();
+    ASSERT_EQ(chain.size(), 6u);
+    for (Element* element : chain)
+        element->drawFlags = kDeclaredDrawFlags;
+    Sprite& sprite = as<Sprite>(*chain[1]);
+    sprite.sourceVarY.value = 12;
+    sprite.sourceVarRot.value = 30;
+    EXPECT_EQ(sprite.callbackY(chain[1]), 12.0);
+    EXPECT_EQ(sprite.callbackRot(chain[1]), 31.0);
+    EXPECT_EQ(chain[1]->drawFlags, kDeclaredDrawFlags | BrightFlag);
+
+    Needle& needle = as<Needle>(*chain[2]);
+    needle.sourceVar.value = -45;
+    EXPECT_EQ(needle.callback(chain[2]), -45.0);
+    EXPECT_EQ(chain[2]->drawFlags, kDeclaredDrawFlags); // keepFlags
+
+    MovingImage& tape = as<MovingImage>(*chain[3]);
+    tape.sourceVarY.value = 250;
+    EXPECT_EQ(tape.callbackY(chain[3]), 250.0);
+    Slider& slider = as<Slider>(*chain[4]);
+    slider.sourceVarX.value = -7;
+    EXPECT_EQ(slider.callbackX(chain[4]), -7.0);
+    for (Element* element : {chain[3], chain[4]})
+        EXPECT_EQ(element->drawFlags, kDeclaredDrawFlags | BrightFlag);
+}
+
+TEST(Gauge, TextRuleHidesItsElementAndTheTextIsWrittenEitherWay) {
+    Element& base = *movingChain().back();
+    StringElement& readout = as<StringElement>(base);
+    char buffer[16];
+    readout.text = buffer;
+    readout.textSize = sizeof buffer;
+    struct Case {
+        double value;
+        bool hidden;
+        const char* shown;
+    };
+    // HiddenFlag follows the rule from frame to frame, in both directions.
+    for (const Case& c : {Case{1.0, true, "X 2.0"}, Case{1.0, true, "X 2.0"},
+                          Case{0.5, false, "X 1.0"}, Case{1.0, true, "X 2.0"}}) {
+        readout.sourceVars[0].value = c.value;
+        EXPECT_EQ(readout.callback(&base), 0.0);
+        EXPECT_EQ((base.drawFlags & HiddenFlag) != 0, c.hidden) << c.value;
+        EXPECT_EQ(base.drawFlags & ~HiddenFlag, kDeclaredDrawFlags | BrightFlag);
+        EXPECT_STREQ(buffer, c.shown);
+    }
+    readout.text = nullptr;
+    readout.textSize = 0;
 }
 
 TEST(RefreshList, ReadsByNameInListOrder) {

@@ -5,6 +5,7 @@
 #include "hsi/hsi.h"
 #include "lights/lights.h"
 #include "nd_data/nd_data.h"
+#include "pfd/pfd_bitmaps.h"
 #include "standby_attitude/standby.h"
 
 namespace k729::checks {
@@ -56,6 +57,18 @@ const std::vector<ExpectedModule>& expectedModules() {
                        {{static_cast<std::uint32_t>(nd_data::kBackground), nd_data::kSize.w,
                          nd_data::kSize.h}},
                        {"user32.dll"}});
+        {
+            namespace p = pfd;
+            std::vector<ExpectedBitmap> bitmaps;
+            for (const p::BitmapSpec& b :
+                 {p::kBackground, p::kBankPointer, p::kHorizontalDotScale, p::kHorizontalDiamond,
+                  p::kAttitude, p::kAttitudeMask, p::kAltitudeTape, p::kAltitudeTapeMask,
+                  p::kAirspeedTape, p::kAirspeedTapeMask, p::kDrum, p::kDrumMask, p::kAltitudeBox,
+                  p::kDrumBacking, p::kVerticalDotScale, p::kVerticalDiamond, p::kVerticalBar,
+                  p::kHorizontalBar})
+                bitmaps.push_back({static_cast<std::uint32_t>(b.id), b.size.w, b.size.h});
+            all.push_back({"QT_K729_PFD", bitmaps});
+        }
         return all;
     }();
     return modules;

@@ -46,6 +46,12 @@ public:
     // from `edge` outside the ellipse touching its sides to `middle` over the
     // inner half of that ellipse.
     void fillGlow(int x, int y, int w, int h, Rgb edge, Rgb middle, int bands);
+    // A band of a ring about (cx, cy), as a dial draws its scale: the pixels
+    // whose centres lie `inner` or more but less than `outer` from the centre,
+    // at a direction from `fromDegrees` to `toDegrees` inclusive, measured
+    // clockwise from straight up (-180 to 180; from > to: nothing).
+    void fillRing(double cx, double cy, double inner, double outer, double fromDegrees,
+                  double toDegrees, Rgb colour);
 
 private:
     int width_, height_;
@@ -76,6 +82,14 @@ void stamp(Canvas& canvas, const Canvas& picture, double x, double y, double deg
 int textWidth(std::string_view text, int scale = 1);
 inline constexpr int kGlyphHeight = 7;
 void drawText(Canvas& canvas, int x, int y, std::string_view text, Rgb colour, int scale = 1);
+
+// The small digit font for scales too tight for the pixel font: 0-9 and the
+// minus sign in 3x5 cells on a 4-pixel advance, at their own size only; any
+// other character draws as a blank cell. (x, y) is the top left of the first
+// cell; the width has no trailing gap.
+int smallTextWidth(std::string_view text);
+inline constexpr int kSmallGlyphHeight = 5;
+void drawSmallText(Canvas& canvas, int x, int y, std::string_view text, Rgb colour);
 
 // One bitmap of a module: its resource id and picture.
 struct Bitmap {

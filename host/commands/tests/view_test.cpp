@@ -288,6 +288,29 @@ TEST(InspectProgram, ListsTheRecordsOfABuiltGauge) {
     EXPECT_EQ(result.out.rfind("file: " + kGen2 + " (ELF ", 0), 0u) << result.out;
 }
 
+// The display's four icons declare two images but only ever show the first,
+// and the module carries only that one: inspect names exactly those four.
+TEST(InspectProgram, DisplayLacksOnlyTheSecondImagesOfItsIcons) {
+    const test::ProgramResult result = runGaugehost({"inspect", gaugePath("QT_K729_PFD")});
+    EXPECT_EQ(result.status, 1) << result.err;
+    for (const char* line : {"elements, in drawing order (31):\n",
+                             "source 80, callback yes, 9 nonlinearity points\n"
+                             "            (88, 45) at 0\n"
+                             "            (98, 45) at 10\n"
+                             "            (109, 48) at 20\n"
+                             "            (118, 51) at 30\n"
+                             "            (129, 60) at 60\n"
+                             "            (79, 45) at -10\n",
+                             "bitmap resources (18):\n",
+                             "missing bitmaps (4):\n"
+                             "  9217  image 1 of element 5 (Icon)\n"
+                             "  10241  image 1 of element 7 (Icon)\n"
+                             "  5121  image 1 of element 9 (Icon)\n"
+                             "  12289  image 1 of element 11 (Icon)\n",
+                             "tooltip: \"Multi function display\"\n"})
+        EXPECT_NE(result.out.find(line), std::string::npos) << line << "\nin:\n" << result.out;
+}
+
 TEST(InspectProgram, JsonCarriesEveryKindsFieldsAndTheMissingBitmaps) {
     const test::ProgramResult result = runGaugehost({"inspect", "--json", kFixture});
     EXPECT_EQ(result.status, 1) << "bitmaps are missing";

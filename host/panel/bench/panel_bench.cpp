@@ -75,6 +75,9 @@ struct Bench {
                                     {78u, 10.0},
                                     {80u, 30.0}})
             host.variables().set(token, host::StoredValue::ofNumber(value));
+        // The display's flight director and two modes up: its bars and annunciations show.
+        for (VarToken token : {792u, 108u, 115u})
+            host.variables().set(token, host::StoredValue::ofNumber(1.0));
         for (panel::PlacedGauge& g : gauges)
             if (g.session) {
                 g.session->frame();

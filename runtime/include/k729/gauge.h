@@ -9,6 +9,10 @@
 //       icon(4608, {0, 0}, 575, bright<lampValue>),                           // lamp
 //       text({2, 6}, {40, 19}, kLabelLook, {}, "GEN2%200.0f", single<0>));    // label
 //   static_assert(gauge.kCount == 3);
+//
+// The moving kinds name each driven axis as {source, scale or range, callback}:
+//
+//   slider(14592, {86, 70}, {.source = 794, .callback = bright<barX>}, {.callback = bright<barY>})
 //   ...
 //   K729_MODULE(k729::buttons::gauge);
 #pragma once
@@ -198,7 +202,8 @@ constexpr StringElement text(Point position, Extent box, const TextLook& look,
     return element;
 }
 
-// A text element that prints `rule`'s value through `format` (the common case).
+// A text element that prints `rule`'s value through `format`; the rule may
+// also show or hide the element (the common case).
 constexpr TextRow text(Point position, Extent box, const TextLook& look,
                        const VarToken (&sources)[3], TextFormat<double> format, TextRule rule) {
     return {.element = text(position, box, look, sources, Callback<StringElement>{textCallback}),

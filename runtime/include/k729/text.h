@@ -91,11 +91,13 @@ struct TextLook {
     std::uint32_t weight;
 };
 
-// The value a text element shows, read from its element.
-using TextRule = double (*)(const StringElement& element);
+// The value a text element prints, read from its element. A rule that shows
+// or hides its element does so here, through HiddenFlag, before the text is
+// written.
+using TextRule = double (*)(StringElement& element);
 
 // Source value `Index` narrowed to single precision.
-template <int Index> double single(const StringElement& element) {
+template <int Index> double single(StringElement& element) {
     return static_cast<double>(toSingle(element.sourceVars[Index].value));
 }
 

@@ -1,0 +1,35 @@
+// The display's refresh list as its service handler walks it.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fake_host.h"
+#include "k729/gauge.h"
+
+namespace {
+
+using k729::VarToken;
+
+void service(std::uint32_t code) {
+    k729::GaugeHeader* header = Linkage.gauges[0];
+    header->serviceHandler(header, code, 0);
+}
+
+TEST(DisplayRefresh, PreUpdateLooksUpItsThirteenTokensInOrder) {
+    fake_host::Calls& host = fake_host::install();
+    for (std::uint32_t code : {k729::PreInstall, k729::PreInitialise, k729::PreDraw})
+        service(code);
+    EXPECT_TRUE(host.lookups.empty()) << "only pre-update refreshes";
+    service(k729::PreUpdate);
+    const std::vector<VarToken> order = {78,  80,  614, 60, 117, 112, 792,
+                                         849, 329, 105, 49, 341, 832};
+    EXPECT_EQ(host.lookups, order);
+    service(k729::PreUpdate);
+    EXPECT_EQ(host.lookups.size(), 2 * order.size());
+    EXPECT_TRUE(host.registered.empty()) << "no named variables";
+    service(k729::PreKill);
+    EXPECT_TRUE(host.unregistered.empty());
+    fake_host::uninstall();
+}
+
+} // namespace
