@@ -210,19 +210,30 @@ std::string caseName(const testing::TestParamInfo<GoldenCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Instruments, GoldenPicture, testing::ValuesIn(readCases()), caseName);
 
-// Renders every case into the source folder and says what changed.
+// Whether two pictures have the same size and the same pixels.
+bool samePixels(cairo_surface_t* a, cairo_surface_t* b) {
+    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+    if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b))
+        return false;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (pixel(a, x, y) != pixel(b, x, y)) return false;
+    return true;
+}
+
+// Renders every case and says what changed. A picture whose pixels did not
+// change keeps its file: another PNG encoder's bytes are not a change.
 int update() {
-    const fs::path folder(K729_GOLDEN_DIR);
+    const fs::path folder(K729_GOLDEN_DIR), scratch(K729_GOLDEN_OUT);
+    fs::create_directories(scratch);
     std::set<std::string> named;
     int failed = 0;
     for (const GoldenCase& c : readCases()) {
         const fs::path target = folder / (c.name + ".png");
+        const fs::path fresh = scratch / (c.name + ".update.png");
         named.insert(target.filename().string());
-        std::string before;
-        if (std::ifstream in(target, std::ios::binary); in)
-            before.assign(std::istreambuf_iterator<char>(in), {});
         const k729::host::test::ProgramResult result =
-            k729::host::test::runGaugehost(renderArguments(c, target));
+            k729::host::test::runGaugehost(renderArguments(c, fresh));
         if (result.status != 0) {
             std::cerr << "golden: " << c.name << ": gaugehost render failed (status "
                       << result.status << "):\n"
@@ -230,13 +241,30 @@ int update() {
             ++failed;
             continue;
         }
-        std::ifstream in(target, std::ios::binary);
-        const std::string after(std::istreambuf_iterator<char>(in), {});
-        std::cout << "golden: " << target.string() << " "
-                  << (before.empty()    ? "new"
-                      : before == after ? "unchanged"
-                                        : "CHANGED")
-                  << '\n';
+        const bool existed = fs::exists(target);
+        Surface before = existed ? readPng(target) : Surface();
+        Surface after = readPng(fresh);
+        const char* said = existed ? "CHANGED" : "new";
+        if (before && after && samePixels(before.get(), after.get())) {
+            said = "unchanged";
+            fs::remove(fresh);
+        } else {
+            // Copied beside the target, then renamed over it: the build folder
+            // may lie on another file system, and a stopped update leaves
+            // every golden picture whole.
+            const fs::path staged = folder / ("." + c.name + ".png.tmp");
+            std::error_code error;
+            fs::copy_file(fresh, staged, fs::copy_options::overwrite_existing, error);
+            if (!error) fs::rename(staged, target, error);
+            fs::remove(staged);
+            fs::remove(fresh);
+            if (error) {
+                std::cerr << "golden: " << target.string() << ": " << error.message() << '\n';
+                ++failed;
+                continue;
+            }
+        }
+        std::cout << "golden: " << target.string() << " " << said << '\n';
     }
     for (const auto& entry : fs::directory_iterator(folder))
         if (entry.path().extension() == ".png" && !named.count(entry.path().filename().string()))
