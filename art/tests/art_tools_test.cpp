@@ -61,14 +61,14 @@ std::vector<Gauge> allGauges() {
                            {id(lights::kLamp), l.size},
                            {id(lights::kLamp + 1), l.size}}});
     Gauge hsi{K729_HSI_ART, hsi::kName, {}};
-    for (const hsi::BitmapSpec& b :
+    for (const BitmapSpec& b :
          {hsi::kBackground, hsi::kRose, hsi::kRoseMask, hsi::kCoursePointer, hsi::kPointerMask,
           hsi::kDeviationBar, hsi::kBarMask, hsi::kGreenPointer, hsi::kBluePointer,
           hsi::kHeadingMarker})
         hsi.bitmaps.emplace(id(b.id), b.size);
     gauges.push_back(hsi);
     Gauge standby{K729_STANDBY_ART, standby::kName, {}};
-    for (const standby::BitmapSpec& b :
+    for (const BitmapSpec& b :
          {standby::kBackground, standby::kOverlay, standby::kBankScale, standby::kSymbol,
           standby::kTape, standby::kTapeMask})
         standby.bitmaps.emplace(id(b.id), b.size);
@@ -86,7 +86,7 @@ std::vector<Gauge> allGauges() {
         {K729_ND_DATA_ART, nd_data::kGaugeName, {{id(nd_data::kBackground), nd_data::kSize}}});
     Gauge display{K729_PFD_ART, "QT_K729_PFD", {}};
     namespace p = pfd;
-    for (const p::BitmapSpec& b :
+    for (const BitmapSpec& b :
          {p::kBackground, p::kBankPointer, p::kHorizontalDotScale, p::kHorizontalDiamond,
           p::kAttitude, p::kAttitudeMask, p::kAltitudeTape, p::kAltitudeTapeMask, p::kAirspeedTape,
           p::kAirspeedTapeMask, p::kDrum, p::kDrumMask, p::kAltitudeBox, p::kDrumBacking,
@@ -351,13 +351,13 @@ protected:
         ArtTools::SetUp();
         pictures_ = draw(K729_PFD_ART, "QT_K729_PFD");
     }
-    const Canvas& picture(const pfd::BitmapSpec& spec) const {
+    const Canvas& picture(const BitmapSpec& spec) const {
         static const Canvas none(0, 0);
         auto it = pictures_.find(spec.id);
         return it == pictures_.end() ? none : it->second;
     }
-    static int shownRow(double value, double top, double bottom, const pfd::BitmapSpec& picture,
-                        const pfd::BitmapSpec& mask) {
+    static int shownRow(double value, double top, double bottom, const BitmapSpec& picture,
+                        const BitmapSpec& mask) {
         const double t = (value - top) / (bottom - top);
         return mask.size.h / 2 + static_cast<int>(std::round(t * (picture.size.h - mask.size.h)));
     }

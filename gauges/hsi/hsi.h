@@ -14,11 +14,6 @@ inline constexpr const char* kName = "QT_ORV_HSI";
 inline constexpr const char* kTooltip = "Navigation Display";
 
 // A sprite's mask is its bitmap + 1.
-struct BitmapSpec {
-    std::int32_t id;
-    Extent size;
-};
-
 // clang-format off
 inline constexpr BitmapSpec kBackground     = {8960, {298, 248}};  // face, heading window, labels, arrows
 inline constexpr BitmapSpec kRose           = {6144, {156, 156}};  // N at the top

@@ -21,7 +21,7 @@ using k729::art::Canvas;
 using k729::art::kMaskWindow;
 using k729::art::kTransparent;
 using k729::art::Rgb;
-using k729::pfd::BitmapSpec;
+using k729::BitmapSpec;
 namespace pfd = k729::pfd;
 
 constexpr Rgb kSky{24, 116, 214};

@@ -10,11 +10,6 @@
 namespace k729::pfd {
 
 // A moving image's or sprite's mask is its bitmap + 1.
-struct BitmapSpec {
-    std::int32_t id;
-    Extent size;
-};
-
 // clang-format off
 inline constexpr BitmapSpec kBackground         = {256,   {189, 166}};  // all black
 inline constexpr BitmapSpec kBankPointer        = {4608,  {64, 10}};    // yellow triangle, columns 58..63

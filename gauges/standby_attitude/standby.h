@@ -11,11 +11,6 @@ namespace k729::standby {
 inline constexpr const char* kName = "QT_K729_SbyAttitude";
 inline constexpr const char* kTooltip = "Standby Attitude";
 
-struct BitmapSpec {
-    std::int32_t id;
-    Extent size;
-};
-
 // clang-format off
 inline constexpr BitmapSpec kBackground = {256,  {120, 120}};  // bezel around a dark face
 inline constexpr BitmapSpec kOverlay    = {5120, {120, 120}};  // the bezel alone, over the tape

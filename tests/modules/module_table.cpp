@@ -60,7 +60,7 @@ const std::vector<ExpectedModule>& expectedModules() {
         {
             namespace p = pfd;
             std::vector<ExpectedBitmap> bitmaps;
-            for (const p::BitmapSpec& b :
+            for (const BitmapSpec& b :
                  {p::kBackground, p::kBankPointer, p::kHorizontalDotScale, p::kHorizontalDiamond,
                   p::kAttitude, p::kAttitudeMask, p::kAltitudeTape, p::kAltitudeTapeMask,
                   p::kAirspeedTape, p::kAirspeedTapeMask, p::kDrum, p::kDrumMask, p::kAltitudeBox,

@@ -40,6 +40,13 @@ struct Extent {
     std::int32_t w, h;
 };
 
+// A bitmap a gauge carries: its resource id and its size, for the module's
+// rows and the art tool that draws it.
+struct BitmapSpec {
+    std::int32_t id;
+    Extent size;
+};
+
 // The host's failure record; every list of this system is empty (one
 // terminating record).
 struct FailureRecord {
