@@ -47,7 +47,7 @@ constexpr std::uint32_t kMaxScriptWait = 100000;
 // The script of the hidden test hook: input given frame by frame as if by
 // the user, so that the window can be driven without anyone at it.
 struct ScriptLine {
-    enum class Kind { Wait, Click, Shot, WindowShot, Key, Set, Quit } kind = Kind::Quit;
+    enum class Kind { Wait, Click, Shot, WindowShot, Key, Set, Seek, Quit } kind = Kind::Quit;
     std::uint32_t frames = 0;
     std::int32_t x = 0, y = 0;
     std::string path;
@@ -82,6 +82,12 @@ ErrorOr<std::vector<ScriptLine>> parseScript(const std::string& source) {
             if (n.isError())
                 return bad("wait N: N frames, at most " + std::to_string(kMaxScriptWait));
             s.kind = ScriptLine::Kind::Wait;
+            s.frames = n.value();
+        } else if (verb == "seek") {
+            ErrorOr<std::uint32_t> n =
+                plan::parseUnsigned(a, static_cast<std::uint32_t>(panel::kMaxFrames));
+            if (n.isError()) return bad("seek FRAME: a scenario frame");
+            s.kind = ScriptLine::Kind::Seek;
             s.frames = n.value();
         } else if (verb == "click") {
             ErrorOr<std::int32_t> x = plan::parseSigned(a), y = plan::parseSigned(b);
@@ -453,6 +459,7 @@ int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
             }
             if (s.kind == ScriptLine::Kind::Key) window->pushKey(s.key);
             if (s.kind == ScriptLine::Kind::Set) model.edit(s.token, s.value);
+            if (s.kind == ScriptLine::Kind::Seek) model.seek(s.frames);
             if (s.kind == ScriptLine::Kind::Quit) quitScript = true;
         }
         if (waiting > 0) --waiting;
@@ -503,8 +510,13 @@ int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
         ImGui::Begin("Log", nullptr,
                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
                          ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoTitleBar);
-        for (const std::string& m : c.messages)
-            ImGui::TextColored({1, 0.8f, 0.3f, 1}, "%s", m.c_str());
+        for (std::size_t g = 0; g < gauges.size(); ++g)
+            if (!model.loadError(g).empty())
+                ImGui::TextColored({1, 0.4f, 0.4f, 1}, "%s", model.loadError(g).c_str());
+        // The last reloads and failures, newest last.
+        for (std::size_t m = c.messages.size() > 3 ? c.messages.size() - 3 : 0;
+             m < c.messages.size(); ++m)
+            ImGui::TextColored({1, 0.8f, 0.3f, 1}, "%s", c.messages[m].c_str());
         logControls(model, host);
         ImGui::End();
 
