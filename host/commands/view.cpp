@@ -177,7 +177,7 @@ void playbackControls(view::ViewModel& model) {
         model.seek(static_cast<std::size_t>(frame));
 }
 
-void variableControls(view::ViewModel& model, Controls& c) {
+void variableControls(view::ViewModel& model, const Host& host, Controls& c) {
     if (!ImGui::BeginTable("variables", 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit))
         return;
     ImGui::TableSetupColumn("token");
@@ -191,8 +191,9 @@ void variableControls(view::ViewModel& model, Controls& c) {
         ImGui::SetNextItemWidth(-1);
         const std::string shown = model.shownValue(info.token);
         const bool number = !shown.starts_with("int:") && !shown.starts_with("text:");
-        if (info.range && number) {
-            double v = std::stod(shown);
+        double v = host.variables().number(info.token);
+        // A value that is not finite has no place on a slider: it is typed.
+        if (info.range && number && std::isfinite(v)) {
             if (ImGui::SliderScalar("##v", ImGuiDataType_Double, &v, &info.range->low,
                                     &info.range->high, "%.3f"))
                 model.edit(info.token, StoredValue::ofNumber(v));
@@ -502,7 +503,7 @@ int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
             }
         }
         if (ImGui::CollapsingHeader("Variables", ImGuiTreeNodeFlags_DefaultOpen))
-            variableControls(model, c);
+            variableControls(model, host, c);
         ImGui::End();
         ImGui::SetNextWindowPos({0, static_cast<float>(panelH)});
         ImGui::SetNextWindowSize(

@@ -18,7 +18,7 @@ struct ViewWindow::State {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* panel = nullptr;
     int panelWidth = 0, panelHeight = 0;
-    bool sdl = false, imgui = false, platform = false, renderBackend = false;
+    bool imgui = false, platform = false, renderBackend = false;
     bool leftHeld = false;
     SDL_SystemCursor shown = SDL_SYSTEM_CURSOR_ARROW;
     SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};
@@ -32,7 +32,9 @@ struct ViewWindow::State {
             if (c) SDL_FreeCursor(c);
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
-        if (sdl) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // The video subsystem stays up until the process ends: quitting it
+        // unloads the X11 libraries SDL loaded, which strands what they keep
+        // in their globals (a leak to the sanitizer, of code no longer there).
     }
 };
 
@@ -55,7 +57,6 @@ ErrorOr<std::unique_ptr<ViewWindow>> ViewWindow::open(const std::string& title, 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return Error{std::string("no display to open the window on (") + SDL_GetError() +
                      "); run it under X11 or Wayland, or xvfb-run"};
-    s->sdl = true;
     s->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  width, height, 0);
     if (!s->window) return Error{std::string("cannot open the window: ") + SDL_GetError()};

@@ -149,8 +149,10 @@ int windowTest() {
     {
         Xvfb server(xvfb);
         if (server.display().empty()) return fail("Xvfb did not start");
-        status = run("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + server.display() + " " +
-                     gaugehost + " view " + kPanel + " --modules " + kBin + " --script " +
+        // Under the sanitizers, the system libraries' own leaks are not the window's.
+        status = run("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + server.display() +
+                     " LSAN_OPTIONS=suppressions=" + K729_VIEW_TEST_SUPPRESSIONS + " " + gaugehost +
+                     " view " + kPanel + " --modules " + kBin + " --script " +
                      (folder / "script").string());
     }
     if (status != 0) return fail("gaugehost view exited with " + std::to_string(status));
