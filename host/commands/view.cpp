@@ -47,7 +47,7 @@ constexpr std::uint32_t kMaxScriptWait = 100000;
 // The script of the hidden test hook: input given frame by frame as if by
 // the user, so that the window can be driven without anyone at it.
 struct ScriptLine {
-    enum class Kind { Wait, Click, Shot, WindowShot, Key, Set, Seek, Quit } kind = Kind::Quit;
+    enum class Kind { Wait, Click, Shot, WindowShot, Key, Set, Seek, Play, Quit } kind = Kind::Quit;
     std::uint32_t frames = 0;
     std::int32_t x = 0, y = 0;
     std::string path;
@@ -109,6 +109,8 @@ ErrorOr<std::vector<ScriptLine>> parseScript(const std::string& source) {
             s.kind = ScriptLine::Kind::Set;
             s.token = set.value().token;
             s.value = set.value().value;
+        } else if (verb == "play") {
+            s.kind = ScriptLine::Kind::Play;
         } else if (verb != "quit") {
             return bad("unknown script command \"" + verb + "\"");
         }
@@ -461,6 +463,7 @@ int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
             if (s.kind == ScriptLine::Kind::Key) window->pushKey(s.key);
             if (s.kind == ScriptLine::Kind::Set) model.edit(s.token, s.value);
             if (s.kind == ScriptLine::Kind::Seek) model.seek(s.frames);
+            if (s.kind == ScriptLine::Kind::Play) model.play();
             if (s.kind == ScriptLine::Kind::Quit) quitScript = true;
         }
         if (waiting > 0) --waiting;
