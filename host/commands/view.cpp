@@ -443,7 +443,8 @@ int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
             releaseNext = false;
         }
         bool quitScript = false;
-        while (waiting == 0 && scriptAt < script.size()) {
+        // The script begins once the window is on the screen, as a user would.
+        while (window->shown() && waiting == 0 && scriptAt < script.size()) {
             const ScriptLine& s = script[scriptAt++];
             if (s.kind == ScriptLine::Kind::Wait) {
                 waiting = s.frames;
@@ -466,7 +467,7 @@ int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
             if (s.kind == ScriptLine::Kind::Play) model.play();
             if (s.kind == ScriptLine::Kind::Quit) quitScript = true;
         }
-        if (waiting > 0) --waiting;
+        if (waiting > 0 && window->shown()) --waiting;
 
         if (frame % 15 == 0)
             for (std::size_t g : model.reloadChanged()) {

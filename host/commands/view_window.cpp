@@ -20,6 +20,7 @@ struct ViewWindow::State {
     int panelWidth = 0, panelHeight = 0;
     bool imgui = false, platform = false, renderBackend = false;
     bool leftHeld = false;
+    bool onScreen = false;
     SDL_SystemCursor shown = SDL_SYSTEM_CURSOR_ARROW;
     SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};
 
@@ -89,6 +90,7 @@ WindowInput ViewWindow::poll() {
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) in.quit = true;
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) state_->onScreen = true;
             break;
         case SDL_KEYDOWN:
             if (e.key.keysym.sym == SDLK_ESCAPE) in.quit = true;
@@ -180,6 +182,10 @@ ErrorOr<void> ViewWindow::present(const std::string& windowShot) {
 
 void ViewWindow::resize(int width, int height) {
     SDL_SetWindowSize(state_->window, width, height);
+}
+
+bool ViewWindow::shown() const {
+    return state_->onScreen;
 }
 
 int ViewWindow::width() const {

@@ -53,6 +53,8 @@ public:
     // The pointer's shape for an area's cursor code (-1: the arrow).
     void setCursor(std::int32_t code);
 
+    // Whether the window has been on the screen: input queued before is lost.
+    bool shown() const;
     // Test hooks: input queued as if the user gave it, seen by the next poll.
     void pushButton(WindowPoint at, bool down);
     void pushKey(WindowKey key);

@@ -152,7 +152,7 @@ int windowTest() {
         // Under the sanitizers, the system libraries' own leaks are not the window's.
         status = run("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + server.display() +
                      " LSAN_OPTIONS=suppressions=" + K729_VIEW_TEST_SUPPRESSIONS + " " + gaugehost +
-                     " view " + kPanel + " --modules " + kBin + " --script " +
+                     " view " + kPanel + " --modules " + kBin + " --frames 600 --script " +
                      (folder / "script").string());
     }
     if (status != 0) return fail("gaugehost view exited with " + std::to_string(status));
