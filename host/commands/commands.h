@@ -121,4 +121,18 @@ struct DemoOptions {
 std::unique_ptr<CommandOf<DemoOptions>> demoCommand(CLI::App& parent);
 int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err);
 
+// `view PANEL [SCENARIO]` or `view MODULE`: the live bench's window.
+struct ViewOptions {
+    std::string target, scenario; // a panel file or one module file; the scenario optional
+    std::string modules;
+    int scale = 1;
+    double fps = 30.0;
+    bool night = false, areas = false;
+    std::uint32_t frames = 0; // 0: until the window closes
+    bool reportFrameTime = false;
+    std::string script; // the test hook's input, frame by frame
+};
+std::unique_ptr<CommandOf<ViewOptions>> viewCommand(CLI::App& parent);
+int runView(const ViewOptions& options, std::ostream& out, std::ostream& err);
+
 } // namespace k729::host::commands

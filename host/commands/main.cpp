@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
     commands.push_back(runCommand(app));
     commands.push_back(demoCommand(app));
 #endif
+    commands.push_back(viewCommand(app));
 
     // CLI11 prints a footer without a final newline.
     for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))

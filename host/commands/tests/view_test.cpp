@@ -479,5 +479,55 @@ TEST(InspectProgram, AgreesWithRenderOnABitmapThatCannotBeDrawn) {
     }
 }
 
+// `view` checks everything it is given before it opens its window: each of
+// these stops with one line and status 2, with or without a display.
+TEST(ViewProgram, BadInputGivesOneLineAndStatusTwo) {
+    const fs::path folder = scratch("view-errors");
+    const std::string panel = (folder / "one.panel").string();
+    std::ofstream(panel) << "panel 40 40\ngauge QT_K729_Gen2Btn.gau QT_K729_Gen2Btn 0 0 40 40\n";
+    const std::string modules = fs::path(kGen2).parent_path().string();
+    const std::string badScenario = (folder / "bad.csv").string();
+    std::ofstream(badScenario) << "fps,0\n";
+    const std::string badScript = (folder / "bad.script").string();
+    std::ofstream(badScript) << "wait 1\nclick 5\n";
+    const std::string misplaced = (folder / "misplaced.panel").string();
+    std::ofstream(misplaced)
+        << "panel 40 40\ngauge QT_K729_Gen2Btn.gau QT_K729_BattBtn 0 0 40 40\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no panel", {"view"}, "PANEL"},
+        {"scale 0",
+         {"view", panel, "--scale", "0"},
+         "--scale 0: expected a whole number from 1 to 8"},
+        {"scale 9", {"view", panel, "--scale", "9"}, "--scale 9"},
+        {"fps 0", {"view", panel, "--fps", "0"}, "--fps 0: expected a number above 0"},
+        {"fps nan", {"view", panel, "--fps", "nan"}, "--fps nan"},
+        {"fps 241", {"view", panel, "--fps", "241"}, "--fps 241"},
+        {"frames 0", {"view", panel, "--frames", "0"}, "--frames 0"},
+        {"flag with a value", {"view", panel, "--night=1"}, "--night takes no value"},
+        {"panel missing", {"view", (folder / "none.panel").string()}, "none.panel"},
+        {"panel is a folder", {"view", folder.string()}, "a folder"},
+        {"scenario bad", {"view", panel, badScenario, "--modules", modules}, "bad.csv:1"},
+        {"script bad",
+         {"view", panel, "--modules", modules, "--script", badScript},
+         "bad.script:2"},
+        {"gauge not the panel's", {"view", misplaced, "--modules", modules}, "misplaced.panel:2"},
+        {"module cut short",
+         {"view", test::truncatedCopy("view-cut.gau", kGen2, 4096)},
+         "not a loadable module"},
+    };
+    for (const Case& c : cases) {
+        const test::ProgramResult result = runGaugehost(c.arguments);
+        EXPECT_EQ(result.status, 2) << c.what << ": " << result.err;
+        EXPECT_TRUE(oneLine(result.err)) << c.what << ": " << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << c.what << ": " << result.err;
+        EXPECT_EQ(result.out, "") << c.what;
+    }
+}
+
 } // namespace
 } // namespace k729::host::view

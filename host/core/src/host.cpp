@@ -121,6 +121,7 @@ Host* Host::current() {
 void Host::lookup(ModuleVar& var) const {
     static_assert(sizeof var.value == sizeof(RawValue));
     RawValue bytes = variables_.raw(var.token);
+    if (var.token != 0) tokensRead_.insert(var.token);
     std::memcpy(&var.value, bytes.data(), bytes.size());
 }
 

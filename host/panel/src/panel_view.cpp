@@ -88,46 +88,57 @@ std::string resolveModule(const std::string& folder, const std::string& file) {
 
 } // namespace
 
+std::string modulePath(const std::string& modules, const PanelGauge& place) {
+    return resolveModule(modules, place.module);
+}
+
+host::ErrorOr<PlacedGauge> openGauge(host::Host& host, const Panel& panel, const PanelGauge& place,
+                                     const std::string& modules,
+                                     std::vector<std::string>& warnings) {
+    PlacedGauge g{place, nullptr, {}};
+    const std::string path = resolveModule(modules, place.module);
+    auto where = [&](const std::string& what) {
+        return host::Error{located(panel.source, place.line, what)};
+    };
+    // Only a module that is not there is not built yet: anything else in
+    // its place (a folder, a FIFO) is refused when it is opened.
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        warnings.push_back(
+            located(panel.source, place.line,
+                    place.name + " is not built yet (no " + path + "); it is skipped"));
+        return g;
+    }
+    host::ErrorOr<std::unique_ptr<host::GaugeSession>> session =
+        host::GaugeSession::open(host, path);
+    // The session's errors start with the path.
+    if (session.isError()) return where("cannot load " + session.error().message);
+    g.session = session.release();
+    const std::optional<std::string> name = g.session->gaugeName();
+    if (name != place.name)
+        return where(path + " carries the gauge \"" + name.value_or("") + "\", not \"" +
+                     place.name + "\"");
+    std::string why;
+    std::optional<render::PictureMap> bitmaps = render::readModuleBitmaps(path, &why);
+    if (!bitmaps) return where("cannot read the bitmaps: " + why);
+    g.bitmaps = std::move(*bitmaps);
+    if (std::optional<Extent> size =
+            render::rootPictureSize(host::rootElement(g.session->header()), g.bitmaps);
+        size && (size->w != place.width || size->h != place.height))
+        return where("gauge " + place.name + " is " + std::to_string(size->w) + "x" +
+                     std::to_string(size->h) + ", the panel gives it " +
+                     std::to_string(place.width) + "x" + std::to_string(place.height));
+    return g;
+}
+
 host::ErrorOr<std::vector<PlacedGauge>> openGauges(host::Host& host, const Panel& panel,
                                                    const std::string& modules,
                                                    std::vector<std::string>& warnings) {
     std::vector<PlacedGauge> gauges;
     for (const PanelGauge& place : panel.gauges) {
-        PlacedGauge g{place, nullptr, {}};
-        const std::string path = resolveModule(modules, place.module);
-        auto where = [&](const std::string& what) {
-            return host::Error{located(panel.source, place.line, what)};
-        };
-        // Only a module that is not there is not built yet: anything else in
-        // its place (a folder, a FIFO) is refused when it is opened.
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) {
-            warnings.push_back(
-                located(panel.source, place.line,
-                        place.name + " is not built yet (no " + path + "); it is skipped"));
-            gauges.push_back(std::move(g));
-            continue;
-        }
-        host::ErrorOr<std::unique_ptr<host::GaugeSession>> session =
-            host::GaugeSession::open(host, path);
-        // The session's errors start with the path.
-        if (session.isError()) return where("cannot load " + session.error().message);
-        g.session = session.release();
-        const std::optional<std::string> name = g.session->gaugeName();
-        if (name != place.name)
-            return where(path + " carries the gauge \"" + name.value_or("") + "\", not \"" +
-                         place.name + "\"");
-        std::string why;
-        std::optional<render::PictureMap> bitmaps = render::readModuleBitmaps(path, &why);
-        if (!bitmaps) return where("cannot read the bitmaps: " + why);
-        g.bitmaps = std::move(*bitmaps);
-        if (std::optional<Extent> size =
-                render::rootPictureSize(host::rootElement(g.session->header()), g.bitmaps);
-            size && (size->w != place.width || size->h != place.height))
-            return where("gauge " + place.name + " is " + std::to_string(size->w) + "x" +
-                         std::to_string(size->h) + ", the panel gives it " +
-                         std::to_string(place.width) + "x" + std::to_string(place.height));
-        gauges.push_back(std::move(g));
+        host::ErrorOr<PlacedGauge> g = openGauge(host, panel, place, modules, warnings);
+        if (g.isError()) return g.error();
+        gauges.push_back(g.release());
     }
     return gauges;
 }

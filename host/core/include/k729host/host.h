@@ -112,7 +112,9 @@ public:
 
     // What the lookup entry does: fills `value` from the store (token 0:
     // 0.0). The session uses it too, to refresh element source variables.
+    // Every token looked up is remembered: what a panel's gauges read.
     void lookup(ModuleVar& var) const;
+    const std::set<VarToken>& tokensRead() const { return tokensRead_; }
 
     const std::vector<KeyEvent>& keyEvents() const { return keyEvents_; }
     // Forgets the key events sent so far: a long run hands them on frame by frame.
@@ -133,6 +135,7 @@ public:
 private:
     HostServices services_;
     VariableStore variables_;
+    mutable std::set<VarToken> tokensRead_;
     std::vector<KeyEvent> keyEvents_;
     std::vector<NamedVariable> namedVariables_;
     std::vector<HostCallProblem> problems_;

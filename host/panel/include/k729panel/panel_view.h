@@ -32,6 +32,12 @@ struct PlacedGauge {
 host::ErrorOr<std::vector<PlacedGauge>> openGauges(host::Host& host, const Panel& panel,
                                                    const std::string& modules,
                                                    std::vector<std::string>& warnings);
+// One gauge of them, as openGauges opens it.
+host::ErrorOr<PlacedGauge> openGauge(host::Host& host, const Panel& panel, const PanelGauge& place,
+                                     const std::string& modules,
+                                     std::vector<std::string>& warnings);
+// The path of a gauge's module file.
+std::string modulePath(const std::string& modules, const PanelGauge& place);
 
 struct PanelDrawOptions {
     int scale = 1;      // whole-pixel zoom, 1 to render::kMaxScale

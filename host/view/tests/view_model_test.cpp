@@ -1,0 +1,267 @@
+// The live bench's model driven by synthetic input over the real modules:
+// clicks and the command model, edits against the scenario's keyframes,
+// playback and scrubbing, what the window lists, and reloads.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "k729view/view_model.h"
+
+namespace k729::view {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr VarToken kBattery = 364, kGenerator = 575, kGreenBearing = 39;
+constexpr KeyEventId kBatteryEvent = 66241;
+
+// The battery and generator buttons side by side, the HSI below them.
+constexpr const char* kPanel = "panel 400 300\n"
+                               "gauge QT_K729_BattBtn.gau QT_K729_BattBtn 0 0 40 40\n"
+                               "gauge QT_K729_Gen2Btn.gau QT_K729_Gen2Btn 50 0 40 40\n"
+                               "gauge QT_ORV_HSI.gau QT_ORV_HSI 0 50 298 248\n";
+constexpr std::int32_t kBatteryX = 20, kBatteryY = 20;
+
+// A panel, its gauges and a model over them, with an optional scenario.
+struct Bench {
+    explicit Bench(const std::string& scenarioText = {}, std::string modules = K729_VIEW_TEST_BIN) {
+        host::ErrorOr<panel::Panel> p = panel::parsePanel(kPanel, "test.panel");
+        EXPECT_FALSE(p.isError()) << p.error().message;
+        panel = p.release();
+        if (!scenarioText.empty()) {
+            host::ErrorOr<panel::Scenario> s = panel::parseScenario(scenarioText, "test.csv");
+            EXPECT_FALSE(s.isError()) << s.error().message;
+            scenario = std::make_unique<panel::Scenario>(s.release());
+        }
+        std::vector<std::string> warnings;
+        host::ErrorOr<std::vector<panel::PlacedGauge>> g =
+            panel::openGauges(host, panel, modules, warnings);
+        EXPECT_FALSE(g.isError()) << g.error().message;
+        gauges = g.release();
+        model = std::make_unique<ViewModel>(host, panel, gauges, scenario.get(), modules);
+    }
+    double value(VarToken token) const { return host.variables().number(token); }
+
+    host::Host host;
+    panel::Panel panel;
+    std::unique_ptr<panel::Scenario> scenario;
+    std::vector<panel::PlacedGauge> gauges;
+    std::unique_ptr<ViewModel> model;
+};
+
+TEST(ViewModel, AClickIsCarriedOutBeforeTheFrameIsDrawn) {
+    Bench b;
+    const panel::ActionDone done = b.model->press(kBatteryX, kBatteryY);
+    ASSERT_NE(done.target.gauge, nullptr);
+    EXPECT_EQ(done.target.gauge->place.name, "QT_K729_BattBtn");
+    b.model->tick(1.0 / 60);
+    EXPECT_EQ(b.value(kBattery), 1.0);
+    ASSERT_EQ(b.model->keyLog().size(), 1u);
+    const KeyLogEntry& entry = b.model->keyLog().front();
+    EXPECT_EQ(entry.event.event, kBatteryEvent);
+    ASSERT_NE(entry.result.rule, nullptr);
+    EXPECT_EQ(entry.result.before, 0.0);
+    EXPECT_EQ(entry.result.after, 1.0);
+
+    // Holding the button does not click it again: its area does not repeat.
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(b.model->holdOn(kBatteryX, kBatteryY).calls, 0);
+        b.model->tick(1.0 / 60);
+    }
+    EXPECT_EQ(b.value(kBattery), 1.0);
+    // A press beside every gauge goes nowhere.
+    EXPECT_EQ(b.model->press(45, 20).target.gauge, nullptr);
+}
+
+TEST(ViewModel, TheKeyLogKeepsTheLastSeconds) {
+    Bench b;
+    b.model->press(kBatteryX, kBatteryY);
+    b.model->tick(1.0);
+    ASSERT_EQ(b.model->keyLog().size(), 1u);
+    b.model->tick(kKeyLogSeconds - 2);
+    EXPECT_EQ(b.model->keyLog().size(), 1u);
+    b.model->tick(3.0);
+    EXPECT_TRUE(b.model->keyLog().empty());
+}
+
+// Token 61 ramps from 100 at 0 s to 200 at 1 s; a click on the battery at 0.3 s.
+constexpr const char* kScenario = "fps,10\nduration,1.5\n"
+                                  "set,0,61,100\nset,1,61,200\n"
+                                  "discrete,575\nset,0,575,0\nset,1,575,1\n"
+                                  "click,0.3,20,20\n";
+
+TEST(ViewModel, PlaybackPlaysStepsAndScrubs) {
+    Bench b(kScenario);
+    ViewModel& m = *b.model;
+    EXPECT_EQ(m.frameCount(), 16u);
+    EXPECT_EQ(m.frame(), 0u);
+    EXPECT_EQ(b.value(61), 100.0);
+
+    m.tick(0.5); // paused: no frame passes
+    EXPECT_EQ(m.frame(), 0u);
+    m.play();
+    m.tick(0.25);
+    EXPECT_EQ(m.frame(), 2u);
+    EXPECT_DOUBLE_EQ(b.value(61), 120.0);
+    m.pause();
+    m.stepFrame();
+    EXPECT_EQ(m.frame(), 3u);
+    EXPECT_EQ(b.value(kBattery), 1.0) << "the click of frame 3 happened";
+    ASSERT_EQ(m.keyLog().size(), 1u);
+
+    // Scrubbing back and forth passes over the click: it does not happen again.
+    m.seek(1);
+    m.seek(8);
+    EXPECT_EQ(m.frame(), 8u);
+    EXPECT_DOUBLE_EQ(b.value(61), 180.0);
+    EXPECT_EQ(b.value(kBattery), 1.0);
+    EXPECT_EQ(m.keyLog().size(), 1u);
+
+    // Playing runs to the end and stops there; play again starts over.
+    m.play();
+    m.tick(10.0);
+    EXPECT_FALSE(m.playing());
+    EXPECT_EQ(m.frame(), 15u);
+    EXPECT_EQ(b.value(kGenerator), 1.0);
+    m.seek(1000);
+    EXPECT_EQ(m.frame(), 15u);
+    m.play();
+    EXPECT_EQ(m.frame(), 0u);
+    EXPECT_TRUE(m.playing());
+}
+
+TEST(ViewModel, AnEditHoldsUntilTheScenariosNextKeyframe) {
+    Bench b(kScenario);
+    ViewModel& m = *b.model;
+    m.seek(2);
+    m.edit(61, host::StoredValue::ofNumber(5));
+    m.edit(kGenerator, host::StoredValue::ofNumber(1));
+    m.tick(0.1);
+    EXPECT_EQ(b.value(61), 5.0);
+    m.stepFrame();
+    m.seek(9);
+    EXPECT_EQ(b.value(61), 5.0) << "no keyframe between the edit and 0.9 s";
+    EXPECT_EQ(m.shownValue(61), "5");
+    m.stepFrame(); // 1 s: the keyframes of both tokens
+    EXPECT_EQ(b.value(61), 200.0);
+    EXPECT_EQ(b.value(kGenerator), 1.0);
+    m.seek(12);
+    EXPECT_EQ(b.value(61), 200.0);
+
+    // A command after the edit takes over the token, as in a run.
+    m.edit(kBattery, host::StoredValue::ofNumber(0.5));
+    m.press(kBatteryX, kBatteryY);
+    m.tick(0.01);
+    EXPECT_EQ(b.value(kBattery), 1.0);
+    EXPECT_EQ(m.shownValue(kBattery), "1");
+}
+
+TEST(ViewModel, ValuesShowAsTheyAreTyped) {
+    Bench b;
+    struct Case {
+        VarToken token;
+        host::StoredValue value;
+        const char* shown;
+    };
+    EXPECT_EQ(b.model->shownValue(47), "text:") << "unset, an empty text";
+    const Case cases[] = {
+        {61, host::StoredValue::ofNumber(29.92), "29.92"},
+        {24, host::StoredValue::ofInteger(0x1095), "int:4245"},
+        {47, host::StoredValue::ofText("VOR 1"), "text:VOR 1"},
+        {0, host::StoredValue::ofNumber(3), "0"},
+    };
+    for (const Case& c : cases) {
+        b.model->edit(c.token, c.value);
+        EXPECT_EQ(b.model->shownValue(c.token), c.shown) << c.token;
+    }
+}
+
+TEST(ViewModel, ListsTheTokensReadWithTheirRanges) {
+    Bench b;
+    b.model->tick(0.1);
+    const std::vector<TokenInfo> tokens = b.model->tokens();
+    auto find = [&](VarToken t) -> const TokenInfo* {
+        for (const TokenInfo& info : tokens)
+            if (info.token == t) return &info;
+        return nullptr;
+    };
+    ASSERT_NE(find(kBattery), nullptr);
+    EXPECT_FALSE(find(kBattery)->range.has_value());
+    const TokenInfo* bearing = find(kGreenBearing);
+    ASSERT_NE(bearing, nullptr);
+    ASSERT_TRUE(bearing->range.has_value());
+    EXPECT_EQ(bearing->range->low, 0.0);
+    EXPECT_EQ(bearing->range->high, 359.0);
+    EXPECT_EQ(find(0), nullptr);
+
+    const std::vector<ElementLine> elements = b.model->elements(0);
+    ASSERT_FALSE(elements.empty());
+    EXPECT_EQ(elements.front().depth, 0);
+    EXPECT_EQ(elements.front().kind, "StaticImage");
+}
+
+void copyModules(const fs::path& to) {
+    for (const char* name : {"QT_K729_BattBtn.gau", "QT_K729_Gen2Btn.gau", "QT_ORV_HSI.gau"})
+        fs::copy_file(fs::path(K729_VIEW_TEST_BIN) / name, to / name);
+}
+
+// Rewritten in place of the old file: a rebuilt module.
+void replaceFile(const fs::path& path, const fs::path& from) {
+    const fs::path staged = path.string() + ".new";
+    fs::copy_file(from, staged, fs::copy_options::overwrite_existing);
+    fs::rename(staged, path);
+    // Some file systems stamp whole seconds.
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(2));
+}
+
+TEST(ViewModel, AChangedModuleIsReloadedKeepingTheValues) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("k729-view-tests-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    copyModules(folder);
+    {
+        Bench b({}, folder.string());
+        ViewModel& m = *b.model;
+        m.press(kBatteryX, kBatteryY);
+        m.tick(0.1);
+        EXPECT_TRUE(m.changedModules().empty());
+
+        const fs::path battery = folder / "QT_K729_BattBtn.gau";
+        replaceFile(battery, fs::path(K729_VIEW_TEST_BIN) / "QT_K729_BattBtn.gau");
+        EXPECT_EQ(m.reloadChanged(), std::vector<std::size_t>{0});
+        ASSERT_NE(b.gauges[0].session, nullptr);
+        EXPECT_TRUE(m.loadError(0).empty());
+        EXPECT_EQ(b.value(kBattery), 1.0);
+        EXPECT_TRUE(m.changedModules().empty());
+
+        // A module that does not load keeps its place and says why.
+        { std::ofstream(folder / "broken.gau", std::ios::binary) << "not a module"; }
+        replaceFile(battery, folder / "broken.gau");
+        m.reloadChanged();
+        EXPECT_EQ(b.gauges[0].session, nullptr);
+        EXPECT_NE(m.loadError(0).find("test.panel:2"), std::string::npos) << m.loadError(0);
+        EXPECT_EQ(b.gauges[0].place.name, "QT_K729_BattBtn");
+        m.tick(0.1); // the others run on
+        EXPECT_EQ(m.press(kBatteryX, kBatteryY).target.gauge, nullptr);
+
+        // Rebuilt again: back, lit as before.
+        replaceFile(battery, fs::path(K729_VIEW_TEST_BIN) / "QT_K729_BattBtn.gau");
+        m.reloadChanged();
+        ASSERT_NE(b.gauges[0].session, nullptr);
+        EXPECT_TRUE(m.loadError(0).empty());
+        m.press(kBatteryX, kBatteryY);
+        m.tick(0.1);
+        EXPECT_EQ(b.value(kBattery), 0.0);
+    }
+    fs::remove_all(folder);
+}
+
+} // namespace
+} // namespace k729::view
