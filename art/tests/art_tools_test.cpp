@@ -351,9 +351,9 @@ protected:
         ArtTools::SetUp();
         pictures_ = draw(K729_PFD_ART, "QT_K729_PFD");
     }
-    const Canvas& picture(const BitmapSpec& spec) const {
+    const Canvas& picture(const BitmapSpec& bitmap) const {
         static const Canvas none(0, 0);
-        auto it = pictures_.find(spec.id);
+        auto it = pictures_.find(bitmap.id);
         return it == pictures_.end() ? none : it->second;
     }
     static int shownRow(double value, double top, double bottom, const BitmapSpec& picture,

@@ -39,8 +39,8 @@ constexpr Rgb kBacking{8, 8, 10};
 // so they hide the sky there, and black enough to pass for the screen.
 constexpr Rgb kCornerPatch{1, 0, 4};
 
-Canvas blank(const BitmapSpec& spec, Rgb colour = kTransparent) {
-    return Canvas(spec.size.w, spec.size.h, colour);
+Canvas blank(const BitmapSpec& bitmap, Rgb colour = kTransparent) {
+    return Canvas(bitmap.size.w, bitmap.size.h, colour);
 }
 
 std::string threeDigits(int value) {
@@ -338,8 +338,8 @@ Canvas transposed(const Canvas& picture) {
     return c;
 }
 
-Canvas diamond(const BitmapSpec& spec) {
-    Canvas c = blank(spec);
+Canvas diamond(const BitmapSpec& bitmap) {
+    Canvas c = blank(bitmap);
     const double w = c.width(), h = c.height();
     c.fillPolygon({{0.0, h / 2}, {w / 2, 0.0}, {w, h / 2}, {w / 2, h}}, kGreen);
     return c;
