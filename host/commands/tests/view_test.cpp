@@ -72,6 +72,22 @@ bool oneLine(const std::string& text) {
     return !text.empty() && text.find('\n') == text.size() - 1;
 }
 
+// A command line refused: exit 2, one line naming the fault, nothing written
+// to standard output.
+struct RefusedCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* message; // part of the one-line error
+};
+
+void expectRefused(const RefusedCase& c) {
+    const test::ProgramResult result = runGaugehost(c.arguments);
+    EXPECT_EQ(result.status, 2) << c.what << ": " << result.err;
+    EXPECT_TRUE(oneLine(result.err)) << c.what << ": " << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << c.what << ": " << result.err;
+    EXPECT_EQ(result.out, "") << c.what;
+}
+
 // On every error nothing is written: not the picture, not a temporary file,
 // and a picture already there stays as it was.
 TEST(RenderProgram, ErrorsWriteNothingAndExitTwo) {
@@ -79,11 +95,7 @@ TEST(RenderProgram, ErrorsWriteNothingAndExitTwo) {
     const std::string kept = (folder / "kept.png").string();
     std::ofstream(kept) << "the old picture";
     fs::create_directory(folder / "a-folder");
-    struct Case {
-        const char* what;
-        std::vector<std::string> arguments;
-        const char* message; // part of the one-line error
-    };
+    using Case = RefusedCase;
     const std::string missing = (folder / "no-such-folder" / "out.png").string();
     // What is not a regular file is never replaced, nor read as a module.
     const std::string fifo = (folder / "fifo.png").string();
@@ -128,11 +140,7 @@ TEST(RenderProgram, ErrorsWriteNothingAndExitTwo) {
          "not a loadable module (malformed ELF file"},
     };
     for (const Case& c : cases) {
-        const test::ProgramResult result = runGaugehost(c.arguments);
-        EXPECT_EQ(result.status, 2) << c.what << ": " << result.err;
-        EXPECT_TRUE(oneLine(result.err)) << c.what << ": " << result.err;
-        EXPECT_NE(result.err.find(c.message), std::string::npos) << c.what << ": " << result.err;
-        EXPECT_EQ(result.out, "") << c.what;
+        expectRefused(c);
         EXPECT_EQ(filesIn(folder),
                   (std::set<std::string>{"kept.png", "a-folder", "fifo.png", "dangling.png"}))
             << c.what;
@@ -493,11 +501,7 @@ TEST(ViewProgram, BadInputGivesOneLineAndStatusTwo) {
     const std::string misplaced = (folder / "misplaced.panel").string();
     std::ofstream(misplaced)
         << "panel 40 40\ngauge QT_K729_Gen2Btn.gau QT_K729_BattBtn 0 0 40 40\n";
-    struct Case {
-        const char* what;
-        std::vector<std::string> arguments;
-        const char* message;
-    };
+    using Case = RefusedCase;
     const Case cases[] = {
         {"no panel", {"view"}, "PANEL"},
         {"scale 0",
@@ -521,11 +525,7 @@ TEST(ViewProgram, BadInputGivesOneLineAndStatusTwo) {
          "not a loadable module"},
     };
     for (const Case& c : cases) {
-        const test::ProgramResult result = runGaugehost(c.arguments);
-        EXPECT_EQ(result.status, 2) << c.what << ": " << result.err;
-        EXPECT_TRUE(oneLine(result.err)) << c.what << ": " << result.err;
-        EXPECT_NE(result.err.find(c.message), std::string::npos) << c.what << ": " << result.err;
-        EXPECT_EQ(result.out, "") << c.what;
+        expectRefused(c);
     }
 }
 
