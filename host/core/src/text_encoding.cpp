@@ -18,11 +18,6 @@ constexpr std::array<char32_t, 32> kHighControls = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-char32_t toUnicode(unsigned char byte) {
-    if (byte >= 0x80 && byte <= 0x9F) return kHighControls[byte - 0x80];
-    return byte;
-}
-
 std::optional<unsigned char> fromUnicode(char32_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<unsigned char>(c);
     for (std::size_t i = 0; i < kHighControls.size(); ++i)
@@ -45,11 +40,16 @@ void appendUtf8(std::string& out, char32_t c) {
 
 } // namespace
 
+char32_t cp1252ToUnicode(unsigned char byte) {
+    if (byte >= 0x80 && byte <= 0x9F) return kHighControls[byte - 0x80];
+    return byte;
+}
+
 std::string cp1252ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (char byte : text)
-        appendUtf8(out, toUnicode(static_cast<unsigned char>(byte)));
+        appendUtf8(out, cp1252ToUnicode(static_cast<unsigned char>(byte)));
     return out;
 }
 

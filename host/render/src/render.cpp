@@ -14,6 +14,7 @@
 #include "k729host/text_encoding.h"
 #include "k729render/fonts.h"
 #include "k729render/png.h"
+#include "k729render/text.h"
 
 namespace k729::render {
 namespace {
@@ -142,10 +143,6 @@ template <class Result> const Result& resultOf(const DrawItem& item) {
     const Result* result = std::get_if<Result>(&item.result);
     return result ? *result : kAtRest;
 }
-
-// Text elements are drawn at 0.7 times their box height, in pixels: a label
-// such as "GEN2" then fits the few dozen pixels its button gives it.
-constexpr double kTextSizeOfBox = 0.7;
 
 class Painter {
 public:
@@ -399,8 +396,23 @@ void Painter::drawText(const StringElement& text, const std::string& content,
     const int h = std::min(text.boxSize.h, kMaxPictureSide);
     if (w <= 0 || h <= 0) return;
 
-    // The box is drawn like a picture of its own, so pure black in it is
-    // transparent too.
+    std::string why;
+    FontResolver* fonts = options_.fonts ? options_.fonts : FontResolver::shared(&why);
+    if (!fonts) {
+        problem(who + ": " + why);
+        return;
+    }
+    host::ErrorOr<SetText> set =
+        setText(*fonts, std::string_view(text.fontName, sizeof text.fontName), text.fontWeight,
+                {w, h}, content);
+    if (set.isError()) {
+        problem(who + ": " + set.error().message);
+        return;
+    }
+    const Rgb back = fromColourRef(text.backColour), fore = fromColourRef(text.foreColour);
+
+    // A box of its own, so that the glyphs are clipped to it and, where the
+    // box has a colour, drawn against it. Black is transparent: no box then.
     Surface box(newImage(CAIRO_FORMAT_ARGB32, w, h));
     if (cairo_surface_status(box.get()) != CAIRO_STATUS_SUCCESS) {
         // An error surface has no pixels for the pass below.
@@ -408,47 +420,37 @@ void Painter::drawText(const StringElement& text, const std::string& content,
         return;
     }
     cairo_t* t = cairo_create(box.get());
-    const Rgb back = fromColourRef(text.backColour), fore = fromColourRef(text.foreColour);
-    cairo_set_source_rgb(t, back.r / 255.0, back.g / 255.0, back.b / 255.0);
-    cairo_paint(t);
-
-    std::string why;
-    FontResolver* fonts = options_.fonts ? options_.fonts : FontResolver::shared(&why);
-    const std::string fontName = host::cp1252ToUtf8(
-        std::string_view(text.fontName, strnlen(text.fontName, sizeof text.fontName)));
-    cairo_font_face_t* face = fonts ? fonts->face(fontName, text.fontWeight, &why) : nullptr;
-    if (!face) {
-        problem(who + ": " + why);
-    } else {
-        cairo_set_font_face(t, face);
-        cairo_set_font_size(t, h * kTextSizeOfBox);
-        cairo_font_options_t* fo = cairo_font_options_create();
-        cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
-        cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_SLIGHT);
-        cairo_set_font_options(t, fo);
-        cairo_font_options_destroy(fo);
-        cairo_font_extents_t fe;
-        cairo_font_extents(t, &fe);
-        const double baseline = (h - (fe.ascent + fe.descent)) / 2.0 + fe.ascent;
-        cairo_move_to(t, 0, baseline);
+    const bool opaque = back != kTransparent;
+    if (opaque) {
+        cairo_set_source_rgb(t, back.r / 255.0, back.g / 255.0, back.b / 255.0);
+        cairo_paint(t);
+    }
+    if (fore != kTransparent || opaque) {
         cairo_set_source_rgb(t, fore.r / 255.0, fore.g / 255.0, fore.b / 255.0);
-        cairo_show_text(t, host::cp1252ToUtf8(content).c_str());
+        for (const SetText::Run& run : set.value().runs) {
+            cairo_set_scaled_font(t, run.font);
+            cairo_show_glyphs(t, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
+        }
     }
     if (cairo_status(t) != CAIRO_STATUS_SUCCESS)
         problem(who + ": " + cairo_status_to_string(cairo_status(t)));
     cairo_destroy(t);
 
-    cairo_surface_flush(box.get());
-    unsigned char* data = cairo_image_surface_get_data(box.get());
-    const int stride = cairo_image_surface_get_stride(box.get());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            unsigned char* px = data + static_cast<std::ptrdiff_t>(y) * stride + 4 * x;
-            std::uint32_t v;
-            std::memcpy(&v, px, 4);
-            if ((v & 0xFFFFFF) == 0) std::memset(px, 0, 4);
-        }
-    cairo_surface_mark_dirty(box.get());
+    if (opaque) {
+        // Drawn like a picture: pure black in the box (black glyphs) is
+        // transparent too.
+        cairo_surface_flush(box.get());
+        unsigned char* data = cairo_image_surface_get_data(box.get());
+        const int stride = cairo_image_surface_get_stride(box.get());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                unsigned char* px = data + static_cast<std::ptrdiff_t>(y) * stride + 4 * x;
+                std::uint32_t v;
+                std::memcpy(&v, px, 4);
+                if ((v & 0xFFFFFF) == 0) std::memset(px, 0, 4);
+            }
+        cairo_surface_mark_dirty(box.get());
+    }
     paintAt(box.get(), e.position.x, e.position.y);
 }
 

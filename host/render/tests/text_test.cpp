@@ -35,8 +35,8 @@ TEST(Fonts, NamesResolveToTheProjectsFaces) {
         {"times new roman", 700, "Liberation Serif", "Bold"},
         {"Courier New", 400, "Liberation Mono", "Regular"},
         {"Arial", 400, "Liberation Sans", "Regular"},
-        {"Quartz", 400, "DSEG7 Classic", "Regular"},
-        {"Quartz", 600, "DSEG7 Classic", "Bold"},
+        {"Quartz", 400, "DejaVu Sans", "Condensed Bold"},
+        {"Quartz", 600, "DejaVu Sans", "Condensed Bold"},
         {"No Such Face", 400, "Liberation Sans", "Regular"},
         {"", 400, "Liberation Sans", "Regular"},
     };

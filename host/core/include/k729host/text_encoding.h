@@ -10,6 +10,8 @@ namespace k729::host {
 // Every byte has a meaning: the five bytes code page 1252 leaves unassigned
 // map to the C1 controls of the same value, as the Windows conversion does.
 std::string cp1252ToUtf8(std::string_view text);
+// One byte of code page 1252 as a Unicode character.
+char32_t cp1252ToUnicode(unsigned char byte);
 
 // Null when the text is not valid UTF-8 or holds a character that code page
 // 1252 cannot carry.

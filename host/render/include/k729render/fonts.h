@@ -1,7 +1,10 @@
 // The fonts text elements name, resolved through the project's own
 // fontconfig configuration rather than the user's: "Times New Roman" to
-// Liberation Serif, "Courier New" to Liberation Mono, "Arial" to Liberation
-// Sans, "Quartz" to DSEG7 Classic, anything else to Liberation Sans.
+// Liberation Serif, "Courier New" to Liberation Mono (both metric-compatible),
+// "Arial" to Liberation Sans, "Quartz" to DSEG14 Classic narrowed to three
+// quarters of its width (a fourteen-segment face with letters, as narrow as
+// the strip's columns need), anything else to Liberation Sans. A character a
+// face lacks is taken from Liberation Sans, the fallback.
 #pragma once
 
 #include <cairo.h>
@@ -12,12 +15,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace k729::render {
 
 struct ResolvedFont {
     std::string family, style, file;
+    double width = 1.0; // the face's horizontal scale (fonts.conf's matrix)
 };
 
 class FontResolver {
@@ -39,6 +44,13 @@ public:
     // A cairo face for it, owned by the resolver (valid while it lives).
     cairo_font_face_t* face(const std::string& name, std::uint32_t weight,
                             std::string* error = nullptr);
+    // The face at an em of `em` pixels and its width, set as text elements
+    // are drawn: anti-aliased in grey, hinted, advances not
+    // rounded. Owned by the resolver; `em` below 1 counts as 1.
+    cairo_scaled_font_t* sized(const std::string& name, std::uint32_t weight, int em,
+                               std::string* error = nullptr);
+    // The fallback face at that em, for characters a face lacks.
+    cairo_scaled_font_t* fallback(int em, std::string* error = nullptr);
 
 private:
     struct Config;
@@ -46,7 +58,14 @@ private:
 
     std::unique_ptr<Config> config_;
     std::mutex mutex_;
-    std::map<std::pair<std::string, std::uint32_t>, cairo_font_face_t*> faces_;
+    struct Face {
+        cairo_font_face_t* face;
+        double width;
+    };
+    Face* find(const std::string& name, std::uint32_t weight, std::string* error);
+
+    std::map<std::pair<std::string, std::uint32_t>, Face> faces_;
+    std::map<std::tuple<std::string, std::uint32_t, int>, cairo_scaled_font_t*> sized_;
 };
 
 } // namespace k729::render

@@ -31,10 +31,10 @@
 //    needle points at the first point, above the last at the last, and
 //    between two neighbours the angle moves linearly through their
 //    difference normalised to (-180, 180]. An empty table points along +x.
-//  - StringElement: the box (`position`, `boxSize`) filled with backColour,
-//    the text in foreColour (0x00BBGGRR values), left-aligned, vertically
-//    centred on the font's ascent plus descent, at a pixel size of 0.7 times
-//    the box height, clipped to the box. Texts are code page 1252.
+//  - StringElement: the text in foreColour (0x00BBGGRR values) set in its
+//    box (`position`, `boxSize`) as k729render/text.h says: from the box's
+//    top-left, at an em of 0.57 times the box height, clipped to the box, over
+//    the box filled with backColour (none when that is black).
 //
 // A value that is not finite or larger than kMaxValue in size, and an offset
 // it would cause beyond kMaxOffset pixels, draws the element at rest (value
