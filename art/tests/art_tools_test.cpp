@@ -61,16 +61,14 @@ std::vector<Gauge> allGauges() {
                            {id(lights::kLamp), l.size},
                            {id(lights::kLamp + 1), l.size}}});
     Gauge hsi{K729_HSI_ART, hsi::kName, {}};
-    for (const BitmapSpec& b :
-         {hsi::kBackground, hsi::kRose, hsi::kRoseMask, hsi::kCoursePointer, hsi::kPointerMask,
-          hsi::kDeviationBar, hsi::kBarMask, hsi::kGreenPointer, hsi::kBluePointer,
-          hsi::kHeadingMarker})
+    for (const BitmapSpec& b : {hsi::kBackground, hsi::kRose, hsi::kRoseMask, hsi::kCoursePointer,
+                                hsi::kPointerMask, hsi::kDeviationBar, hsi::kBarMask,
+                                hsi::kGreenPointer, hsi::kBluePointer, hsi::kHeadingMarker})
         hsi.bitmaps.emplace(id(b.id), b.size);
     gauges.push_back(hsi);
     Gauge standby{K729_STANDBY_ART, standby::kName, {}};
-    for (const BitmapSpec& b :
-         {standby::kBackground, standby::kOverlay, standby::kBankScale, standby::kSymbol,
-          standby::kTape, standby::kTapeMask})
+    for (const BitmapSpec& b : {standby::kBackground, standby::kOverlay, standby::kBankScale,
+                                standby::kSymbol, standby::kTape, standby::kTapeMask})
         standby.bitmaps.emplace(id(b.id), b.size);
     // The icons' second images.
     standby.bitmaps.emplace(id(standby::kBankScale.id + 1), standby::kBankScale.size);
@@ -421,47 +419,83 @@ TEST_F(PfdArt, TapeTicksStandWhereTheHostShowsTheirValues) {
     EXPECT_EQ(speed.at(0, 799), speed.at(0, 760)) << "the tape's face below 000";
 }
 
-TEST_F(PfdArt, DrumNumbersCentreOnTheRowsOfTheirValues) {
+// The drum stands beside the altitude readout, whose digits end on the row
+// above gauge row 95; the drum's window shows its picture's row rowOf(v) on
+// that row (83 + 12), so each number's six rows of digits end just above the
+// row of its value, as the readout's do.
+TEST_F(PfdArt, DrumNumbersStandOnTheReadoutsBaselineAtTheirValues) {
     const Canvas& drum = picture(pfd::kDrum);
-    // Each number's digits span 5 rows about the row that shows its value;
-    // 00 at the top stands for 100, one row above 99.
-    std::set<int> inked;
+    const auto rowOf = [](int v) { return shownRow(v, 99, 0, pfd::kDrum, pfd::kDrumMask); };
+    EXPECT_EQ(83 + rowOf(99), 95);
+    EXPECT_EQ(rowOf(90), 19);
+    EXPECT_EQ(rowOf(0), 87);
+    // 00 at the top stands for 100; beyond either end the drum rolls on to
+    // 90 below and 10 above, as far as the picture holds them.
+    constexpr int kDigitRows = 6;
+    std::set<int> inked, expected;
     for (int y = 0; y < drum.height(); ++y)
         for (int x = 0; x < drum.width(); ++x)
             if (drum.at(x, y) != kTransparent) inked.insert(y);
-    std::set<int> expected;
-    for (int v = 0; v <= 100; v += 10) {
-        const int row = v == 100 ? 11 : shownRow(v, 99, 0, pfd::kDrum, pfd::kDrumMask);
-        for (int y = row - 2; y <= row + 2; ++y)
-            expected.insert(y);
-    }
+    for (int v = -10; v <= 110; v += 10)
+        for (int y = rowOf(v) - kDigitRows; y < rowOf(v); ++y)
+            if (y >= 0 && y < drum.height()) expected.insert(y);
     EXPECT_EQ(inked, expected);
-    EXPECT_EQ(shownRow(90, 99, 0, pfd::kDrum, pfd::kDrumMask), 19);
-    EXPECT_EQ(shownRow(0, 99, 0, pfd::kDrum, pfd::kDrumMask), 87);
+    // The numbers the drum rolls between: the 00 of 0 is the 00 of 100, the
+    // 90 below 0 the 90 under 100, and the next numbers differ.
+    const auto block = [&](int v) {
+        std::vector<Rgb> pixels;
+        for (int y = rowOf(v) - kDigitRows; y < rowOf(v); ++y)
+            for (int x = 0; x < drum.width(); ++x)
+                pixels.push_back(drum.at(x, y));
+        return pixels;
+    };
+    EXPECT_EQ(block(0), block(100));
+    EXPECT_EQ(block(-10), block(90));
+    for (int v = 0; v < 90; v += 10)
+        EXPECT_NE(block(v), block(v + 10)) << v;
+    // Green digits, the readouts' green at their cores.
+    EXPECT_TRUE(std::ranges::any_of(block(50), [](Rgb c) { return c == Rgb{128, 255, 0}; }));
 }
 
 TEST_F(PfdArt, LadderLinesMeetTheAircraftSymbolAtTheirPitch) {
     const Canvas &texture = picture(pfd::kAttitude), &mask = picture(pfd::kAttitudeMask);
-    const Rgb symbol = mask.at(pfd::kAttitudeCentre.x, pfd::kAttitudeCentre.y);
-    EXPECT_EQ(symbol.g, 255);
+    const int cx = pfd::kAttitudeCentre.x, cy = pfd::kAttitudeCentre.y;
+    const Rgb symbol = mask.at(cx, cy);
+    EXPECT_EQ(symbol, (Rgb{128, 255, 0})) << "the readouts' green";
     // At rest the texture's row 128 lies on the centre's row; pitch p moves
     // it down 1.6 p rows. The mark of each 5 degrees, at the middle column,
-    // must then lie on one of the symbol's bar rows.
+    // must then lie on one of the symbol's bar rows, under both wings.
     const int middle = texture.width() / 2;
+    const auto nearWhite = [](Rgb c) { return std::min({c.r, c.g, c.b}) >= 200; };
     for (int pitch = -60; pitch <= 60; pitch += 5) {
         if (pitch == 0) continue;
-        const double shift = pitch * pfd::kPixelsPerPitchDegree;
-        int hits = 0;
-        for (int y = 0; y < texture.height(); ++y) {
-            if (texture.at(middle, y) != kWhite) continue;
-            const double gaugeRow = pfd::kAttitudeCentre.y + (y - 128) + shift;
-            if (gaugeRow == pfd::kAttitudeCentre.y - 1 || gaugeRow == pfd::kAttitudeCentre.y) {
-                ++hits;
-                EXPECT_EQ(mask.at(pfd::kAttitudeCentre.x - 30, static_cast<int>(gaugeRow)), symbol)
-                    << pitch;
+        SCOPED_TRACE(pitch);
+        const int shift = static_cast<int>(pitch * pfd::kPixelsPerPitchDegree);
+        const auto gaugeRow = [&](int y) { return cy + (y - 128) + shift; };
+        std::vector<int> rows;
+        for (int y = 0; y < texture.height(); ++y)
+            if (texture.at(middle, y) == kWhite && (gaugeRow(y) == cy - 1 || gaugeRow(y) == cy))
+                rows.push_back(y);
+        ASSERT_EQ(rows.size(), 1u);
+        const int rung = rows[0];
+        EXPECT_EQ(mask.at(cx - 12, gaugeRow(rung)), symbol);
+        EXPECT_EQ(mask.at(cx + 11, gaugeRow(rung)), symbol);
+        if (pitch % 10 != 0) continue;
+        // The labels of the rung being flown stand beside it, beyond its
+        // ends, and every pixel of them shows through the window: none is
+        // hidden under the wings or their edge.
+        int half = 0;
+        while (texture.at(middle + half, rung) == kWhite)
+            ++half;
+        int left = 0, right = 0;
+        for (int y = rung - 5; y <= rung + 5; ++y)
+            for (int x = 0; x < texture.width(); ++x) {
+                if (std::abs(x - middle) <= half || !nearWhite(texture.at(x, y))) continue;
+                (x < middle ? left : right)++;
+                EXPECT_EQ(mask.at(cx + x - middle, gaugeRow(y)), kMaskWindow) << x << "," << y;
             }
-        }
-        EXPECT_EQ(hits, 1) << "pitch " << pitch;
+        EXPECT_GT(left, 10);
+        EXPECT_GT(right, 10);
     }
     // The horizon: two white rows either side of the middle, sky above, ground below.
     EXPECT_EQ(texture.at(0, 127), kWhite);
@@ -501,35 +535,43 @@ TEST_F(PfdArt, AttitudeMaskWindowAndBankScale) {
         double bank;
     } table[] = {{88, 45, 0},   {98, 45, 10},  {109, 48, 20}, {118, 51, 30}, {129, 60, 60},
                  {79, 45, -10}, {68, 47, -20}, {58, 52, -30}, {47, 60, -60}};
-    // Between 57.5 and 59.5 pixels out, beyond the arc, white stands only
-    // within 2 degrees of a nonzero bank's direction, and each has some.
+    // From 58 to 64 pixels out, beyond the arc, the white of the ticks stands
+    // only within 2 degrees of a nonzero bank's direction and the yellow of
+    // the fixed index (a triangle, wider) within 5 of zero's; each direction
+    // has its mark.
     auto direction = [](double dx, double dy) {
         return std::atan2(dx, -dy) * 180.0 / std::numbers::pi;
     };
-    std::map<double, int> ticks;
+    std::map<double, int> marks;
     for (int y = 0; y < 98; ++y)
         for (int x = 0; x < mask.width(); ++x) {
             const double dx = x + 0.5 - 89.0, dy = y + 0.5 - 98.0, r = std::hypot(dx, dy);
-            if (r < 57.5 || r > 59.5) continue;
+            if (r < 58.0 || r > 64.0) continue;
             const Rgb at = mask.at(x, y);
-            const bool yellow = at.r == 255 && at.g > 150 && at.b == 0;
-            if (at != kWhite && !yellow) continue;
+            const bool white = std::min({at.r, at.g, at.b}) >= 160;
+            const bool yellow = at.r >= 200 && at.g >= 150 && at.b <= 80;
+            if (!white && !yellow) continue;
             bool near = false;
-            for (const auto& t : table)
-                if (std::fabs(direction(dx, dy) - direction(t.x - 89.0, t.y - 98.0)) < 2.0) {
+            for (const auto& t : table) {
+                const double off = direction(dx, dy) - direction(t.x - 89.0, t.y - 98.0);
+                if (std::fabs(off) < (white ? 2.0 : 5.0)) {
                     near = true;
-                    EXPECT_EQ(at == kWhite, t.bank != 0) << x << "," << y;
-                    ++ticks[t.bank];
+                    EXPECT_EQ(white, t.bank != 0) << x << "," << y;
+                    ++marks[t.bank];
                 }
+            }
             EXPECT_TRUE(near) << x << "," << y;
         }
     for (const auto& t : table)
-        EXPECT_GT(ticks[t.bank], 0) << t.bank;
+        EXPECT_GE(marks[t.bank], 2) << t.bank;
     // The pointer's triangle: tip in the last column, rows mirrored about
     // the pivot's row boundary (row 6), nothing left of column 58.
+    // A yellow body inside a dark edge.
     const Canvas& pointer = picture(pfd::kBankPointer);
     EXPECT_NE(pointer.at(63, 5), kTransparent);
     EXPECT_NE(pointer.at(63, 6), kTransparent);
+    EXPECT_EQ(pointer.at(60, 5), (Rgb{255, 214, 0}));
+    EXPECT_LT(pointer.at(58, 2).r, 60);
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 64; ++x) {
             if (x < 58) {

@@ -1,6 +1,12 @@
 // The primary flight display's bitmaps. The tapes, the drum and the pitch
 // ladder are laid out from the same mapping the host uses to move them, so
 // that the mark under each index reads exactly the value the element is given.
+//
+// Everything is drawn anti-aliased against the colour it is seen on: the
+// screen (palette::kScreen, painted behind the display) for the art that
+// stands on it, the tape's face for the labels. Over a mask's window nothing
+// can be blended, as the picture behind it moves, so the symbols there carry
+// a dark outline that reads on sky, ground and tape alike.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,30 +17,29 @@
 #include <vector>
 
 #include "pfd_bitmaps.h"
+#include "pfd_lettering.h"
 
 #include "k729art/art.h"
+#include "k729art/palette.h"
+#include "k729art/pen.h"
 
 namespace {
 
+using k729::BitmapSpec;
+using k729::art::Align;
 using k729::art::Bitmap;
 using k729::art::Canvas;
+using k729::art::Face;
+using k729::art::Font;
 using k729::art::kMaskWindow;
 using k729::art::kTransparent;
+using k729::art::Pen;
 using k729::art::Rgb;
-using k729::BitmapSpec;
+namespace palette = k729::art::palette;
 namespace pfd = k729::pfd;
 
-constexpr Rgb kSky{24, 116, 214};
-constexpr Rgb kGround{86, 110, 34};
-constexpr Rgb kWhite{255, 255, 255};
-constexpr Rgb kGreen{72, 255, 72};
-constexpr Rgb kYellow{255, 222, 0};
-constexpr Rgb kRed{236, 28, 28};
-constexpr Rgb kTapeFace{46, 50, 58};
-constexpr Rgb kLabelBox{96, 100, 110};
-constexpr Rgb kHatchDark{40, 34, 0};
-// The dark behind the drum's digits; the readout beside it stands on black.
-constexpr Rgb kBacking{8, 8, 10};
+constexpr Rgb kTapeFace{44, 48, 58};
+constexpr Rgb kHatchDark{34, 30, 12};
 // The attitude window's upper corners: drawn over the picture like any symbol,
 // so they hide the sky there, and black enough to pass for the screen.
 constexpr Rgb kCornerPatch{1, 0, 4};
@@ -69,95 +74,135 @@ constexpr Scale kAltitude{pfd::kAltitudeTop, pfd::kAltitudeBottom, pfd::kAltitud
 constexpr Scale kDrumScale{pfd::kDrumTop, pfd::kDrumBottom, pfd::kDrum.size.h,
                            pfd::kDrumMask.size.h};
 
-// Diagonal stripes, as the ends of a tape are marked.
-void hatch(Canvas& c, int y, int h) {
-    for (int row = std::max(y, 0); row < std::min(y + h, c.height()); ++row)
-        for (int x = 0; x < c.width(); ++x)
-            c.set(x, row, ((x + row) / 4) % 2 == 0 ? kYellow : kHatchDark);
-}
+// --- The tapes --------------------------------------------------------------
 
-// A label box centred on `row`, the pixel font's 7 rows inside it.
-void boxedLabel(Canvas& c, int x, int w, int row, const std::string& text) {
-    c.fillRect(x, row - 4, w, 9, kLabelBox);
-    k729::art::drawText(c, x + (w - k729::art::textWidth(text) + 1) / 2, row - 3, text, kWhite);
+// Diagonal yellow stripes over rows [from, to), as the ends of a tape are marked.
+void hatch(Canvas& c, int from, int to) {
+    from = std::max(from, 0), to = std::min(to, c.height());
+    if (from >= to) return;
+    c.fillRect(0, from, c.width(), to - from, kHatchDark);
+    Pen pen(c);
+    constexpr double kPeriod = 8.0, kStripe = 4.5;
+    for (double x = from - c.width() - kPeriod; x < to + kPeriod; x += kPeriod)
+        pen.polygon({{0.0, x},
+                     {0.0, x + kStripe},
+                     {double(c.width()), x + kStripe + c.width()},
+                     {double(c.width()), x + c.width()}});
+    // Clipped to the band: a stripe must not run into the face beyond it.
+    Canvas band = c;
+    pen.fill(palette::kYellow);
+    for (int y = 0; y < c.height(); ++y)
+        if (y < from || y >= to)
+            for (int x = 0; x < c.width(); ++x)
+                c.set(x, y, band.at(x, y));
 }
 
 // Labels every 20 knots on the left, ticks every 10 on the right edge facing
-// the attitude; stripes past both ends of the range.
+// the attitude (the labelled ones longer); stripes past both ends of the range.
 Canvas airspeedTape() {
     Canvas c = blank(pfd::kAirspeedTape, kTapeFace);
     const int w = c.width();
     hatch(c, 0, kAirspeed.rowOf(630.0));
     hatch(c, kAirspeed.rowOf(-5.0), c.height());
+    Pen pen(c);
     for (int knots = 0; knots <= 620; knots += 10) {
         const int row = kAirspeed.rowOf(knots);
-        c.fillRect(w - 5, row, 5, 1, kWhite);
-        if (knots % 20 == 0) boxedLabel(c, 0, 19, row, threeDigits(knots));
+        const bool labelled = knots % 20 == 0;
+        const int tick = labelled ? 5 : 3;
+        c.fillRect(w - tick, row, tick, 1, palette::kWhite);
+        if (labelled) pfd::drawTapeLabel(pen, 0.0, 19.0, row, threeDigits(knots));
     }
     return c;
 }
 
-// The window, a green scale line near its right edge and, at mid height, the
-// index line across the ticks with its pointer.
+// The window over the tape's width; beside it, on the screen, a green scale
+// line and, at mid height, the green pointer whose index line runs across
+// the ticks to the row that shows the speed.
 Canvas airspeedMask() {
-    Canvas c = blank(pfd::kAirspeedTapeMask, kMaskWindow);
-    const int mid = kAirspeed.indexRow(), w = c.width();
-    c.fillRect(27, 0, 1, c.height(), kGreen);
-    c.fillRect(18, mid, 9, 1, kGreen);
-    c.fillPolygon({{26.0, mid + 0.5}, {double(w), mid - 4.0}, {double(w), mid + 5.0}}, kGreen);
+    Canvas c = blank(pfd::kAirspeedTapeMask);
+    const int tape = pfd::kAirspeedTape.size.w, mid = kAirspeed.indexRow(), w = c.width();
+    c.fillRect(0, 0, tape, c.height(), kMaskWindow);
+    Pen pen(c, palette::kScreen);
+    pen.rect(tape + 1.0, 0.0, 1.0, c.height());
+    pen.fill(palette::kGreen);
+    // The index line: the middle row, edged above and below over the tape.
+    pen.rect(19.0, mid, tape + 1.0 - 19.0, 1.0);
+    pen.fillOutlined(palette::kGreen, palette::kOutline, 1.0);
+    pen.polygon({{tape - 1.0, mid + 0.5}, {double(w), mid - 4.5}, {double(w), mid + 5.5}});
+    pen.fillOutlined(palette::kGreen, palette::kOutline, 1.0);
     return c;
 }
 
-// Ticks every 100 feet on the left edge facing the attitude, labels in
-// hundreds every 500 feet. The labels name hundreds without a sign, as
-// the tape's picture is given: 500 feet below zero reads 005.
+// Ticks every 100 feet on the left edge facing the attitude (every 500
+// longer), labels in hundreds every 500 feet. The labels name hundreds
+// without a sign, as the tape's picture is given: 500 feet below zero reads 005.
 Canvas altitudeTape() {
     Canvas c = blank(pfd::kAltitudeTape, kTapeFace);
     for (int feet = -1200; feet <= 41600; feet += 100) {
         const int row = kAltitude.rowOf(feet);
-        c.fillRect(0, row, feet % 500 == 0 ? 5 : 3, 1, kWhite);
+        c.fillRect(0, row, feet % 500 == 0 ? 5 : 3, 1, palette::kWhite);
     }
+    Pen pen(c);
     for (int feet = -500; feet <= 40500; feet += 500)
-        boxedLabel(c, 3, c.width() - 3, kAltitude.rowOf(feet), threeDigits(std::abs(feet) / 100));
+        pfd::drawTapeLabel(pen, 4.0, c.width() - 4.0, kAltitude.rowOf(feet),
+                           threeDigits(std::abs(feet) / 100));
     return c;
 }
 
-// The frame of the altitude readout with a notch pointing at the tape; the
-// readout inside stands on black, hiding the tape behind it. The altitude
-// box (17x17 at (148, 87), over this mask at (143, 47)) draws the frame's top
-// and bottom bars again, on rows 40 and 56 from column 5.
+// The frame of the altitude readout, open on the right where the drum
+// continues the number, with a notch pointing at the tape; the readout inside
+// stands on the screen, hiding the tape behind it. The altitude box (17x17 at
+// (148, 87), over this mask at (143, 47)) draws the frame's top and bottom
+// bars again, on rows 40 and 56 from column 5.
 constexpr int kReadoutTop = 40, kReadoutBottom = 56, kReadoutLeft = 4;
 
 Canvas altitudeMask() {
-    Canvas c = blank(pfd::kAltitudeTapeMask, kMaskWindow);
-    const int mid = kAltitude.indexRow(), w = c.width();
+    Canvas c = blank(pfd::kAltitudeTapeMask);
+    const int tape = pfd::kAltitudeTape.size.w, mid = kAltitude.indexRow(), w = c.width();
+    c.fillRect(0, 0, tape, c.height(), kMaskWindow);
     c.fillRect(kReadoutLeft, kReadoutTop, w - kReadoutLeft, kReadoutBottom - kReadoutTop + 1,
-               kYellow);
-    c.fillRect(kReadoutLeft + 1, kReadoutTop + 1, w - kReadoutLeft - 1,
-               kReadoutBottom - kReadoutTop - 1, kTransparent);
-    c.fillPolygon(
-        {{0.0, mid + 0.5}, {kReadoutLeft + 0.5, mid - 3.5}, {kReadoutLeft + 0.5, mid + 4.5}},
-        kYellow);
+               kTransparent);
+    Pen pen(c, palette::kScreen);
+    // The frame's edge first, dark over the tape; then the yellow frame.
+    const double left = kReadoutLeft, top = kReadoutTop, bottom = kReadoutBottom + 1.0;
+    const std::vector<std::pair<double, double>> notch = {
+        {left + 0.5, mid - 3.0}, {1.0, mid + 0.5}, {left + 0.5, mid + 4.0}};
+    pen.rect(left - 1.0, top - 1.0, w - left + 1.0, bottom - top + 2.0);
+    pen.polygon({{left, mid - 4.5}, {0.0, mid + 0.5}, {left, mid + 5.5}});
+    pen.fill(palette::kOutline);
+    pen.rect(left, top, w - left, bottom - top);
+    pen.fill(palette::kYellow);
+    pen.polygon(notch);
+    pen.fill(palette::kYellow);
+    pen.rect(left + 1.0, top + 1.0, w - left - 1.0, bottom - top - 2.0);
+    pen.fill(kTransparent);
     return c;
 }
 
 Canvas altitudeBox() {
     Canvas c = blank(pfd::kAltitudeBox);
-    c.fillRect(0, 0, c.width(), 1, kYellow);
-    c.fillRect(0, c.height() - 1, c.width(), 1, kYellow);
+    c.fillRect(0, 0, c.width(), 1, palette::kYellow);
+    c.fillRect(0, c.height() - 1, c.width(), 1, palette::kYellow);
     return c;
 }
 
-// 00 (a hundred), 90 ... 10, 00 from the top, in the small digits so that
-// the numbers 7.6 rows apart keep a gap between them.
+// The drum's digits: the readout's height (seven rows) on its baseline, the
+// row that shows the value, narrow enough that two fit the drum's 9 columns.
+constexpr Font kDrumFont{Face::SansBold, 7.5};
+constexpr double kDrumDigitAdvance = 4.5;
+
+// 00 (a hundred), 90 ... 10, 00 from the top; beyond both ends the numbers
+// the drum rolls on to, as far as the picture holds them.
 Canvas drum() {
     Canvas c = blank(pfd::kDrum);
-    for (int value = 0; value <= 100; value += 10) {
+    Pen pen(c, palette::kScreen);
+    for (int value = -10; value <= 110; value += 10) {
         char text[4];
-        std::snprintf(text, sizeof text, "%02d", value % 100);
-        const int x = (c.width() - k729::art::smallTextWidth(text)) / 2;
-        k729::art::drawSmallText(c, x, kDrumScale.rowOf(value) - k729::art::kSmallGlyphHeight / 2,
-                                 text, kGreen);
+        std::snprintf(text, sizeof text, "%02d", (value + 100) % 100);
+        const int baseline = kDrumScale.rowOf(value);
+        pen.text(kDrumFont, 0.0, baseline, std::string_view(text, 1), palette::kGreen);
+        pen.text(kDrumFont, kDrumDigitAdvance, baseline, std::string_view(text + 1, 1),
+                 palette::kGreen);
     }
     return c;
 }
@@ -165,10 +210,12 @@ Canvas drum() {
 // The drum's window in a yellow frame open on the left, where it meets the
 // readout's frame.
 Canvas drumMask() {
-    Canvas c = blank(pfd::kDrumMask, kYellow);
+    Canvas c = blank(pfd::kDrumMask, palette::kYellow);
     c.fillRect(0, 1, c.width() - 1, c.height() - 2, kMaskWindow);
     return c;
 }
+
+// --- The attitude -----------------------------------------------------------
 
 // The attitude texture: its middle, (128, 128), lies on the sprite's centre
 // at rest, and pitch moves it down 1.6 pixels a degree. Lines lie on either
@@ -178,6 +225,12 @@ Canvas drumMask() {
 // beyond each end, pointing back to the horizon.
 constexpr int kTextureMiddle = 128;
 
+// The aircraft symbol's wings, in columns from the sprite's centre: the
+// labels of the rung on them stand beyond their tips, clear of the outline.
+constexpr int kWingInner = 7, kWingTip = 21;
+constexpr int kMajorRungHalf = 20, kMinorRungHalf = 9;
+constexpr int kLadderLabelGap = kWingTip + 2;
+
 int ladderRow(double pitch) {
     const int boundary =
         kTextureMiddle - static_cast<int>(std::lround(pitch * pfd::kPixelsPerPitchDegree));
@@ -185,58 +238,42 @@ int ladderRow(double pitch) {
 }
 
 Canvas attitude() {
-    Canvas c = blank(pfd::kAttitude, kSky);
+    Canvas c = blank(pfd::kAttitude, palette::kSky);
     const int m = kTextureMiddle;
-    c.fillRect(0, m, c.width(), c.height() - m, kGround);
-    c.fillRect(0, m - 1, c.width(), 2, kWhite);
+    c.fillRect(0, m, c.width(), c.height() - m, palette::kGround);
+    c.fillRect(0, m - 1, c.width(), 2, palette::kWhite);
+    Pen pen(c);
 
     for (int pitch = 5; pitch <= 60; pitch += 5) {
         const bool major = pitch % 10 == 0;
-        const int half = major ? 15 : 7;
+        const int half = major ? kMajorRungHalf : kMinorRungHalf;
         for (int sign : {1, -1}) {
             const int row = ladderRow(sign * pitch);
-            c.fillRect(m - half, row, 2 * half, 1, kWhite);
+            c.fillRect(m - half, row, 2 * half, 1, palette::kWhite);
             if (!major) continue;
             const std::string label = std::to_string(pitch);
-            const int y = row - k729::art::kSmallGlyphHeight / 2;
-            k729::art::drawSmallText(c, m - half - 3 - k729::art::smallTextWidth(label), y, label,
-                                     kWhite);
-            k729::art::drawSmallText(c, m + half + 3, y, label, kWhite);
+            pfd::drawLadderLabel(pen, m - kLadderLabelGap, row, label, Align::Right);
+            pfd::drawLadderLabel(pen, m + kLadderLabelGap, row, label, Align::Left);
         }
     }
 
     // Sky chevron from 64 to 79 degrees, apex down; the ground's is its mirror.
     const double apex = m - 64 * pfd::kPixelsPerPitchDegree, top = 2.0, arm = 7.0;
-    c.fillPolygon({{m - 22.0, top},
-                   {double(m), apex - arm},
-                   {m + 22.0, top},
-                   {m + 22.0, top + arm},
-                   {double(m), apex},
-                   {m - 22.0, top + arm}},
-                  kRed);
-    for (int y = 0; y < m - 1; ++y)
-        for (int x = 0; x < c.width(); ++x)
-            if (c.at(x, y) == kRed) c.set(x, c.height() - 1 - y, kRed);
+    for (int sign : {1, -1}) {
+        auto at = [&](double x, double y) { return std::pair{x, sign > 0 ? y : c.height() - y}; };
+        pen.polygon({at(m - 22.0, top), at(m, apex - arm), at(m + 22.0, top),
+                     at(m + 22.0, top + arm), at(m, apex), at(m - 22.0, top + arm)});
+        pen.fillOutlined(palette::kRed, palette::kWhite, 0.6);
+    }
     return c;
 }
 
-// The bank pointer's table: the pixels it points at for each bank, seen from
-// its pivot. The scale's ticks stand on these directions.
-struct BankMark {
-    int x, y;
-    double bank;
-};
-constexpr double kBankPivotX = 89.0, kBankPivotY = 98.0;
-constexpr BankMark kBankMarks[] = {{88, 45, 0.0},   {98, 45, 10.0},  {109, 48, 20.0},
-                                   {118, 51, 30.0}, {129, 60, 60.0}, {79, 45, -10.0},
-                                   {68, 47, -20.0}, {58, 52, -30.0}, {47, 60, -60.0}};
-// The scale's arc lies just beyond the pointer's tip (54 pixels out).
-constexpr double kArcInner = 55.0, kArcOuter = 56.0;
-
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+constexpr double kPivotX = pfd::kBankPivot.x, kPivotY = pfd::kBankPivot.y;
 
-double directionOf(const BankMark& mark) { // clockwise from straight up, degrees
-    return std::atan2(mark.x - kBankPivotX, kBankPivotY - mark.y) / kRadiansPerDegree;
+// The direction of a table entry seen from the pivot, clockwise from up.
+double directionOf(const k729::NonlinearityPoint& mark) {
+    return std::atan2(mark.x - kPivotX, kPivotY - mark.y) / kRadiansPerDegree;
 }
 
 // The point `r` pixels out from the pivot in `degrees`, `across` pixels to
@@ -244,12 +281,38 @@ double directionOf(const BankMark& mark) { // clockwise from straight up, degree
 std::pair<double, double> fromPivot(double degrees, double r, double across = 0.0) {
     const double a = degrees * kRadiansPerDegree;
     const double ux = std::sin(a), uy = -std::cos(a); // outward
-    return {kBankPivotX + ux * r - uy * across, kBankPivotY + uy * r + ux * across};
+    return {kPivotX + ux * r - uy * across, kPivotY + uy * r + ux * across};
+}
+
+// The scale's arc lies just beyond the pointer's tip (54 pixels out), its
+// ticks beyond the arc.
+constexpr double kArcRadius = 55.5, kArcWidth = 1.0;
+constexpr double kShortTick = 61.0, kLongTick = 64.5, kTickWidth = 1.2;
+constexpr double kOutline = 0.8;
+
+// The aircraft symbol: two L-shaped wings and a centre square, green edged
+// in the outline colour, on whole pixels (nothing over the window blends).
+void aircraftSymbol(Canvas& c) {
+    const int cx = pfd::kAttitudeCentre.x, cy = pfd::kAttitudeCentre.y;
+    struct Part {
+        int x, y, w, h;
+    };
+    const Part parts[] = {
+        {cx - 2, cy - 2, 4, 4},                              // the centre square
+        {cx - kWingTip, cy - 1, kWingTip - kWingInner, 2},   // left wing
+        {cx - kWingInner - 2, cy - 1, 2, 7},                 // its leg
+        {cx + kWingInner, cy - 1, kWingTip - kWingInner, 2}, // right wing
+        {cx + kWingInner, cy - 1, 2, 7},                     // its leg
+    };
+    for (const Part& p : parts)
+        c.fillRect(p.x - 1, p.y - 1, p.w + 2, p.h + 2, palette::kOutline);
+    for (const Part& p : parts)
+        c.fillRect(p.x, p.y, p.w, p.h, palette::kGreen);
 }
 
 // The window, straight across the top with dark patches in its upper
 // corners and rounded below; the bank scale over its top; the aircraft
-// symbol across its middle, edged in black so it stands out on the ground.
+// symbol across its middle.
 Canvas attitudeMask() {
     Canvas c = blank(pfd::kAttitudeMask);
     const auto win = pfd::kAttitudeWindow;
@@ -270,63 +333,83 @@ Canvas attitudeMask() {
     corner(right - kBottom, bottom - kBottom, kBottom, right - kBottom, bottom - kBottom, kBottom,
            kTransparent);
 
+    Pen pen(c, palette::kScreen);
     double from = 0, to = 0;
-    for (const BankMark& mark : kBankMarks) {
-        const double d = directionOf(mark);
-        from = std::min(from, d), to = std::max(to, d);
-        if (mark.bank == 0.0) continue;
-        // A line between the pixels under its ends stays one pixel thick.
-        const double length = std::fabs(mark.bank) >= 30.0 ? 7.0 : 4.0;
-        const auto [x0, y0] = fromPivot(d, kArcOuter);
-        const auto [x1, y1] = fromPivot(d, kArcOuter + length);
-        c.line(static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
-               static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)), kWhite);
-    }
-    c.fillRing(kBankPivotX, kBankPivotY, kArcInner, kArcOuter, from, to, kWhite);
-    // The fixed index: a yellow triangle on the zero direction, pointing in
-    // at the pointer's tip.
-    const double zero = directionOf(kBankMarks[0]);
-    c.fillPolygon(
-        {fromPivot(zero, kArcInner), fromPivot(zero, 63.0, 4.5), fromPivot(zero, 63.0, -4.5)},
-        kYellow);
-
-    // The symbol, mirrored about the sprite's centre column boundary.
-    const int cx = pfd::kAttitudeCentre.x, cy = pfd::kAttitudeCentre.y;
-    auto bothSides = [&](int x, int y, int w, int h, Rgb colour) {
-        c.fillRect(x, y, w, h, colour);
-        c.fillRect(2 * cx - x - w, y, w, h, colour);
+    for (const auto& mark : pfd::kBankScale)
+        from = std::min(from, directionOf(mark)), to = std::max(to, directionOf(mark));
+    auto ticks = [&] {
+        for (const auto& mark : pfd::kBankScale) {
+            if (mark.value == 0.0) continue;
+            const double d = directionOf(mark);
+            const auto [x0, y0] = fromPivot(d, kArcRadius);
+            const auto [x1, y1] =
+                fromPivot(d, std::fabs(mark.value) >= 30.0 ? kLongTick : kShortTick);
+            pen.moveTo(x0, y0);
+            pen.lineTo(x1, y1);
+        }
     };
-    for (int pass = 0; pass < 2; ++pass) {
-        const int e = pass == 0 ? 1 : 0; // black edge first, green over it
-        const Rgb ink = pass == 0 ? kTransparent : kGreen;
-        bothSides(cx - 34 - e, cy - 1 - e, 22 + 2 * e, 2 + 2 * e, ink); // wing
-        bothSides(cx - 14 - e, cy - 1 - e, 2 + 2 * e, 6 + 2 * e, ink);  // its leg
-        bothSides(cx - 1 - e, cy - 1 - e, 1 + e, 2 + 2 * e, ink);       // the centre square
-    }
+    // One dark edge round the arc and its ticks, then the white over it.
+    pen.arc(kPivotX, kPivotY, kArcRadius, from, to);
+    ticks();
+    pen.stroke(palette::kOutline, kTickWidth + 2 * kOutline);
+    pen.arc(kPivotX, kPivotY, kArcRadius, from, to);
+    pen.stroke(palette::kWhite, kArcWidth);
+    ticks();
+    pen.stroke(palette::kWhite, kTickWidth);
+
+    // The fixed index: a yellow triangle on the zero direction beyond the
+    // arc, pointing in at the pointer's tip.
+    const double zero = directionOf(pfd::kBankScale[0]);
+    pen.polygon({fromPivot(zero, kArcRadius + 2.0), fromPivot(zero, kLongTick, 4.5),
+                 fromPivot(zero, kLongTick, -4.5)});
+    pen.fillOutlined(palette::kYellow, palette::kOutline, kOutline);
+
+    aircraftSymbol(c);
     return c;
 }
 
-// A yellow outlined triangle pointing right (outward) in columns 58 to 63,
-// its tip 54 pixels from the pivot at (10, 6) and its rows symmetric about
-// the pivot's row boundary, so it lies on the needle's axis.
+// A yellow triangle with a dark edge pointing right (outward) in columns 58
+// to 63, its tip 54 pixels from the pivot at (10, 6) and its rows mirrored
+// about the pivot's row boundary, so it lies on the needle's axis.
 Canvas bankPointer() {
     Canvas c = blank(pfd::kBankPointer);
-    constexpr const char* kTriangle[] = {"#.....", "##....", "#.##..", "#...##",
-                                         "#...##", "#.##..", "##....", "#....."};
-    for (int row = 0; row < 8; ++row)
-        for (int col = 0; col < 6; ++col)
-            if (kTriangle[row][col] == '#') c.set(58 + col, 2 + row, kYellow);
+    const double tip = c.width(), base = tip - 6.0, axis = pfd::kBankPointerCentre.y;
+    {
+        Pen pen(c); // seen over sky and ground: no blend at its outer edge
+        // A blunt tip, so that its last column still shows; the edge 0.8 wide.
+        constexpr double kHalfBase = 4.0, kHalfTip = 0.8, kEdge = 0.8;
+        const double slope = (kHalfBase - kHalfTip) / (tip - base);
+        const double inset = kEdge * std::hypot(1.0, slope);
+        pen.polygon({{base, axis - kHalfBase},
+                     {tip, axis - kHalfTip},
+                     {tip, axis + kHalfTip},
+                     {base, axis + kHalfBase}});
+        pen.fill(palette::kOutline);
+        const double x0 = base + kEdge, x1 = tip - kEdge;
+        const double h0 = kHalfBase - inset - slope * kEdge, h1 = kHalfTip + slope * kEdge - inset;
+        pen.polygon({{x0, axis - h0}, {x1, axis - h1}, {x1, axis + h1}, {x0, axis + h0}});
+        pen.fill(palette::kYellow);
+    }
+    // The rows below the axis are the ones above it, mirrored.
+    for (int y = static_cast<int>(axis); y < c.height(); ++y)
+        for (int x = 0; x < c.width(); ++x)
+            c.set(x, y, c.at(x, 2 * static_cast<int>(axis) - 1 - y));
     return c;
 }
 
+// --- Dot scales, diamonds, command bars ------------------------------------
+
 // Four rings, 17 and 34 pixels either side of a centre line (the middle
-// column of 75).
+// column of 75), on the screen.
 Canvas horizontalDotScale() {
     Canvas c = blank(pfd::kHorizontalDotScale);
     const int mid = c.width() / 2;
-    c.fillRect(mid, 0, 1, c.height(), kGreen);
+    Pen pen(c, palette::kScreen);
+    pen.rect(mid, 0.0, 1.0, c.height());
+    pen.fill(palette::kGreen);
     for (int offset : {-34, -17, 17, 34})
-        c.fillRing(mid + offset + 0.5, c.height() / 2.0, 2.0, 3.3, -180.0, 180.0, kGreen);
+        pen.circle(mid + offset + 0.5, c.height() / 2.0, 2.7);
+    pen.stroke(palette::kGreen, 1.3);
     return c;
 }
 
@@ -338,10 +421,17 @@ Canvas transposed(const Canvas& picture) {
     return c;
 }
 
+// A green diamond with a dark edge, so that it stands out on the ring it
+// passes over.
 Canvas diamond(const BitmapSpec& bitmap) {
     Canvas c = blank(bitmap);
     const double w = c.width(), h = c.height();
-    c.fillPolygon({{0.0, h / 2}, {w / 2, 0.0}, {w, h / 2}, {w / 2, h}}, kGreen);
+    Pen pen(c, palette::kScreen);
+    pen.polygon({{0.0, h / 2}, {w / 2, 0.0}, {w, h / 2}, {w / 2, h}});
+    pen.fill(palette::kOutline);
+    const double inset = 1.2, sx = inset * std::hypot(w, h) / h, sy = inset * std::hypot(w, h) / w;
+    pen.polygon({{sx, h / 2}, {w / 2, sy}, {w - sx, h / 2}, {w / 2, h - sy}});
+    pen.fill(palette::kGreen);
     return c;
 }
 
@@ -362,11 +452,11 @@ std::vector<Bitmap> draw(std::string_view gaugeName) {
         {pfd::kDrum.id, drum()},
         {pfd::kDrumMask.id, drumMask()},
         {pfd::kAltitudeBox.id, altitudeBox()},
-        {pfd::kDrumBacking.id, blank(pfd::kDrumBacking, kBacking)},
+        {pfd::kDrumBacking.id, blank(pfd::kDrumBacking, palette::kScreen)},
         {pfd::kVerticalDotScale.id, transposed(dots)},
         {pfd::kVerticalDiamond.id, diamond(pfd::kVerticalDiamond)},
-        {pfd::kVerticalBar.id, blank(pfd::kVerticalBar, kGreen)},
-        {pfd::kHorizontalBar.id, blank(pfd::kHorizontalBar, kGreen)},
+        {pfd::kVerticalBar.id, blank(pfd::kVerticalBar, palette::kGreen)},
+        {pfd::kHorizontalBar.id, blank(pfd::kHorizontalBar, palette::kGreen)},
     };
 }
 

@@ -40,6 +40,17 @@ inline constexpr Point kAttitudeCentre = {87, 96};
 // (1, 0, 4) patches.
 inline constexpr Box kAttitudeWindow = {41, 44, 131 - 41 + 1, 149 - 44 + 1};
 
+// The bank pointer turns its bitmap's point (10, 6) about (89, 98) of the
+// gauge. Its table gives the pixel it points at for each bank, the positive
+// side first; the bank scale's ticks stand on these directions.
+inline constexpr Point kBankPivot = {89, 98};
+inline constexpr Point kBankPointerCentre = {10, 6};
+inline constexpr NonlinearityPoint kBankScale[] = {
+    {88, 45, 0.0, 0.0},   {98, 45, 10.0, 0.0},  {109, 48, 20.0, 0.0},
+    {118, 51, 30.0, 0.0}, {129, 60, 60.0, 0.0}, {79, 45, -10.0, 0.0},
+    {68, 47, -20.0, 0.0}, {58, 52, -30.0, 0.0}, {47, 60, -60.0, 0.0},
+};
+
 // The tapes' values run from minY at the top of the picture to maxY at its
 // bottom, across the travel (picture height less the window's 97 pixels).
 inline constexpr double kAirspeedTop = 625.0, kAirspeedBottom = 3.0;

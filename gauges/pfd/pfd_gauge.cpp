@@ -207,13 +207,6 @@ constinit const MouseRect mouseRects[] = {
 
 // --- The element chain --------------------------------------------------------
 
-// Pointer directions seen from the pivot (89, 98): the positive side first.
-constexpr NonlinearityPoint kBankScale[] = {
-    {88, 45, 0.0, 0.0},   {98, 45, 10.0, 0.0},  {109, 48, 20.0, 0.0},
-    {118, 51, 30.0, 0.0}, {129, 60, 60.0, 0.0}, {79, 45, -10.0, 0.0},
-    {68, 47, -20.0, 0.0}, {58, 52, -30.0, 0.0}, {47, 60, -60.0, 0.0},
-};
-
 constexpr std::uint32_t kGreen = 0x00FF80; // 0x00BBGGRR
 constexpr TextLook kLook{kGreen, 0, 0, "Times New Roman", 400};
 constexpr TextLook kRadioLook{kGreen, 0, 0, "Times New Roman", 500};
@@ -228,7 +221,7 @@ constinit auto gauge = makeGauge(header("QT_K729_PFD", mouseRects, Service::hand
     sprite(kAttitude.id, {0, 0}, kAttitudeCentre, {.source = 0, .scale = 0.0, .callback = bright<ownX<Sprite>>},
            {.source = 78, .scale = kPixelsPerPitchDegree, .callback = bright<pitch>},
            {.source = 80, .scale = -1.0, .callback = bright<bank>}),                                                  // attitude
-    needle(kBankPointer.id, {89, 98}, {10, 6}, 80, kBankScale, bright<bankPointer>),                                  // bank pointer
+    needle(kBankPointer.id, kBankPivot, kBankPointerCentre, 80, kBankScale, bright<bankPointer>),                     // bank pointer
     movingImage(kAirspeedTape.id, {5, 46}, {.callback = kOwnX},
                 {.source = 61, .min = kAirspeedTop, .max = kAirspeedBottom, .callback = bright<ownY<MovingImage>>}),  // airspeed tape
     movingImage(kAltitudeTape.id, {143, 47}, {.callback = kOwnX},

@@ -1,0 +1,57 @@
+// How the display's art letters its scales: the tapes' boxed labels and the
+// pitch ladder's labels. The art tool draws them with these routines, and the
+// tests that read the labels back off the drawn display draw the same glyphs
+// with them. Each label's text starts on a whole pixel and its baseline lies
+// on a pixel boundary, so a label has the same pixels wherever it stands.
+#pragma once
+
+#include <cmath>
+#include <string_view>
+
+#include "k729art/palette.h"
+#include "k729art/pen.h"
+
+namespace k729::pfd {
+
+// The digits of both tapes and the ladder stand seven rows tall, centred on
+// the row of the value they name: the baseline lies four rows below it.
+inline constexpr art::Font kTapeFont{art::Face::CondensedBold, 9.0};
+inline constexpr art::Font kLadderFont{art::Face::CondensedBold, 8.5};
+inline constexpr int kBaselineBelowRow = 4;
+
+// A tape's label box runs this many rows above and below the label's row.
+inline constexpr int kLabelBoxHalf = 4;
+inline constexpr Rgb kLabelBox{78, 84, 96};
+// The ladder's labels are edged so that they read on sky and ground alike.
+inline constexpr double kLadderOutline = 0.8;
+
+// A tape's label: white digits centred in a grey box `width` pixels wide from
+// `left`, on `row`.
+inline void drawTapeLabel(art::Pen& pen, double left, double width, int row,
+                          std::string_view text) {
+    const double top = row - kLabelBoxHalf, bottom = row + kLabelBoxHalf + 1.0;
+    constexpr double cut = 1.5; // the box's corners, chamfered to read as rounded
+    pen.polygon({{left + cut, top},
+                 {left + width - cut, top},
+                 {left + width, top + cut},
+                 {left + width, bottom - cut},
+                 {left + width - cut, bottom},
+                 {left + cut, bottom},
+                 {left, bottom - cut},
+                 {left, top + cut}});
+    pen.fill(kLabelBox);
+    const double x = std::round(left + (width - art::Pen::measure(kTapeFont, text).advance) / 2.0);
+    pen.text(kTapeFont, x, row + kBaselineBelowRow, text, art::palette::kWhite);
+}
+
+// A ladder label on `row`, its text starting at `x` (Align::Left) or ending
+// there (Align::Right), rounded to a whole pixel.
+inline void drawLadderLabel(art::Pen& pen, double x, int row, std::string_view text,
+                            art::Align align) {
+    const double advance = art::Pen::measure(kLadderFont, text).advance;
+    const double left = std::round(align == art::Align::Right ? x - advance : x);
+    pen.textOutlined(kLadderFont, left, row + kBaselineBelowRow, text, art::palette::kWhite,
+                     art::palette::kOutline, kLadderOutline);
+}
+
+} // namespace k729::pfd
