@@ -1,21 +1,28 @@
 // The primary flight display read off its drawn picture, as a pilot reads it:
-// the label under each tape's index names the value the tape was given, and
-// the pitch ladder's marks stand 10 degrees apart from the aircraft symbol.
-// A tape or ladder laid out one label off draws another label there.
+// the label under each tape's index names the value the tape was given, the
+// pitch ladder's marks stand 10 degrees apart from the aircraft symbol, and
+// the bank pointer stands on the scale's mark of its bank. A tape or ladder
+// laid out one label off draws another label there; a pointer table or a
+// tick a few degrees off parts the pointer from its mark.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
 
+#include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "k729art/art.h"
+#include "k729art/pen.h"
 #include "k729host/host.h"
 #include "k729host/sound.h"
 #include "k729panel/panel_frame.h"
 #include "k729panel/panel_view.h"
+#include "pfd/pfd_bitmaps.h"
+#include "pfd/pfd_lettering.h"
 #include "support.h"
 
 namespace k729::panel {
@@ -23,27 +30,70 @@ namespace {
 
 constexpr int kWidth = 189, kHeight = 166;
 
-// The rows of the gauge that the labels' white strokes cover.
+// The display as drawn, pixel by pixel.
+struct Picture {
+    std::vector<art::Rgb> pixels;
+    art::Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * kWidth + x]; }
+};
+
+// Which pixels are pure white: the labels' fully covered glyph pixels, which
+// stay white whatever the glyphs' edges are blended with.
 using WhiteMask = std::vector<std::vector<bool>>;
 
-bool isWhite(const art::Rgb& c) {
-    return c.r > 200 && c.g > 200 && c.b > 200;
+constexpr art::Rgb kWhite{255, 255, 255};
+
+WhiteMask whiteOf(const art::Canvas& canvas) {
+    WhiteMask mask(canvas.height(), std::vector<bool>(canvas.width()));
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            mask[y][x] = canvas.at(x, y) == kWhite;
+    return mask;
 }
 
-// A label as the art draws it: white strokes, `small` in the 3x5 digits.
-WhiteMask glyphs(const std::string& text, bool small) {
-    const int w = small ? art::smallTextWidth(text) : art::textWidth(text);
-    const int h = small ? art::kSmallGlyphHeight : 7;
-    art::Canvas canvas(w, h);
-    if (small)
-        art::drawSmallText(canvas, 0, 0, text, {255, 255, 255});
-    else
-        art::drawText(canvas, 0, 0, text, {255, 255, 255});
-    WhiteMask mask(h, std::vector<bool>(w));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            mask[y][x] = isWhite(canvas.at(x, y));
+WhiteMask whiteOf(const Picture& picture) {
+    WhiteMask mask(kHeight, std::vector<bool>(kWidth));
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            mask[y][x] = picture.at(x, y) == kWhite;
     return mask;
+}
+
+// A label as the display's art draws it: its white pixels, cut to their
+// bounds, and how far below the top of those bounds lies the row it names.
+struct Label {
+    WhiteMask white;
+    int rowBelowTop = 0;
+};
+
+template <class Draw> Label labelDrawnBy(Draw draw) {
+    constexpr int kRow = 16;
+    art::Canvas canvas(48, 32, {60, 60, 60});
+    art::Pen pen(canvas);
+    draw(pen, kRow);
+    const WhiteMask all = whiteOf(canvas);
+    int left = canvas.width(), right = -1, top = canvas.height(), bottom = -1;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            if (all[y][x]) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    Label label;
+    label.rowBelowTop = kRow - top;
+    for (int y = top; y <= bottom; ++y)
+        label.white.emplace_back(all[y].begin() + left, all[y].begin() + right + 1);
+    return label;
+}
+
+Label tapeLabel(const std::string& text) {
+    return labelDrawnBy(
+        [&](art::Pen& pen, int row) { pfd::drawTapeLabel(pen, 2.0, 24.0, row, text); });
+}
+
+Label ladderLabel(const std::string& text) {
+    return labelDrawnBy([&](art::Pen& pen, int row) {
+        pfd::drawLadderLabel(pen, 2.0, row, text, art::Align::Left);
+    });
 }
 
 class DisplayReading : public ::testing::Test {
@@ -64,8 +114,8 @@ protected:
         frames.emplace(host, gauges);
     }
 
-    // The display after one frame at these values: which pixels are white.
-    WhiteMask drawnAt(std::initializer_list<std::pair<VarToken, double>> values) {
+    // The display after one frame at these values.
+    Picture drawnAt(std::initializer_list<std::pair<VarToken, double>> values) {
         for (auto [token, value] : values)
             host.variables().set(token, host::StoredValue::ofNumber(value));
         frames->runGauges();
@@ -74,14 +124,14 @@ protected:
         drawPanel(surface.get(), panel, gauges, {}, problems);
         EXPECT_TRUE(problems.empty()) << problems.front().what;
         cairo_surface_flush(surface.get());
-        WhiteMask mask(kHeight, std::vector<bool>(kWidth));
+        Picture picture;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
                 const unsigned char* p = cairo_image_surface_get_data(surface.get()) +
                                          y * cairo_image_surface_get_stride(surface.get()) + 4 * x;
-                mask[y][x] = isWhite({p[2], p[1], p[0]});
+                picture.pixels.push_back({p[2], p[1], p[0]});
             }
-        return mask;
+        return picture;
     }
 
     host::Host host;
@@ -95,18 +145,18 @@ struct Region {
     int top, bottom; // rows searched, inclusive
 };
 
-// The middle rows of every place in `region` where the label's strokes, and
-// no other white, stand in the label's box.
-std::vector<int> rowsOf(const WhiteMask& drawn, const WhiteMask& label, Region region) {
-    const int h = static_cast<int>(label.size()), w = static_cast<int>(label[0].size());
+// The rows named by every place in `region` where the label's white, and no
+// other, stands in the label's bounds.
+std::vector<int> rowsOf(const WhiteMask& drawn, const Label& label, Region region) {
+    const int h = static_cast<int>(label.white.size()), w = static_cast<int>(label.white[0].size());
     std::vector<int> rows;
     for (int y = region.top; y + h - 1 <= region.bottom; ++y)
         for (int x = region.left; x + w - 1 <= region.right; ++x) {
             bool same = true;
             for (int dy = 0; same && dy < h; ++dy)
                 for (int dx = 0; same && dx < w; ++dx)
-                    same = drawn[y + dy][x + dx] == label[dy][dx];
-            if (same) rows.push_back(y + h / 2);
+                    same = drawn[y + dy][x + dx] == label.white[dy][dx];
+            if (same) rows.push_back(y + label.rowBelowTop);
         }
     return rows;
 }
@@ -120,12 +170,12 @@ TEST_F(DisplayReading, AirspeedIndexStandsOnTheLabelOfTheSpeed) {
         SCOPED_TRACE(knots);
         char text[16];
         std::snprintf(text, sizeof text, "%03d", knots);
-        const WhiteMask drawn = drawnAt({{61, knots}});
-        EXPECT_EQ(rowsOf(drawn, glyphs(text, false), kAirspeedWindow),
+        const WhiteMask drawn = whiteOf(drawnAt({{61, knots}}));
+        EXPECT_EQ(rowsOf(drawn, tapeLabel(text), kAirspeedWindow),
                   std::vector<int>{kAirspeedIndexRow});
         // The next label up stands 20 knots, about 24 pixels, above it.
         std::snprintf(text, sizeof text, "%03d", knots + 20);
-        const std::vector<int> above = rowsOf(drawn, glyphs(text, false), kAirspeedWindow);
+        const std::vector<int> above = rowsOf(drawn, tapeLabel(text), kAirspeedWindow);
         ASSERT_EQ(above.size(), 1u);
         EXPECT_NEAR(kAirspeedIndexRow - above[0], 24, 1);
     }
@@ -143,10 +193,10 @@ TEST_F(DisplayReading, AltitudeLabelsStandEitherSideOfTheIndexByTheirFeet) {
     for (const Case& c :
          {Case{3750, "040", "035"}, Case{12250, "125", "120"}, Case{250, "005", "000"}}) {
         SCOPED_TRACE(c.feet);
-        const WhiteMask drawn = drawnAt({{74, c.feet}});
+        const WhiteMask drawn = whiteOf(drawnAt({{74, c.feet}}));
         const Region window{143, 164, 47, 143};
-        const std::vector<int> above = rowsOf(drawn, glyphs(c.above, false), window);
-        const std::vector<int> below = rowsOf(drawn, glyphs(c.below, false), window);
+        const std::vector<int> above = rowsOf(drawn, tapeLabel(c.above), window);
+        const std::vector<int> below = rowsOf(drawn, tapeLabel(c.below), window);
         ASSERT_EQ(above.size(), 1u);
         ASSERT_EQ(below.size(), 1u);
         EXPECT_NEAR(above[0], 95 - 20, 1);
@@ -154,28 +204,114 @@ TEST_F(DisplayReading, AltitudeLabelsStandEitherSideOfTheIndexByTheirFeet) {
     }
 }
 
-// The aircraft symbol hides the labels of the mark on it; the marks 10
-// degrees above and below stand 16 pixels (1.6 a degree) from its bar, row 95.
+// The mark being flown lies on the aircraft symbol's bar (row 95 above the
+// horizon, 96 below it) with its labels beside the wings, where the pilot
+// reads them; the marks 10 degrees above and below stand 16 pixels (1.6 a
+// degree) from it.
 TEST_F(DisplayReading, PitchLadderMarksStandTenDegreesFromTheSymbol) {
+    struct Mark {
+        const char* label;
+        int row;
+    };
     struct Case {
         double pitch;
-        const char* above;
-        const char* below;
+        std::vector<Mark> marks;
     };
-    for (const Case& c :
-         {Case{10, "20", ""}, Case{-10, "", "20"}, Case{20, "30", "10"}, Case{-20, "10", "30"}}) {
+    const Case cases[] = {
+        {10, {{"10", 95}, {"20", 95 - 16}}},
+        {-10, {{"10", 96}, {"20", 96 + 16}}},
+        {20, {{"20", 95}, {"30", 95 - 16}, {"10", 95 + 16}}},
+        {-20, {{"20", 96}, {"10", 96 - 16}, {"30", 96 + 16}}},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.pitch);
-        const WhiteMask drawn = drawnAt({{78, c.pitch}, {80, 0}});
-        for (auto [label, row] : {std::pair{c.above, 95 - 16}, std::pair{c.below, 95 + 16}}) {
-            if (!*label) continue;
+        const WhiteMask drawn = whiteOf(drawnAt({{78, c.pitch}, {80, 0}}));
+        for (const Mark& mark : c.marks) {
             // Both sides of the ladder carry the label; the next mark of the
             // same number stands 32 pixels away, outside the rows searched.
-            const Region near{41, 131, row - 10, row + 10};
-            const std::vector<int> rows = rowsOf(drawn, glyphs(label, true), near);
-            ASSERT_EQ(rows.size(), 2u) << label;
-            EXPECT_NEAR(rows[0], row, 1) << label;
-            EXPECT_NEAR(rows[1], row, 1) << label;
+            const Region near{41, 131, mark.row - 10, mark.row + 10};
+            const std::vector<int> rows = rowsOf(drawn, ladderLabel(mark.label), near);
+            EXPECT_EQ(rows, (std::vector<int>{mark.row, mark.row})) << mark.label;
         }
+    }
+}
+
+// --- The bank pointer on its mark ---------------------------------------------
+
+constexpr double kPivotX = pfd::kBankPivot.x, kPivotY = pfd::kBankPivot.y;
+
+// A pixel's centre seen from the pivot: its direction clockwise from up, in
+// degrees, and its distance.
+struct Polar {
+    double degrees, radius;
+};
+Polar polarOf(int x, int y) {
+    const double dx = x + 0.5 - kPivotX, dy = y + 0.5 - kPivotY;
+    return {std::atan2(dx, -dy) * 180.0 / std::numbers::pi, std::hypot(dx, dy)};
+}
+
+// How strongly a pixel shows the pointer's yellow, or the scale's white
+// (anti-aliased against the dark screen): 0 for none.
+double yellowness(art::Rgb c) {
+    return c.r >= 150 && c.g >= 110 && c.b <= 70 && c.r >= c.g ? 1.0 : 0.0;
+}
+double whiteness(art::Rgb c) {
+    const int low = std::min({c.r, c.g, c.b}), high = std::max({c.r, c.g, c.b});
+    return high - low <= 24 && low > 60 ? low - 60.0 : 0.0;
+}
+
+// The mean direction of the pixels between two distances from the pivot,
+// each weighed by `weight`, and the farthest of them.
+struct Found {
+    double weight = 0, degrees = 0, farthest = 0;
+};
+template <class Weight> Found find(double from, double to, Weight weight) {
+    Found found;
+    double sum = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const Polar p = polarOf(x, y);
+            if (p.radius < from || p.radius > to) continue;
+            const double w = weight(x, y, p);
+            if (w <= 0) continue;
+            found.weight += w;
+            sum += w * p.degrees;
+            found.farthest = std::max(found.farthest, p.radius);
+        }
+    if (found.weight > 0) found.degrees = sum / found.weight;
+    return found;
+}
+
+// The pointer: yellow, inside the scale's arc, its tip reaching the arc
+// about 54 pixels out. Its mark: the tick of the bank beyond the arc, white
+// in the pictures of two pitches (so none of the ladder's moving white), or
+// at zero the yellow fixed index there. Both lie on the direction of the
+// pixel the display's table gives for the bank.
+TEST_F(DisplayReading, BankPointerStandsOnTheMarkOfItsBank) {
+    const struct {
+        double bank;
+        int x, y;
+    } table[] = {{0, 88, 45},   {10, 98, 45},  {-10, 79, 45}, {20, 109, 48}, {-20, 68, 47},
+                 {30, 118, 51}, {-30, 58, 52}, {60, 129, 60}, {-60, 47, 60}};
+    for (const auto& [bank, x, y] : table) {
+        SCOPED_TRACE(bank);
+        const double direction = std::atan2(x - kPivotX, kPivotY - y) * 180.0 / std::numbers::pi;
+        const Picture level = drawnAt({{78, 0}, {80, bank}});
+        const Picture pitched = drawnAt({{78, 25}, {80, bank}});
+        const Found pointer =
+            find(40.0, 56.0, [&](int x, int y, Polar) { return yellowness(level.at(x, y)); });
+        ASSERT_GT(pointer.weight, 8);
+        EXPECT_GT(pointer.farthest, 51.0);
+        EXPECT_LT(pointer.farthest, 56.0);
+        const Found mark = find(58.0, 66.0, [&](int x, int y, Polar p) {
+            if (std::fabs(p.degrees - pointer.degrees) > 5.0) return 0.0;
+            if (bank == 0.0) return yellowness(level.at(x, y));
+            return level.at(x, y) == pitched.at(x, y) ? whiteness(level.at(x, y)) : 0.0;
+        });
+        ASSERT_GT(mark.weight, 2);
+        EXPECT_NEAR(pointer.degrees, direction, 1.2);
+        EXPECT_NEAR(mark.degrees, direction, 1.2);
+        EXPECT_NEAR(pointer.degrees, mark.degrees, 1.2);
     }
 }
 
