@@ -480,10 +480,9 @@ TEST_F(PfdArt, LadderLinesMeetTheAircraftSymbolAtTheirPitch) {
         const int rung = rows[0];
         EXPECT_EQ(mask.at(cx - 12, gaugeRow(rung)), symbol);
         EXPECT_EQ(mask.at(cx + 11, gaugeRow(rung)), symbol);
-        if (pitch % 10 != 0) continue;
-        // The labels of the rung being flown stand beside it, beyond its
-        // ends, and every pixel of them shows through the window: none is
-        // hidden under the wings or their edge.
+        // The labels of the rung being flown (every 20 degrees) stand beside
+        // it, beyond its ends, and every pixel of them shows through the
+        // window: none is hidden under the wings or their edge.
         int half = 0;
         while (texture.at(middle + half, rung) == kWhite)
             ++half;
@@ -494,8 +493,9 @@ TEST_F(PfdArt, LadderLinesMeetTheAircraftSymbolAtTheirPitch) {
                 (x < middle ? left : right)++;
                 EXPECT_EQ(mask.at(cx + x - middle, gaugeRow(y)), kMaskWindow) << x << "," << y;
             }
-        EXPECT_GT(left, 10);
-        EXPECT_GT(right, 10);
+        const bool labelled = pitch % 20 == 0;
+        EXPECT_EQ(left > 10, labelled);
+        EXPECT_EQ(right > 10, labelled);
     }
     // The horizon: two white rows either side of the middle, sky above, ground below.
     EXPECT_EQ(texture.at(0, 127), kWhite);

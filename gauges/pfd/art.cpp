@@ -222,8 +222,12 @@ Canvas drumMask() {
 // side of a row boundary 1.6 pixels a degree from the middle: above it in the
 // sky, below it in the ground, so each reaches the aircraft symbol's bar at
 // its pitch. The 256 rows hold the ladder to 60 degrees and a red chevron
-// beyond each end, pointing back to the horizon.
+// beyond each end, pointing back to the horizon. A long rung every 10
+// degrees, a short one between; labels every 20, as the ladder is given: a
+// label every 10 would always have one label 25 to 35 degrees above the
+// aircraft, at the top of the window where the bank scale's arc crosses it.
 constexpr int kTextureMiddle = 128;
+constexpr int kLabelEvery = 20;
 
 // The aircraft symbol's wings, in columns from the sprite's centre: the
 // labels of the rung on them stand beyond their tips, clear of the outline.
@@ -250,7 +254,7 @@ Canvas attitude() {
         for (int sign : {1, -1}) {
             const int row = ladderRow(sign * pitch);
             c.fillRect(m - half, row, 2 * half, 1, palette::kWhite);
-            if (!major) continue;
+            if (pitch % kLabelEvery != 0) continue;
             const std::string label = std::to_string(pitch);
             pfd::drawLadderLabel(pen, m - kLadderLabelGap, row, label, Align::Right);
             pfd::drawLadderLabel(pen, m + kLadderLabelGap, row, label, Align::Left);
@@ -325,7 +329,7 @@ Canvas attitudeMask() {
             }
     };
     const int right = win.x + win.w, bottom = win.y + win.h;
-    constexpr int kTop = 6, kBottom = 18; // corner radii
+    constexpr int kTop = 12, kBottom = 18; // corner radii
     corner(win.x + kTop, win.y + kTop, kTop, win.x, win.y, kTop, kCornerPatch);
     corner(right - kTop, win.y + kTop, kTop, right - kTop, win.y, kTop, kCornerPatch);
     corner(win.x + kBottom, bottom - kBottom, kBottom, win.x, bottom - kBottom, kBottom,
@@ -377,7 +381,7 @@ Canvas bankPointer() {
     {
         Pen pen(c); // seen over sky and ground: no blend at its outer edge
         // A blunt tip, so that its last column still shows; the edge 0.8 wide.
-        constexpr double kHalfBase = 4.0, kHalfTip = 0.8, kEdge = 0.8;
+        constexpr double kHalfBase = 4.0, kHalfTip = 0.8, kEdge = 0.7;
         const double slope = (kHalfBase - kHalfTip) / (tip - base);
         const double inset = kEdge * std::hypot(1.0, slope);
         pen.polygon({{base, axis - kHalfBase},

@@ -1,6 +1,6 @@
 // The primary flight display read off its drawn picture, as a pilot reads it:
 // the label under each tape's index names the value the tape was given, the
-// pitch ladder's marks stand 10 degrees apart from the aircraft symbol, and
+// pitch ladder's labels stand 1.6 pixels a degree from the aircraft symbol, and
 // the bank pointer stands on the scale's mark of its bank. A tape or ladder
 // laid out one label off draws another label there; a pointer table or a
 // tick a few degrees off parts the pointer from its mark.
@@ -204,11 +204,11 @@ TEST_F(DisplayReading, AltitudeLabelsStandEitherSideOfTheIndexByTheirFeet) {
     }
 }
 
-// The mark being flown lies on the aircraft symbol's bar (row 95 above the
-// horizon, 96 below it) with its labels beside the wings, where the pilot
-// reads them; the marks 10 degrees above and below stand 16 pixels (1.6 a
-// degree) from it.
-TEST_F(DisplayReading, PitchLadderMarksStandTenDegreesFromTheSymbol) {
+// The ladder's labels (every 20 degrees) read as a pilot reads them: the
+// mark being flown lies on the aircraft symbol's bar (row 95 above the
+// horizon, 96 below it) with its labels beside the wings, and the marks 10
+// and 20 degrees away stand 16 and 32 pixels (1.6 a degree) from it.
+TEST_F(DisplayReading, PitchLadderLabelsStandAtTheirPitchBesideTheWings) {
     struct Mark {
         const char* label;
         int row;
@@ -218,17 +218,18 @@ TEST_F(DisplayReading, PitchLadderMarksStandTenDegreesFromTheSymbol) {
         std::vector<Mark> marks;
     };
     const Case cases[] = {
-        {10, {{"10", 95}, {"20", 95 - 16}}},
-        {-10, {{"10", 96}, {"20", 96 + 16}}},
-        {20, {{"20", 95}, {"30", 95 - 16}, {"10", 95 + 16}}},
-        {-20, {{"20", 96}, {"10", 96 - 16}, {"30", 96 + 16}}},
+        {10, {{"20", 95 - 16}}},
+        {-10, {{"20", 96 + 16}}},
+        {20, {{"20", 95}, {"40", 95 - 32}}},
+        {-20, {{"20", 96}, {"40", 96 + 32}}},
+        {40, {{"40", 95}, {"60", 95 - 32}, {"20", 95 + 32}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pitch);
         const WhiteMask drawn = whiteOf(drawnAt({{78, c.pitch}, {80, 0}}));
         for (const Mark& mark : c.marks) {
-            // Both sides of the ladder carry the label; the next mark of the
-            // same number stands 32 pixels away, outside the rows searched.
+            // Both sides of the ladder carry the label; no other mark of the
+            // same number stands within the rows searched.
             const Region near{41, 131, mark.row - 10, mark.row + 10};
             const std::vector<int> rows = rowsOf(drawn, ladderLabel(mark.label), near);
             EXPECT_EQ(rows, (std::vector<int>{mark.row, mark.row})) << mark.label;
