@@ -433,9 +433,9 @@ TEST_F(PfdArt, DrumNumbersStandOnTheReadoutsBaselineAtTheirValues) {
     // 90 below and 10 above, as far as the picture holds them.
     constexpr int kDigitRows = 6;
     std::set<int> inked, expected;
-    for (int y = 0; y < drum.height(); ++y)
+    for (int y = 0; y < drum.height(); ++y) // ink: a fifth of a pixel or more
         for (int x = 0; x < drum.width(); ++x)
-            if (drum.at(x, y) != kTransparent) inked.insert(y);
+            if (drum.at(x, y).g >= 64) inked.insert(y);
     for (int v = -10; v <= 110; v += 10)
         for (int y = rowOf(v) - kDigitRows; y < rowOf(v); ++y)
             if (y >= 0 && y < drum.height()) expected.insert(y);

@@ -29,8 +29,6 @@ using k729::BitmapSpec;
 using k729::art::Align;
 using k729::art::Bitmap;
 using k729::art::Canvas;
-using k729::art::Face;
-using k729::art::Font;
 using k729::art::kMaskWindow;
 using k729::art::kTransparent;
 using k729::art::Pen;
@@ -186,23 +184,16 @@ Canvas altitudeBox() {
     return c;
 }
 
-// The drum's digits: the readout's height (seven rows) on its baseline, the
-// row that shows the value, narrow enough that two fit the drum's 9 columns.
-constexpr Font kDrumFont{Face::SansBold, 7.5};
-constexpr double kDrumDigitAdvance = 4.5;
-
-// 00 (a hundred), 90 ... 10, 00 from the top; beyond both ends the numbers
-// the drum rolls on to, as far as the picture holds them.
+// 00 (a hundred), 90 ... 10, 00 from the top, each on the row that shows its
+// value; beyond both ends the numbers the drum rolls on to, as far as the
+// picture holds them.
 Canvas drum() {
     Canvas c = blank(pfd::kDrum);
     Pen pen(c, palette::kScreen);
     for (int value = -10; value <= 110; value += 10) {
         char text[4];
         std::snprintf(text, sizeof text, "%02d", (value + 100) % 100);
-        const int baseline = kDrumScale.rowOf(value);
-        pen.text(kDrumFont, 0.0, baseline, std::string_view(text, 1), palette::kGreen);
-        pen.text(kDrumFont, kDrumDigitAdvance, baseline, std::string_view(text + 1, 1),
-                 palette::kGreen);
+        pfd::drawDrumNumber(pen, kDrumScale.rowOf(value), text);
     }
     return c;
 }

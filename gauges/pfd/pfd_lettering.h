@@ -1,11 +1,12 @@
-// How the display's art letters its scales: the tapes' boxed labels and the
-// pitch ladder's labels. The art tool draws them with these routines, and the
-// tests that read the labels back off the drawn display draw the same glyphs
-// with them. Each label's text starts on a whole pixel and its baseline lies
-// on a pixel boundary, so a label has the same pixels wherever it stands.
+// How the display's art letters its scales: the tapes' boxed labels, the
+// pitch ladder's labels and the altitude drum's numbers. The art tool draws them with these
+// routines, and the tests that read the labels back off the drawn display draw the same glyphs with
+// them. Each label's text starts on a whole pixel and its baseline lies on a pixel boundary, so a
+// label has the same pixels wherever it stands.
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <string_view>
 
 #include "k729art/palette.h"
@@ -52,6 +53,19 @@ inline void drawLadderLabel(art::Pen& pen, double x, int row, std::string_view t
     const double left = std::round(align == art::Align::Right ? x - advance : x);
     pen.textOutlined(kLadderFont, left, row + kBaselineBelowRow, text, art::palette::kWhite,
                      art::palette::kOutline, kLadderOutline);
+}
+
+// The drum's two digits, green, on the readout's baseline: the row that
+// shows the drum's value lies on the readout's. Six rows tall, so that the
+// numbers 7.6 rows apart keep a gap, and narrow enough that two stand apart
+// within the drum's 9 columns, from its left edge.
+inline constexpr art::Font kDrumFont{art::Face::CondensedBold, 7.5};
+inline constexpr double kDrumFirstDigit = -0.3, kDrumDigitAdvance = 4.6;
+
+inline void drawDrumNumber(art::Pen& pen, int baseline, std::string_view twoDigits) {
+    for (std::size_t i = 0; i < twoDigits.size(); ++i)
+        pen.text(kDrumFont, kDrumFirstDigit + static_cast<double>(i) * kDrumDigitAdvance, baseline,
+                 twoDigits.substr(i, 1), art::palette::kGreen);
 }
 
 } // namespace k729::pfd

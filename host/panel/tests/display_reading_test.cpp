@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "k729art/art.h"
+#include "k729art/palette.h"
 #include "k729art/pen.h"
 #include "k729host/host.h"
 #include "k729host/sound.h"
@@ -36,41 +37,50 @@ struct Picture {
     art::Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * kWidth + x]; }
 };
 
-// Which pixels are pure white: the labels' fully covered glyph pixels, which
-// stay white whatever the glyphs' edges are blended with.
-using WhiteMask = std::vector<std::vector<bool>>;
+// Which pixels are a label's ink.
+using InkMask = std::vector<std::vector<bool>>;
+using Ink = bool (*)(art::Rgb);
 
-constexpr art::Rgb kWhite{255, 255, 255};
+// The labels' fully covered white, which stays white whatever the glyphs'
+// edges are blended with.
+bool white(art::Rgb c) {
+    return c == art::Rgb{255, 255, 255};
+}
+// The drum's green where a glyph covers half a pixel or more of the screen
+// it stands on (not the yellow of its frame).
+bool drumGreen(art::Rgb c) {
+    return c.g >= 128 && c.r < 200 && c.b < 100;
+}
 
-WhiteMask whiteOf(const art::Canvas& canvas) {
-    WhiteMask mask(canvas.height(), std::vector<bool>(canvas.width()));
+InkMask inkOf(const art::Canvas& canvas, Ink ink) {
+    InkMask mask(canvas.height(), std::vector<bool>(canvas.width()));
     for (int y = 0; y < canvas.height(); ++y)
         for (int x = 0; x < canvas.width(); ++x)
-            mask[y][x] = canvas.at(x, y) == kWhite;
+            mask[y][x] = ink(canvas.at(x, y));
     return mask;
 }
 
-WhiteMask whiteOf(const Picture& picture) {
-    WhiteMask mask(kHeight, std::vector<bool>(kWidth));
+InkMask inkOf(const Picture& picture, Ink ink) {
+    InkMask mask(kHeight, std::vector<bool>(kWidth));
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
-            mask[y][x] = picture.at(x, y) == kWhite;
+            mask[y][x] = ink(picture.at(x, y));
     return mask;
 }
 
-// A label as the display's art draws it: its white pixels, cut to their
-// bounds, and how far below the top of those bounds lies the row it names.
+// A label as the display's art draws it: its ink, cut to its bounds, and how
+// far below the top of those bounds lies the row it names.
 struct Label {
-    WhiteMask white;
+    InkMask ink;
     int rowBelowTop = 0;
 };
 
-template <class Draw> Label labelDrawnBy(Draw draw) {
+template <class Draw> Label labelDrawnBy(Draw draw, Ink ink, art::Rgb backing = art::kTransparent) {
     constexpr int kRow = 16;
-    art::Canvas canvas(48, 32, {60, 60, 60});
-    art::Pen pen(canvas);
+    art::Canvas canvas(48, 32);
+    art::Pen pen(canvas, backing);
     draw(pen, kRow);
-    const WhiteMask all = whiteOf(canvas);
+    const InkMask all = inkOf(canvas, ink);
     int left = canvas.width(), right = -1, top = canvas.height(), bottom = -1;
     for (int y = 0; y < canvas.height(); ++y)
         for (int x = 0; x < canvas.width(); ++x)
@@ -81,19 +91,27 @@ template <class Draw> Label labelDrawnBy(Draw draw) {
     Label label;
     label.rowBelowTop = kRow - top;
     for (int y = top; y <= bottom; ++y)
-        label.white.emplace_back(all[y].begin() + left, all[y].begin() + right + 1);
+        label.ink.emplace_back(all[y].begin() + left, all[y].begin() + right + 1);
     return label;
 }
 
 Label tapeLabel(const std::string& text) {
     return labelDrawnBy(
-        [&](art::Pen& pen, int row) { pfd::drawTapeLabel(pen, 2.0, 24.0, row, text); });
+        [&](art::Pen& pen, int row) { pfd::drawTapeLabel(pen, 2.0, 24.0, row, text); }, white);
 }
 
 Label ladderLabel(const std::string& text) {
-    return labelDrawnBy([&](art::Pen& pen, int row) {
-        pfd::drawLadderLabel(pen, 2.0, row, text, art::Align::Left);
-    });
+    return labelDrawnBy(
+        [&](art::Pen& pen, int row) {
+            pfd::drawLadderLabel(pen, 2.0, row, text, art::Align::Left);
+        },
+        white);
+}
+
+// On the screen, from the drum's left edge, as the drum draws its numbers.
+Label drumNumber(const std::string& text) {
+    return labelDrawnBy([&](art::Pen& pen, int row) { pfd::drawDrumNumber(pen, row, text); },
+                        drumGreen, art::palette::kScreen);
 }
 
 class DisplayReading : public ::testing::Test {
@@ -145,17 +163,17 @@ struct Region {
     int top, bottom; // rows searched, inclusive
 };
 
-// The rows named by every place in `region` where the label's white, and no
+// The rows named by every place in `region` where the label's ink, and no
 // other, stands in the label's bounds.
-std::vector<int> rowsOf(const WhiteMask& drawn, const Label& label, Region region) {
-    const int h = static_cast<int>(label.white.size()), w = static_cast<int>(label.white[0].size());
+std::vector<int> rowsOf(const InkMask& drawn, const Label& label, Region region) {
+    const int h = static_cast<int>(label.ink.size()), w = static_cast<int>(label.ink[0].size());
     std::vector<int> rows;
     for (int y = region.top; y + h - 1 <= region.bottom; ++y)
         for (int x = region.left; x + w - 1 <= region.right; ++x) {
             bool same = true;
             for (int dy = 0; same && dy < h; ++dy)
                 for (int dx = 0; same && dx < w; ++dx)
-                    same = drawn[y + dy][x + dx] == label.white[dy][dx];
+                    same = drawn[y + dy][x + dx] == label.ink[dy][dx];
             if (same) rows.push_back(y + label.rowBelowTop);
         }
     return rows;
@@ -170,7 +188,7 @@ TEST_F(DisplayReading, AirspeedIndexStandsOnTheLabelOfTheSpeed) {
         SCOPED_TRACE(knots);
         char text[16];
         std::snprintf(text, sizeof text, "%03d", knots);
-        const WhiteMask drawn = whiteOf(drawnAt({{61, knots}}));
+        const InkMask drawn = inkOf(drawnAt({{61, knots}}), white);
         EXPECT_EQ(rowsOf(drawn, tapeLabel(text), kAirspeedWindow),
                   std::vector<int>{kAirspeedIndexRow});
         // The next label up stands 20 knots, about 24 pixels, above it.
@@ -193,7 +211,7 @@ TEST_F(DisplayReading, AltitudeLabelsStandEitherSideOfTheIndexByTheirFeet) {
     for (const Case& c :
          {Case{3750, "040", "035"}, Case{12250, "125", "120"}, Case{250, "005", "000"}}) {
         SCOPED_TRACE(c.feet);
-        const WhiteMask drawn = whiteOf(drawnAt({{74, c.feet}}));
+        const InkMask drawn = inkOf(drawnAt({{74, c.feet}}), white);
         const Region window{143, 164, 47, 143};
         const std::vector<int> above = rowsOf(drawn, tapeLabel(c.above), window);
         const std::vector<int> below = rowsOf(drawn, tapeLabel(c.below), window);
@@ -226,7 +244,7 @@ TEST_F(DisplayReading, PitchLadderLabelsStandAtTheirPitchBesideTheWings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pitch);
-        const WhiteMask drawn = whiteOf(drawnAt({{78, c.pitch}, {80, 0}}));
+        const InkMask drawn = inkOf(drawnAt({{78, c.pitch}, {80, 0}}), white);
         for (const Mark& mark : c.marks) {
             // Both sides of the ladder carry the label; no other mark of the
             // same number stands within the rows searched.
@@ -234,6 +252,26 @@ TEST_F(DisplayReading, PitchLadderLabelsStandAtTheirPitchBesideTheWings) {
             const std::vector<int> rows = rowsOf(drawn, ladderLabel(mark.label), near);
             EXPECT_EQ(rows, (std::vector<int>{mark.row, mark.row})) << mark.label;
         }
+    }
+}
+
+// The drum continues the altitude readout: the number of its last two digits
+// stands in the drum's window on the readout's baseline, the row below the
+// readout's digits.
+TEST_F(DisplayReading, DrumShowsTheLastTwoDigitsOnTheReadoutsBaseline) {
+    for (double feet : {5080.0, 12340.0, 250.0, 37700.0, 19990.0}) {
+        SCOPED_TRACE(feet);
+        const Picture drawn = drawnAt({{74, feet}});
+        int readoutBottom = -1;
+        for (int y = 88; y <= 102; ++y) // inside the readout's frame
+            for (int x = 148; x <= 164; ++x)
+                if (std::min({drawn.at(x, y).r, drawn.at(x, y).g, drawn.at(x, y).b}) >= 160)
+                    readoutBottom = y;
+        EXPECT_EQ(readoutBottom, 94);
+        char text[8];
+        std::snprintf(text, sizeof text, "%02d", static_cast<int>(std::fmod(feet, 100.0)));
+        const Region drum{166, 175, 84, 105};
+        EXPECT_EQ(rowsOf(inkOf(drawn, drumGreen), drumNumber(text), drum), std::vector<int>{95});
     }
 }
 
