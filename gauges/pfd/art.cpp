@@ -81,11 +81,9 @@ void hatch(Canvas& c, int from, int to) {
     c.fillRect(0, from, c.width(), to - from, kHatchDark);
     Pen pen(c);
     constexpr double kPeriod = 8.0, kStripe = 4.5;
-    for (double x = from - c.width() - kPeriod; x < to + kPeriod; x += kPeriod)
-        pen.polygon({{0.0, x},
-                     {0.0, x + kStripe},
-                     {double(c.width()), x + kStripe + c.width()},
-                     {double(c.width()), x + c.width()}});
+    const double w = c.width();
+    for (double y = from - w - kPeriod; y < to + kPeriod; y += kPeriod)
+        pen.polygon({{0.0, y}, {0.0, y + kStripe}, {w, y + w + kStripe}, {w, y + w}});
     // Clipped to the band: a stripe must not run into the face beyond it.
     Canvas band = c;
     pen.fill(palette::kYellow);
@@ -97,6 +95,8 @@ void hatch(Canvas& c, int from, int to) {
 
 // Labels every 20 knots on the left, ticks every 10 on the right edge facing
 // the attitude (the labelled ones longer); stripes past both ends of the range.
+constexpr double kAirspeedLabelWidth = 19.0;
+
 Canvas airspeedTape() {
     Canvas c = blank(pfd::kAirspeedTape, kTapeFace);
     const int w = c.width();
@@ -108,7 +108,7 @@ Canvas airspeedTape() {
         const bool labelled = knots % 20 == 0;
         const int tick = labelled ? 5 : 3;
         c.fillRect(w - tick, row, tick, 1, palette::kWhite);
-        if (labelled) pfd::drawTapeLabel(pen, 0.0, 19.0, row, threeDigits(knots));
+        if (labelled) pfd::drawTapeLabel(pen, 0.0, kAirspeedLabelWidth, row, threeDigits(knots));
     }
     return c;
 }
@@ -123,8 +123,9 @@ Canvas airspeedMask() {
     Pen pen(c, palette::kScreen);
     pen.rect(tape + 1.0, 0.0, 1.0, c.height());
     pen.fill(palette::kGreen);
-    // The index line: the middle row, edged above and below over the tape.
-    pen.rect(19.0, mid, tape + 1.0 - 19.0, 1.0);
+    // The index line: the middle row, from the labels across the ticks,
+    // edged above and below over the tape.
+    pen.rect(kAirspeedLabelWidth, mid, tape + 1.0 - kAirspeedLabelWidth, 1.0);
     pen.fillOutlined(palette::kGreen, palette::kOutline, 1.0);
     pen.polygon({{tape - 1.0, mid + 0.5}, {double(w), mid - 4.5}, {double(w), mid + 5.5}});
     pen.fillOutlined(palette::kGreen, palette::kOutline, 1.0);
@@ -163,14 +164,12 @@ Canvas altitudeMask() {
     Pen pen(c, palette::kScreen);
     // The frame's edge first, dark over the tape; then the yellow frame.
     const double left = kReadoutLeft, top = kReadoutTop, bottom = kReadoutBottom + 1.0;
-    const std::vector<std::pair<double, double>> notch = {
-        {left + 0.5, mid - 3.0}, {1.0, mid + 0.5}, {left + 0.5, mid + 4.0}};
     pen.rect(left - 1.0, top - 1.0, w - left + 1.0, bottom - top + 2.0);
     pen.polygon({{left, mid - 4.5}, {0.0, mid + 0.5}, {left, mid + 5.5}});
     pen.fill(palette::kOutline);
     pen.rect(left, top, w - left, bottom - top);
     pen.fill(palette::kYellow);
-    pen.polygon(notch);
+    pen.polygon({{left + 0.5, mid - 3.0}, {1.0, mid + 0.5}, {left + 0.5, mid + 4.0}});
     pen.fill(palette::kYellow);
     pen.rect(left + 1.0, top + 1.0, w - left - 1.0, bottom - top - 2.0);
     pen.fill(kTransparent);
@@ -371,7 +370,7 @@ Canvas bankPointer() {
     const double tip = c.width(), base = tip - 6.0, axis = pfd::kBankPointerCentre.y;
     {
         Pen pen(c); // seen over sky and ground: no blend at its outer edge
-        // A blunt tip, so that its last column still shows; the edge 0.8 wide.
+        // A blunt tip, so that its last column still shows; the edge 0.7 wide.
         constexpr double kHalfBase = 4.0, kHalfTip = 0.8, kEdge = 0.7;
         const double slope = (kHalfBase - kHalfTip) / (tip - base);
         const double inset = kEdge * std::hypot(1.0, slope);
