@@ -1,8 +1,10 @@
 // How the display's art letters its scales: the tapes' boxed labels, the
-// pitch ladder's labels and the altitude drum's numbers. The art tool draws them with these
-// routines, and the tests that read the labels back off the drawn display draw the same glyphs with
-// them. Each label's text starts on a whole pixel and its baseline lies on a pixel boundary, so a
-// label has the same pixels wherever it stands.
+// pitch ladder's labels and the altitude drum's numbers. The art tool draws
+// them with these routines, and the tests that read them back off the drawn
+// display draw the same glyphs with them. A tape's or the ladder's label
+// starts on a whole pixel and its baseline lies on a pixel boundary, so it has
+// the same pixels wherever it stands; the drum's numbers stand at the drum's
+// own columns.
 #pragma once
 
 #include <cmath>
@@ -17,7 +19,7 @@ namespace k729::pfd {
 // The digits of both tapes and the ladder stand seven rows tall, centred on
 // the row of the value they name: the baseline lies four rows below it.
 inline constexpr art::Font kTapeFont{art::Face::CondensedBold, 9.0};
-inline constexpr art::Font kLadderFont{art::Face::CondensedBold, 8.5};
+inline constexpr art::Font kLadderFont{art::Face::CondensedBold, 9.0};
 inline constexpr int kBaselineBelowRow = 4;
 
 // A tape's label box runs this many rows above and below the label's row.
