@@ -111,9 +111,10 @@ Canvas plate(const LightSpec& light, const PlateShape& shape, const PlateLook& l
             }
     }
 
-    // The lens sits in the frame: a shaded step along its top and left.
+    // The lens sits in the frame: a shaded step along its top and left,
+    // where the frame is more than a line.
     const double lw = w - 2 * f, lh = h - 2 * f, lr = r > f ? r - f : 1.0;
-    if (f >= 3.0) {
+    if (f > 1.0) {
         pen.roundedRect(x + f - 1.0, y + f - 1.0, lw, lh, lr);
         pen.fill(look.frame.shade);
     }

@@ -1,8 +1,10 @@
 // The standby attitude indicator's bitmaps: a square instrument case with a
 // rounded window, the pitch tape seen through it, the fixed bank scale and the
 // aircraft symbol.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +17,6 @@
 
 namespace {
 
-using k729::art::Align;
 using k729::art::Bitmap;
 using k729::art::Canvas;
 using k729::art::Face;
@@ -36,7 +37,7 @@ constexpr Rgb kScrewSlot{26, 27, 30};
 // The window's recessed lip and the face behind the tape.
 constexpr Rgb kLip{12, 13, 15};
 constexpr Rgb kLipLight{58, 61, 66};
-constexpr Rgb kFace = kLip;
+constexpr Rgb kFace = kLip; // the tape covers it at every pitch and bank
 
 // The tape: the display's sky over a brown ground, as a standby shows it.
 constexpr Rgb kGround{124, 80, 38};
@@ -48,7 +49,8 @@ constexpr double kMiddle = 60.0; // of the face, both ways: the tape turns here
 // edges never show at any bank.
 constexpr double kWindowHalf = 52.0;
 constexpr double kWindowCorner = 22.0;
-static_assert((kWindowHalf - kWindowCorner) * 1.41422 + kWindowCorner <= 65.0);
+static_assert((kWindowHalf - kWindowCorner) * std::numbers::sqrt2 + kWindowCorner <=
+              kTape.size.w / 2.0);
 constexpr double kCaseCorner = 6.0;
 constexpr double kScrewInset = 7.5; // screw centres from the case's edges
 
@@ -58,9 +60,8 @@ void window(Pen& pen, double grow = 0.0) {
 }
 
 // The case around its window. `face` fills the window: the dark face, or pure
-// black to leave it open over the tape. The outer edges blend into the panel;
-// the window's edge into the lip, dark on both pictures, so that the two are
-// the same pixels outside the face.
+// black to leave it open over the tape; outside the window the two pictures
+// are the same pixels. The outer edges blend into the panel.
 Canvas bezel(Rgb face) {
     Canvas c(kBackground.size.w, kBackground.size.h);
     const double w = c.width(), h = c.height();
