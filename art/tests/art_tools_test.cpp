@@ -13,6 +13,7 @@
 #include "course_selector/course_selector.h"
 #include "hsi/hsi.h"
 #include "k729art/bundle.h"
+#include "k729art/palette.h"
 #include "lights/lights.h"
 #include "nd_data/nd_data.h"
 #include "pfd/pfd_bitmaps.h"
@@ -283,7 +284,7 @@ TEST_F(ArtTools, StandbyTapeIsLaidOutAtTwoPixelsPerDegree) {
     const auto p = draw(K729_STANDBY_ART, kName);
     const Canvas& tape = p.at(kTape.id);
     const int mid = tape.width() / 2;
-    const Rgb white{240, 240, 240};
+    const Rgb white = palette::kWhite;
     for (int x = 0; x < tape.width(); ++x)
         ASSERT_EQ(tape.at(x, kHorizonRow), white) << x;
     for (int degrees = -90; degrees <= 90; degrees += 10) {
