@@ -179,6 +179,7 @@ Canvas mask(bool withRing) {
 // deviation dots across the middle, two of them per 30.5 pixels of the bar's
 // full travel. The gap between shaft and tail is the deviation bar's.
 constexpr double kPointerTip = 66.0;    // short of the long ticks
+constexpr double kTailEnd = 60.0;       // shorter: the head is the end that reaches furthest
 constexpr double kBarHalfLength = 40.0; // the deviation bar's, from the middle
 constexpr double kBarGap = 3.0;         // between the bar's ends and the shaft and tail
 
@@ -205,7 +206,7 @@ Canvas coursePointer() {
                  {-kShaftHalf, -kCrossBarAt - 1.5},
                  {-kShaftHalf, base},
                  {-kHeadHalf, base}});
-    pen.rect(-kShaftHalf, gap, 2.0 * kShaftHalf, kPointerTip - gap);
+    pen.rect(-kShaftHalf, gap, 2.0 * kShaftHalf, kTailEnd - gap);
     pen.fillOutlined(palette::kYellow, palette::kOutline, kEdge);
     const double step = -kDeviationScale * 127.0 / 2.0;
     for (int i = -2; i <= 2; ++i)
@@ -225,24 +226,23 @@ Canvas deviationBar() {
     return c;
 }
 
-// A bearing pointer across the rose, head at the right: a thin shaft through
-// the pivot from a forked tail to a filled head, both ends short of the
-// ticks. The pivot row leaves three pixels below it, which bounds the head.
+// A bearing pointer across the rose, head at the right: a shaft through the
+// pivot from its tail to a filled head that stops short of the ticks, the
+// tail shorter. The pivot row leaves three pixels below it, which bounds the
+// head.
 Canvas bearingPointer(Rgb colour, bool hub) {
     Canvas c(kGreenPointer.size.w, kGreenPointer.size.h);
     Pen pen(c, palette::kScreen);
     pen.translate(kBearingCentre.x, kBearingCentre.y);
-    constexpr double kReach = 65.0, kHeadLength = 13.0, kHeadHalf = 2.3, kShaftHalf = 1.0;
-    constexpr double kTailLength = 6.0, kTailHalf = 2.0;
-    pen.polygon({{-kReach, -kTailHalf},
-                 {-kReach + kTailLength, -kShaftHalf},
+    constexpr double kReach = 65.0, kTail = 59.0, kHeadLength = 13.0, kHeadHalf = 2.3,
+                     kShaftHalf = 1.0;
+    pen.polygon({{-kTail, -kShaftHalf},
                  {kReach - kHeadLength, -kShaftHalf},
                  {kReach - kHeadLength, -kHeadHalf},
                  {kReach, 0.0},
                  {kReach - kHeadLength, kHeadHalf},
                  {kReach - kHeadLength, kShaftHalf},
-                 {-kReach + kTailLength, kShaftHalf},
-                 {-kReach, kTailHalf}});
+                 {-kTail, kShaftHalf}});
     pen.fillOutlined(colour, palette::kOutline, 0.7);
     if (hub) {
         pen.circle(0.0, 0.0, 2.3);
