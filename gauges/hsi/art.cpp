@@ -128,7 +128,7 @@ Canvas rose() {
     }
     constexpr std::string_view kMarks[] = {"N", "3",  "6",  "E", "12", "15",
                                            "S", "21", "24", "W", "30", "33"};
-    const Font letters{Face::SansBold, 15.0}, numbers{Face::SansBold, 12.0};
+    const Font letters{Face::SansBold, 15.0}, numbers{Face::SansBold, 13.0};
     constexpr double kLetterRadius = 56.0, kNumberRadius = 57.0;
     for (int i = 0; i < 12; ++i) {
         const bool cardinal = i % 3 == 0;
@@ -258,7 +258,7 @@ Canvas headingMarker() {
     Canvas c(kHeadingMarker.size.w, kHeadingMarker.size.h);
     Pen pen(c, palette::kScreen);
     pen.translate(0.0, kMarkerCentre.y);
-    constexpr double kInner = 86.0, kOuter = 96.0, kHalf = 6.5, kNotchDepth = 4.0, kNotchHalf = 2.5;
+    constexpr double kInner = 86.0, kOuter = 96.0, kHalf = 7.5, kNotchDepth = 4.0, kNotchHalf = 2.5;
     pen.polygon({{kInner, -kHalf},
                  {kOuter, -kHalf},
                  {kOuter, kHalf},
