@@ -129,7 +129,7 @@ Canvas rose() {
     constexpr std::string_view kMarks[] = {"N", "3",  "6",  "E", "12", "15",
                                            "S", "21", "24", "W", "30", "33"};
     const Font letters{Face::SansBold, 15.0}, numbers{Face::SansBold, 13.0};
-    constexpr double kLetterRadius = 56.0, kNumberRadius = 57.0;
+    constexpr double kLetterRadius = 57.5, kNumberRadius = 57.5;
     for (int i = 0; i < 12; ++i) {
         const bool cardinal = i % 3 == 0;
         Pen::Saved saved(pen);
