@@ -3,7 +3,6 @@
 // deviation bar are drawn about the middle of their 156-pixel textures, the
 // point the host lays on their centres; the needles along their bitmaps'
 // pivot rows, heads to the right; the three masks open the same disc.
-#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -25,10 +24,9 @@ using k729::art::Rgb;
 namespace palette = k729::art::palette;
 using namespace k729::hsi;
 
-constexpr Rgb kBezel{46, 50, 56};
+constexpr Rgb kScreenEdge{46, 50, 56};
 constexpr Rgb kRingGrey{176, 182, 190};
 constexpr Rgb kHubGrey{156, 162, 170};
-constexpr Rgb kBlack{0, 0, 0};
 
 // The dark edge round every symbol that moves over the rose.
 constexpr double kEdge = 1.0;
@@ -76,11 +74,13 @@ void indexMarks(Pen& pen) {
     }
 }
 
+// The face: the display's screen, opaque (pure black would let the panel
+// through), with a faint edge.
 Canvas background() {
     Canvas c(kBackground.size.w, kBackground.size.h, palette::kScreen);
     Pen pen(c, palette::kScreen);
     pen.rect(0.5, 0.5, c.width() - 1.0, c.height() - 1.0);
-    pen.stroke(kBezel, 1.0);
+    pen.stroke(kScreenEdge, 1.0);
 
     // The heading window, its outline on its edge pixels, and its notch
     // pointing down at the rose's rim.
@@ -129,13 +129,12 @@ Canvas rose() {
     constexpr std::string_view kMarks[] = {"N", "3",  "6",  "E", "12", "15",
                                            "S", "21", "24", "W", "30", "33"};
     const Font letters{Face::SansBold, 15.0}, numbers{Face::SansBold, 13.0};
-    constexpr double kLetterRadius = 57.5, kNumberRadius = 57.5;
+    constexpr double kMarkRadius = 57.5; // the marks' middles, clear inside the long ticks
     for (int i = 0; i < 12; ++i) {
-        const bool cardinal = i % 3 == 0;
         Pen::Saved saved(pen);
         pen.rotate(30.0 * i);
-        pen.textCentred(cardinal ? letters : numbers, 0.0,
-                        -(cardinal ? kLetterRadius : kNumberRadius), kMarks[i], palette::kGreen);
+        pen.textCentred(i % 3 == 0 ? letters : numbers, 0.0, -kMarkRadius, kMarks[i],
+                        palette::kGreen);
     }
     return c;
 }
@@ -150,7 +149,8 @@ bool inDisc(int x, int y) {
 }
 
 // The ring, a circle about the rose's middle just outside its rim, open at the
-// top where the heading window's notch stands. Drawn on the screen's colour,
+// top, where it would run into the heading window's lower edge and its notch
+// stands instead. Drawn on the screen's colour,
 // which is what lies either side of it (the rose ends inside it), and laid
 // into the mask as symbols.
 void ring(Canvas& mask) {
@@ -165,7 +165,7 @@ void ring(Canvas& mask) {
 }
 
 Canvas mask(bool withRing) {
-    Canvas c(kRoseMask.size.w, kRoseMask.size.h, kBlack);
+    Canvas c(kRoseMask.size.w, kRoseMask.size.h, k729::art::kTransparent);
     for (int y = kDiscTop; y <= kDiscBottom; ++y)
         for (int x = kDiscLeft; x <= kDiscRight; ++x)
             if (inDisc(x, y)) c.set(x, y, k729::art::kMaskWindow);
@@ -188,22 +188,24 @@ Canvas coursePointer() {
     Pen pen(c, palette::kScreen);
     pen.translate(c.width() / 2.0, c.height() / 2.0);
     constexpr double kHeadLength = 15.0, kHeadHalf = 7.5, kShaftHalf = 2.0;
+    // The cross bar, across the shaft a little below the head.
     constexpr double kCrossBarAt = kPointerTip - kHeadLength - 7.0, kCrossBarHalf = 8.0;
+    constexpr double kBarTop = -kCrossBarAt - 1.5, kBarBottom = -kCrossBarAt + 1.5;
     const double gap = kBarHalfLength + kBarGap;
     const double base = -kPointerTip + kHeadLength;
     pen.polygon({{0.0, -kPointerTip},
                  {kHeadHalf, base},
                  {kShaftHalf, base},
-                 {kShaftHalf, -kCrossBarAt - 1.5},
-                 {kCrossBarHalf, -kCrossBarAt - 1.5},
-                 {kCrossBarHalf, -kCrossBarAt + 1.5},
-                 {kShaftHalf, -kCrossBarAt + 1.5},
+                 {kShaftHalf, kBarTop},
+                 {kCrossBarHalf, kBarTop},
+                 {kCrossBarHalf, kBarBottom},
+                 {kShaftHalf, kBarBottom},
                  {kShaftHalf, -gap},
                  {-kShaftHalf, -gap},
-                 {-kShaftHalf, -kCrossBarAt + 1.5},
-                 {-kCrossBarHalf, -kCrossBarAt + 1.5},
-                 {-kCrossBarHalf, -kCrossBarAt - 1.5},
-                 {-kShaftHalf, -kCrossBarAt - 1.5},
+                 {-kShaftHalf, kBarBottom},
+                 {-kCrossBarHalf, kBarBottom},
+                 {-kCrossBarHalf, kBarTop},
+                 {-kShaftHalf, kBarTop},
                  {-kShaftHalf, base},
                  {-kHeadHalf, base}});
     pen.rect(-kShaftHalf, gap, 2.0 * kShaftHalf, kTailEnd - gap);
@@ -251,9 +253,10 @@ Canvas bearingPointer(Rgb colour, bool hub) {
     return c;
 }
 
-// The heading marker: a block straddling the rose's rim at the selected
-// heading, notched on its inner side so that the mark shows between its two
-// teeth.
+// The heading marker: a block standing on the ring at the selected heading,
+// notched on its inner side so that the heading's tick shows between its two
+// teeth. Even at the top of the rose it stays below the heading readout's
+// digits, 92 pixels out at most.
 Canvas headingMarker() {
     Canvas c(kHeadingMarker.size.w, kHeadingMarker.size.h);
     Pen pen(c, palette::kScreen);
