@@ -174,6 +174,32 @@ void Pen::circle(double cx, double cy, double r) {
     cairo_close_path(cairo_->cr);
 }
 
+void Pen::ellipse(double cx, double cy, double rx, double ry) {
+    if (!(rx > 0.0 && ry > 0.0)) return;
+    // The path is kept in device space, so the scale acts on this arc alone.
+    cairo_t* cr = cairo_->cr;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_new_sub_path(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0.0, 0.0, 1.0, 0, 2 * 3.14159265358979323846);
+    cairo_close_path(cr);
+    cairo_set_matrix(cr, &m);
+}
+
+void Pen::roundedRect(double x, double y, double w, double h, double r) {
+    if (!(w > 0.0 && h > 0.0)) return;
+    r = r > 0.0 ? std::min(r, std::min(w, h) / 2.0) : 0.0;
+    cairo_t* cr = cairo_->cr;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, cairoAngle(0.0), cairoAngle(90.0));
+    cairo_arc(cr, x + w - r, y + h - r, r, cairoAngle(90.0), cairoAngle(180.0));
+    cairo_arc(cr, x + r, y + h - r, r, cairoAngle(180.0), cairoAngle(270.0));
+    cairo_arc(cr, x + r, y + r, r, cairoAngle(270.0), cairoAngle(360.0));
+    cairo_close_path(cr);
+}
+
 void Pen::arc(double cx, double cy, double r, double fromDegrees, double toDegrees) {
     cairo_new_sub_path(cairo_->cr);
     cairo_arc(cairo_->cr, cx, cy, r, cairoAngle(fromDegrees), cairoAngle(toDegrees));

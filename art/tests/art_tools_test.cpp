@@ -13,6 +13,7 @@
 #include "course_selector/course_selector.h"
 #include "hsi/hsi.h"
 #include "k729art/bundle.h"
+#include "k729art/palette.h"
 #include "lights/lights.h"
 #include "nd_data/nd_data.h"
 #include "pfd/pfd_bitmaps.h"
@@ -226,7 +227,9 @@ TEST_F(ArtTools, LightBackgroundIsTheUnlitPlate) {
     }
 }
 
-// The masks open the same disc; the rose's adds its ring and nothing else.
+// The masks open the same disc; the rose's adds its ring and nothing else: a
+// circle about the rose's middle, all round it but for the heading window's
+// notch at the top.
 TEST_F(ArtTools, HsiMasksOpenTheSameDiscWithinItsBounds) {
     using namespace hsi;
     const auto p = draw(K729_HSI_ART, kName);
@@ -234,6 +237,7 @@ TEST_F(ArtTools, HsiMasksOpenTheSameDiscWithinItsBounds) {
                  &bar = p.at(kBarMask.id);
     EXPECT_TRUE(testing::samePixels(pointer, bar));
     int left = pointer.width(), right = -1, top = pointer.height(), bottom = -1, ring = 0;
+    std::set<int> ringOctants;
     for (int y = 0; y < pointer.height(); ++y)
         for (int x = 0; x < pointer.width(); ++x) {
             const Rgb c = pointer.at(x, y);
@@ -241,6 +245,10 @@ TEST_F(ArtTools, HsiMasksOpenTheSameDiscWithinItsBounds) {
             if (rose.at(x, y) != c) {
                 ++ring;
                 EXPECT_EQ(c, kMaskWindow) << "the ring lies inside the disc: " << x << "," << y;
+                const double dx = x + 0.5 - kRoseCentre.x, dy = y + 0.5 - kRoseCentre.y;
+                EXPECT_NEAR(std::hypot(dx, dy), kRingRadius, 1.5) << x << "," << y;
+                const double degrees = std::atan2(dx, -dy) * 180.0 / std::numbers::pi + 360.0;
+                ringOctants.insert(static_cast<int>(degrees / 45.0) % 8);
             }
             if (c != kMaskWindow) continue;
             left = std::min(left, x), right = std::max(right, x);
@@ -251,17 +259,86 @@ TEST_F(ArtTools, HsiMasksOpenTheSameDiscWithinItsBounds) {
     EXPECT_EQ(top, kDiscTop);
     EXPECT_EQ(bottom, kDiscBottom);
     EXPECT_GT(ring, 300);
+    EXPECT_EQ(ringOctants.size(), 8u);
+    // The sides, where an ellipse would leave the rose's rim bare.
+    for (int x : {static_cast<int>(kRoseCentre.x - kRingRadius),
+                  static_cast<int>(kRoseCentre.x + kRingRadius)})
+        EXPECT_NE(rose.at(x, kRoseCentre.y), kMaskWindow) << x;
     // The course pointer's dots: white, 15 or 16 pixels apart, the middle one
     // on the pointer's centre.
     const Canvas& course = p.at(kCoursePointer.id);
-    std::vector<int> dots;
+    const auto white = [&](int x) {
+        const Rgb c = course.at(x, course.height() / 2);
+        return c.r > 200 && c.g > 200 && c.b > 200;
+    };
+    std::vector<double> dots;
     for (int x = 0; x < course.width(); ++x)
-        if (course.at(x, 77) == Rgb{236, 236, 236} && course.at(x - 1, 77) != Rgb{236, 236, 236})
-            dots.push_back(x);
+        if (white(x) && !white(x - 1)) {
+            int end = x;
+            while (white(end + 1))
+                ++end;
+            dots.push_back((x + end + 1) / 2.0);
+        }
     ASSERT_EQ(dots.size(), 5u);
+    EXPECT_NEAR(dots[2], course.width() / 2.0, 0.5);
     for (std::size_t i = 1; i < dots.size(); ++i) {
         EXPECT_GE(dots[i] - dots[i - 1], 15);
         EXPECT_LE(dots[i] - dots[i - 1], 16);
+    }
+}
+
+// The arrows are what a click finds: each drawn inside its own area, in the
+// green every symbol shares.
+TEST_F(ArtTools, ArrowsStandInsideTheirClickBoxes) {
+    const auto inside = [](const Box& b, int x, int y) {
+        return x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h;
+    };
+    const auto greenish = [](Rgb c) { return c.g > 60 && c.g > 2 * c.b && c.g > c.r; };
+    struct Case {
+        const char* tool;
+        const char* name;
+        std::int32_t face;
+        int fromRow, toRow; // the rows of the arrows, under the labels
+        std::vector<Box> boxes;
+        std::vector<Box> besides; // other symbols in those rows
+    };
+    const Case cases[] = {
+        {K729_HSI_ART,
+         hsi::kName,
+         hsi::kBackground.id,
+         hsi::kCrsLeftArrow.y - 1,
+         hsi::kHdgLeftArrow.y + hsi::kHdgLeftArrow.h,
+         {hsi::kCrsLeftArrow, hsi::kCrsRightArrow, hsi::kHdgLeftArrow, hsi::kHdgRightArrow},
+         {hsi::kLubberMark}},
+        {K729_COURSE_SELECTOR_ART,
+         course_selector::kName,
+         course_selector::kFace,
+         16,
+         course_selector::kSize.h - 1,
+         {course_selector::kLeftArea, course_selector::kRightArea},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto pictures = draw(c.tool, c.name);
+        const Canvas& face = pictures.at(c.face);
+        std::vector<int> full(c.boxes.size());
+        for (int y = c.fromRow; y <= c.toRow; ++y)
+            for (int x = 0; x < face.width(); ++x) {
+                const Rgb colour = face.at(x, y);
+                if (!greenish(colour)) continue;
+                bool found = false;
+                for (const Box& other : c.besides)
+                    found = found || inside(other, x, y);
+                for (std::size_t i = 0; i < c.boxes.size(); ++i)
+                    if (inside(c.boxes[i], x, y)) {
+                        found = true;
+                        full[i] += colour == art::palette::kGreen;
+                    }
+                EXPECT_TRUE(found) << x << "," << y;
+            }
+        for (std::size_t i = 0; i < full.size(); ++i)
+            EXPECT_GT(full[i], 30) << "arrow " << i;
     }
 }
 
@@ -281,7 +358,7 @@ TEST_F(ArtTools, StandbyTapeIsLaidOutAtTwoPixelsPerDegree) {
     const auto p = draw(K729_STANDBY_ART, kName);
     const Canvas& tape = p.at(kTape.id);
     const int mid = tape.width() / 2;
-    const Rgb white{240, 240, 240};
+    const Rgb white = palette::kWhite;
     for (int x = 0; x < tape.width(); ++x)
         ASSERT_EQ(tape.at(x, kHorizonRow), white) << x;
     for (int degrees = -90; degrees <= 90; degrees += 10) {

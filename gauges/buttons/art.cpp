@@ -1,68 +1,120 @@
 // The push-buttons' bitmaps. Pure black is transparent: the host shows the
 // panel through it, and draws the generator and battery labels over the top
-// of the square face, so that part stays black.
+// of the square face, so that part stays black. Edges blend into the panel.
+#include <algorithm>
+
 #include "buttons.h"
 
 #include "k729art/art.h"
+#include "k729art/palette.h"
+#include "k729art/pen.h"
 
 namespace {
 
 using k729::art::Bitmap;
 using k729::art::Canvas;
+using k729::art::Pen;
 using k729::art::Rgb;
 using k729::buttons::ButtonSpec;
 using k729::buttons::Face;
+namespace palette = k729::art::palette;
+
+constexpr Rgb mix(Rgb from, Rgb to, double t) {
+    auto channel = [t](int a, int b) { return static_cast<std::uint8_t>(a + (b - a) * t + 0.5); };
+    return {channel(from.r, to.r), channel(from.g, to.g), channel(from.b, to.b)};
+}
+
+// A lamp's lens: its colour at the rim, over most of it and in its hot
+// middle, and a glint where the light catches the glass.
+struct Lens {
+    Rgb rim, body, middle, glint;
+};
+
+// Lit, the lens is the panel's one green; dark, grey glass (square) or the
+// same green unlit (round), so that a glance tells them apart.
+constexpr Lens kSquareDark{{54, 56, 60}, {92, 94, 98}, {104, 106, 110}, {132, 134, 138}};
+constexpr Lens kSquareLit{mix(palette::kGreen, Rgb{10, 40, 0}, 0.45), palette::kGreen,
+                          mix(palette::kGreen, palette::kWhite, 0.35),
+                          mix(palette::kGreen, palette::kWhite, 0.7)};
+constexpr Lens kRoundLit{mix(palette::kGreen, Rgb{10, 40, 0}, 0.35), palette::kGreen,
+                         mix(palette::kGreen, palette::kWhite, 0.55),
+                         mix(palette::kGreen, palette::kWhite, 0.85)};
+constexpr Lens kRoundDark{
+    mix(palette::kGreen, Rgb{6, 10, 4}, 0.85), mix(palette::kGreen, Rgb{6, 10, 4}, 0.72),
+    mix(palette::kGreen, Rgb{6, 10, 4}, 0.66), mix(palette::kGreen, palette::kWhite, 0.2)};
 
 // The square face: the label box (host-drawn) over a lamp window, with the
 // button's dark blue side showing along its right and bottom edges.
-constexpr int kSide = 3;         // width of the blue side
-constexpr int kLabelBottom = 25; // first row under the host's label box
-constexpr Rgb kSideLit{0, 40, 112};
-constexpr Rgb kSideShade{0, 22, 70};
+constexpr double kSide = 3.0;         // width of the blue side
+constexpr double kLabelBottom = 25.0; // first row under the host's label box
+constexpr double kWindowLeft = 2.0;
+constexpr Rgb kSideLit{0, 46, 120};
+constexpr Rgb kSideShade{0, 24, 74};
 
-struct LampLook {
-    Rgb rim, edge, middle;
-    int bands;
-};
-constexpr LampLook kWindowDark{{58, 60, 64}, {100, 102, 106}, {112, 114, 118}, 2};
-constexpr LampLook kWindowLit{{22, 124, 34}, {52, 210, 64}, {172, 255, 172}, 5};
+Canvas squareFace(const ButtonSpec& button, const Lens& lens) {
+    const double w = button.size.w, h = button.size.h;
+    Canvas face(button.size.w, button.size.h);
+    Pen pen(face, palette::kPanel);
+    // The side: the button's body seen below and right of its top, a darker
+    // line along its outer edge.
+    pen.polygon({{w, kLabelBottom},
+                 {w, h},
+                 {kWindowLeft, h},
+                 {kWindowLeft, h - kSide},
+                 {w - kSide, h - kSide},
+                 {w - kSide, kLabelBottom}});
+    pen.fill(kSideLit);
+    pen.rect(w - 1.0, kLabelBottom + 1.0, 1.0, h - kLabelBottom - 1.0);
+    pen.rect(kWindowLeft + 1.0, h - 1.0, w - kWindowLeft - 2.0, 1.0);
+    pen.fill(kSideShade);
 
-Canvas squareFace(const ButtonSpec& button, const LampLook& lamp) {
-    const int w = button.size.w, h = button.size.h;
-    Canvas face(w, h);
-    // The side, from the label down: lit part along the face, a darker outer
-    // line. Above it the label box stands in for the button's top.
-    face.fillRect(w - kSide, kLabelBottom, kSide, h - kLabelBottom, kSideLit);
-    face.fillRect(2, h - kSide, w - 2, kSide, kSideLit);
-    face.fillRect(w - 1, kLabelBottom + 1, 1, h - kLabelBottom - 1, kSideShade);
-    face.fillRect(3, h - 1, w - 3, 1, kSideShade);
-
-    // The lamp window fills the space between the label and the side.
-    const int x = 2, y = kLabelBottom, ww = w - kSide - x, wh = h - kSide - y;
-    face.frameRect(x, y, ww, wh, 1, lamp.rim);
-    face.fillGlow(x + 1, y + 1, ww - 2, wh - 2, lamp.edge, lamp.middle, lamp.bands);
+    // The lamp window between the label and the side: a lens in a thin dark
+    // rim, lit evenly but for its middle and a glint along its top.
+    const double x = kWindowLeft, y = kLabelBottom, ww = w - kSide - x, wh = h - kSide - y;
+    pen.roundedRect(x, y, ww, wh, 2.0);
+    pen.fill(lens.rim);
+    pen.roundedRect(x + 1.0, y + 1.0, ww - 2.0, wh - 2.0, 1.5);
+    pen.fill(lens.body);
+    pen.ellipse(x + ww / 2.0, y + wh / 2.0, ww * 0.32, wh * 0.26);
+    pen.fill(lens.middle);
+    pen.moveTo(x + 4.0, y + 2.5);
+    pen.lineTo(x + ww - 4.0, y + 2.5);
+    pen.stroke(lens.glint, 1.0);
     return face;
 }
 
-struct KnobLook {
-    Rgb outer, middle, centre, glint; // glint: the light catching the lens
-};
-constexpr KnobLook kKnobLit{{0, 176, 40}, {72, 236, 96}, {200, 255, 200}, {240, 255, 240}};
-constexpr KnobLook kKnobDark{{0, 58, 14}, {0, 78, 20}, {8, 96, 28}, {70, 140, 84}};
+// The starter: a round knurled grey bezel, lit from the top left, round a
+// domed lens.
+constexpr Rgb kBezelLight{176, 180, 186};
+constexpr Rgb kBezel{112, 116, 122};
+constexpr Rgb kBezelShade{44, 46, 50};
+constexpr Rgb kLensSeat{20, 22, 24};
+constexpr double kBezelRadius = 14.0;
+constexpr double kLensRadius = 8.5;
 
-// The starter: a round grey bezel, lit from the top left, around a lamp.
-Canvas roundButton(const ButtonSpec& button, const KnobLook& lamp) {
+Canvas roundButton(const ButtonSpec& button, const Lens& lens) {
     Canvas face(button.size.w, button.size.h);
+    Pen pen(face, palette::kPanel);
     const double cx = button.size.w / 2.0, cy = button.size.h / 2.0;
-    face.fillCircle(cx, cy, 14.0, Rgb{72, 72, 78});
-    face.fillCircle(cx - 0.8, cy - 0.8, 12.6, Rgb{156, 156, 164});
-    face.fillCircle(cx + 0.8, cy + 0.8, 12.6, Rgb{34, 34, 38});
-    face.fillCircle(cx, cy, 12.0, Rgb{96, 96, 102});
-    face.fillCircle(cx, cy, 9.0, Rgb{44, 44, 48});
-    face.fillCircle(cx, cy, 8.0, lamp.outer);
-    face.fillCircle(cx, cy, 6.0, lamp.middle);
-    face.fillCircle(cx, cy, 3.5, lamp.centre);
-    face.fillCircle(cx - 3.0, cy - 3.0, 1.2, lamp.glint);
+    // Bezel: shaded below right, lit above left, each a ring a pixel or more
+    // from the next so that no pixel blends twice.
+    pen.circle(cx, cy, kBezelRadius);
+    pen.fill(kBezelShade);
+    pen.circle(cx - 0.7, cy - 0.7, kBezelRadius - 1.2);
+    pen.fill(kBezelLight);
+    pen.circle(cx, cy, kBezelRadius - 2.4);
+    pen.fill(kBezel);
+    pen.circle(cx, cy, kLensRadius + 1.5);
+    pen.fill(kLensSeat);
+    // The lens: rim, body and hot middle, and a glint above left.
+    pen.circle(cx, cy, kLensRadius);
+    pen.fill(lens.rim);
+    pen.circle(cx, cy, kLensRadius - 1.5);
+    pen.fill(lens.body);
+    pen.circle(cx, cy, kLensRadius * 0.45);
+    pen.fill(lens.middle);
+    pen.circle(cx - 3.0, cy - 3.2, 1.3);
+    pen.fill(lens.glint);
     return face;
 }
 
@@ -71,14 +123,14 @@ std::vector<Bitmap> draw(std::string_view gaugeName) {
     if (!button) return {};
     std::vector<Bitmap> bitmaps;
     if (button->face == Face::Square) {
-        bitmaps.push_back({button->background, squareFace(*button, kWindowDark)});
-        bitmaps.push_back({button->lamp, squareFace(*button, kWindowDark)});
-        bitmaps.push_back({button->lamp + 1, squareFace(*button, kWindowLit)});
+        bitmaps.push_back({button->background, squareFace(*button, kSquareDark)});
+        bitmaps.push_back({button->lamp, squareFace(*button, kSquareDark)});
+        bitmaps.push_back({button->lamp + 1, squareFace(*button, kSquareLit)});
     } else {
         // The lamp images cover the whole button; nothing shows beneath.
         bitmaps.push_back({button->background, Canvas(button->size.w, button->size.h)});
-        bitmaps.push_back({button->lamp, roundButton(*button, kKnobLit)});
-        bitmaps.push_back({button->lamp + 1, roundButton(*button, kKnobDark)});
+        bitmaps.push_back({button->lamp, roundButton(*button, kRoundLit)});
+        bitmaps.push_back({button->lamp + 1, roundButton(*button, kRoundDark)});
     }
     return bitmaps;
 }

@@ -1,36 +1,57 @@
 // The course selector's bitmaps: "CRS" over a left and a right arrow, green
-// on a dark plate. The icon's two images are the face itself, so the
-// selector looks the same whatever the course.
+// on a dark plate, drawn anti-aliased. The icon's two images are the face
+// itself, so the selector looks the same whatever the course.
 #include <string_view>
 #include <vector>
 
 #include "course_selector.h"
 
 #include "k729art/art.h"
+#include "k729art/palette.h"
+#include "k729art/pen.h"
 
 namespace {
 
 using k729::art::Bitmap;
 using k729::art::Canvas;
+using k729::art::Face;
+using k729::art::Font;
+using k729::art::Pen;
 using k729::art::Rgb;
+namespace palette = k729::art::palette;
 using namespace k729::course_selector;
 
-// Near-black: pure black would let the panel through.
-constexpr Rgb kPlate{10, 12, 12};
-constexpr Rgb kRim{70, 74, 78};
-constexpr Rgb kGreen{64, 232, 72};
+constexpr Rgb kRim{70, 74, 80};
+
+// Each arrow lies in the lower part of its click area, a margin inside it:
+// a head as long as the arrow is tall and a shaft to the far end.
+constexpr double kArrowTop = 18.0, kArrowBottom = 32.0, kMargin = 3.0, kShaftHalf = 2.0;
+
+void arrow(Pen& pen, const k729::Box& area, bool right) {
+    const double mid = (kArrowTop + kArrowBottom) / 2.0, head = kArrowBottom - kArrowTop;
+    const double left = area.x + kMargin, end = area.x + area.w - kMargin;
+    const double tip = right ? end : left, tail = right ? left : end;
+    const double base = right ? tip - head : tip + head;
+    pen.polygon({{tail, mid - kShaftHalf},
+                 {base, mid - kShaftHalf},
+                 {base, kArrowTop},
+                 {tip, mid},
+                 {base, kArrowBottom},
+                 {base, mid + kShaftHalf},
+                 {tail, mid + kShaftHalf}});
+    pen.fill(palette::kGreen);
+}
 
 Canvas face() {
-    Canvas c(kSize.w, kSize.h, kPlate);
-    c.frameRect(0, 0, kSize.w, kSize.h, 1, kRim);
-    const int scale = 2, labelWidth = k729::art::textWidth("CRS", scale);
-    k729::art::drawText(c, (kSize.w - labelWidth) / 2, 3, "CRS", kGreen, scale);
-    // Each arrow in the middle of its area's lower part: head and shaft.
-    const double mid = 28.0, half = 6.0;
-    c.fillPolygon({{5.0, mid}, {17.0, mid - half}, {17.0, mid + half}}, kGreen);
-    c.fillRect(17, static_cast<int>(mid) - 2, 10, 4, kGreen);
-    c.fillPolygon({{63.0, mid}, {51.0, mid - half}, {51.0, mid + half}}, kGreen);
-    c.fillRect(41, static_cast<int>(mid) - 2, 10, 4, kGreen);
+    Canvas c(kSize.w, kSize.h, palette::kScreen);
+    Pen pen(c, palette::kScreen);
+    pen.rect(0.5, 0.5, kSize.w - 1.0, kSize.h - 1.0);
+    pen.stroke(kRim, 1.0);
+    // The label across the top, above the arrows and between the areas' tops.
+    pen.text(Font{Face::SansBold, 13.0}, kSize.w / 2.0, 13.0, "CRS", palette::kGreen,
+             k729::art::Align::Centre);
+    arrow(pen, kLeftArea, false);
+    arrow(pen, kRightArea, true);
     return c;
 }
 

@@ -51,6 +51,15 @@ inline constexpr double kDeviationScale = -0.240157480314961;
 // The disc the masks open, inclusive bounds: slightly wider than tall.
 inline constexpr int kDiscLeft = 65, kDiscRight = 235, kDiscTop = 44, kDiscBottom = 208;
 
+// The rose's marks, in pixels from its middle: every tick runs in from the
+// rim, the long ones (on the tens) further; the ring circles the rose just
+// outside the rim, a circle that fits the disc's lower edge (80.5 pixels
+// below the middle).
+inline constexpr double kRoseRim = 77.0;
+inline constexpr double kShortTickInner = 72.0;
+inline constexpr double kLongTickInner = 67.0;
+inline constexpr double kRingRadius = 79.6;
+
 // Pixels of the face.
 inline constexpr Box kHeadingWindow = {118, 23, 175 - 118 + 1, 48 - 23 + 1};
 inline constexpr Box kCrsLabel = {25, 184, 55 - 25 + 1, 195 - 184 + 1};

@@ -1,105 +1,144 @@
 // The annunciator lights' bitmaps: each a framed plate carrying its word,
-// tilted a little as the plates sit on the panel, on pure black (transparent).
-// The background is the unlit plate, so the gauge shows it even when the lamp
-// image is hidden.
+// tilted a little as the plates sit on the panel, on pure black (transparent)
+// and blended at its edges into the panel round it. The background is the
+// unlit plate, so the gauge shows it even when the lamp image is hidden.
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
 #include "lights.h"
 
 #include "k729art/art.h"
+#include "k729art/palette.h"
+#include "k729art/pen.h"
 
 namespace {
 
 using k729::art::Bitmap;
 using k729::art::Canvas;
+using k729::art::Face;
+using k729::art::Font;
+using k729::art::Pen;
 using k729::art::Rgb;
 using k729::lights::LightSpec;
 using k729::lights::Plate;
+namespace palette = k729::art::palette;
 
-// Degrees, clockwise. The plates and words must fit their bitmaps after the
-// turn: at 2 degrees a plate needs about h/28 extra pixels of width.
+// Degrees, clockwise. The plates must fit their bitmaps after the turn: at 2
+// degrees a plate needs about h/28 more pixels of width and w/28 of height.
 constexpr double kTilt = 2.0;
+
+constexpr Rgb mix(Rgb from, Rgb to, double t) {
+    auto channel = [t](int a, int b) { return static_cast<std::uint8_t>(a + (b - a) * t + 0.5); };
+    return {channel(from.r, to.r), channel(from.g, to.g), channel(from.b, to.b)};
+}
 
 struct Frame {
     Rgb light, body, shade; // lit from the top left
 };
 
-// The plate is brightest in the middle, where the lamp behind it sits: bands
-// of colour from `edge` to `middle`, a few shades only.
+// The lens is brightest in the middle, where the lamp behind it sits: bands
+// of colour from `edge` at its sides to `middle` over its inner part.
 struct PlateLook {
     Frame frame;
     Rgb edge, middle;
     Rgb word;
+    int bands; // 1: an even lens
 };
-constexpr int kGlowBands = 6;
+constexpr double kGlowStep = 0.035; // of the lens's shorter side
 
 struct PlateShape {
-    int width, height; // of the frame's outside, before the tilt
-    int frame;         // thickness
-    int bevel;         // of the frame's lit and shaded edges; 0: a flat frame
-    int scale;         // of the font
+    double width, height; // of the frame's outside, before the tilt
+    double frame;         // width of the frame round the lens
+    double corner;        // radius of the frame's outer corners
+    Font font;
     std::vector<std::string_view> lines;
-    int lineGap = 0;
-    int bold = 0; // extra pixels of stroke, right and down
+    double lineGap = 0.0;
+    bool bevel = false;
     bool screws = false;
 };
 
-// The plate square to the canvas, centred; the caller tilts it.
-Canvas flatPlate(const LightSpec& light, const PlateShape& shape, const PlateLook& look) {
-    Canvas c(light.size.w, light.size.h);
-    const int x = (light.size.w - shape.width) / 2, y = (light.size.h - shape.height) / 2;
-    const int w = shape.width, h = shape.height, f = shape.frame, b = shape.bevel;
+// The lens's glow, darker towards its edges: rounded rectangles, each a few
+// pixels in from the last and a step brighter, the last over its middle. A
+// step blends in as many colours as it is wide, so small steps keep the
+// palette small as well as the glow smooth.
+void glow(Pen& pen, double x, double y, double w, double h, double r, const PlateLook& look) {
+    const double step = std::min(w, h) * kGlowStep;
+    for (int i = 1; i < look.bands; ++i) {
+        const double t = static_cast<double>(i) / (look.bands - 1), in = i * step;
+        pen.roundedRect(x + in, y + in, w - 2 * in, h - 2 * in, r + in);
+        pen.fill(mix(look.edge, look.middle, t));
+    }
+}
 
-    c.fillRect(x, y, w, h, look.frame.body);
-    if (b > 0) {
-        // Outer edge raised, inner edge sunk: the plate sits in a recess.
-        c.fillRect(x, y, w, b, look.frame.light);
-        c.fillRect(x, y, b, h, look.frame.light);
-        c.fillRect(x, y + h - b, w, b, look.frame.shade);
-        c.fillRect(x + w - b, y, b, h, look.frame.shade);
-        c.fillRect(x + f - b, y + f - b, w - 2 * (f - b), b, look.frame.shade);
-        c.fillRect(x + f - b, y + f - b, b, h - 2 * (f - b), look.frame.shade);
-        c.fillRect(x + f - b, y + h - f, w - 2 * (f - b), b, look.frame.light);
-        c.fillRect(x + w - f, y + f - b, b, h - 2 * (f - b), look.frame.light);
+// The plate about the canvas's middle, turned by the tilt.
+Canvas plate(const LightSpec& light, const PlateShape& shape, const PlateLook& look) {
+    Canvas c(light.size.w, light.size.h);
+    Pen pen(c, palette::kPanel);
+    pen.translate(light.size.w / 2.0, light.size.h / 2.0);
+    pen.rotate(kTilt);
+    const double w = shape.width, h = shape.height, f = shape.frame, r = shape.corner;
+    const double x = -w / 2.0, y = -h / 2.0;
+
+    // The frame. A wide one is raised: a light line along its top and left
+    // edges, a shaded one along its bottom and right, each a pixel in from
+    // the edge. Every edge blends in up to 15 colours, and the palette holds
+    // 256, so the narrow frames stay flat.
+    pen.roundedRect(x, y, w, h, r);
+    pen.fill(look.frame.body);
+    if (shape.bevel) {
+        const double in = 1.5;
+        pen.moveTo(x + in, -y - r);
+        pen.lineTo(x + in, y + r);
+        pen.moveTo(x + r, y + in);
+        pen.lineTo(-x - r, y + in);
+        pen.stroke(look.frame.light, 1.0);
+        pen.moveTo(-x - in, y + r);
+        pen.lineTo(-x - in, -y - r);
+        pen.moveTo(x + r, -y - in);
+        pen.lineTo(-x - r, -y - in);
+        pen.stroke(look.frame.shade, 1.0);
     }
     if (shape.screws) {
-        const double r = f / 4.0;
-        for (int sx : {x + f / 2, x + w - f / 2})
-            for (int sy : {y + f / 2, y + h - f / 2}) {
-                c.fillCircle(sx, sy, r + 1.0, look.frame.shade);
-                c.fillCircle(sx - 0.5, sy - 0.5, r, look.frame.light);
-                c.line(sx - static_cast<int>(r) + 1, sy, sx + static_cast<int>(r) - 1, sy,
-                       look.frame.shade);
+        const double inset = f / 2.0, radius = f / 4.0;
+        for (double sx : {x + inset, -x - inset})
+            for (double sy : {y + inset, -y - inset}) {
+                pen.circle(sx, sy, radius);
+                pen.fill(look.frame.light);
+                pen.moveTo(sx - radius * 0.6, sy - radius * 0.6);
+                pen.lineTo(sx + radius * 0.6, sy + radius * 0.6);
+                pen.stroke(look.frame.shade, 1.2);
             }
     }
 
-    const int px = x + f, py = y + f, pw = w - 2 * f, ph = h - 2 * f;
-    c.fillGlow(px, py, pw, ph, look.edge, look.middle, kGlowBands);
+    // The lens sits in the frame: a shaded step along its top and left,
+    // where the frame is more than a line.
+    const double lw = w - 2 * f, lh = h - 2 * f, lr = r > f ? r - f : 1.0;
+    if (f > 1.0) {
+        pen.roundedRect(x + f - 1.0, y + f - 1.0, lw, lh, lr);
+        pen.fill(look.frame.shade);
+    }
+    pen.roundedRect(x + f, y + f, lw, lh, lr);
+    pen.fill(look.edge);
+    glow(pen, x + f, y + f, lw, lh, lr, look);
 
-    const int lineHeight = k729::art::kGlyphHeight * shape.scale;
-    const int textHeight = static_cast<int>(shape.lines.size()) * (lineHeight + shape.lineGap) -
-                           shape.lineGap + shape.bold;
-    int ty = py + (ph - textHeight + 1) / 2;
+    // The words, centred on the lens as a block.
+    const double lineHeight = -Pen::measure(shape.font, "E").top;
+    const double block = lineHeight * shape.lines.size() + shape.lineGap * (shape.lines.size() - 1);
+    double baseline = -block / 2.0 + lineHeight;
     for (std::string_view line : shape.lines) {
-        const int tw = k729::art::textWidth(line, shape.scale);
-        for (int dy = 0; dy <= shape.bold; ++dy)
-            for (int dx = 0; dx <= shape.bold; ++dx)
-                k729::art::drawText(c, px + (pw - tw - shape.bold + 1) / 2 + dx, ty + dy, line,
-                                    look.word, shape.scale);
-        ty += lineHeight + shape.lineGap;
+        // As outlines, not hinted glyphs: hinting would set each glyph on a
+        // whole pixel row and step the tilted words.
+        pen.textOutlined(shape.font, 0.0, baseline, line, look.word, look.word, 0.0,
+                         k729::art::Align::Centre);
+        baseline += lineHeight + shape.lineGap;
     }
     return c;
 }
 
-Canvas plate(const LightSpec& light, const PlateShape& shape, const PlateLook& look) {
-    return k729::art::rotated(flatPlate(light, shape, look), kTilt);
-}
-
-constexpr Rgb kNone{};                // the bevel colours of a flat frame
-constexpr Rgb kUnlitEdge{70, 70, 74}; // an unlit grey plate: dull glass
-constexpr Rgb kUnlitMiddle{86, 86, 90};
-constexpr Frame kGreyFrame{{150, 150, 156}, {104, 104, 110}, {52, 52, 56}};
+constexpr Frame kGreyFrame{{150, 154, 160}, {100, 104, 110}, {40, 42, 46}};
+constexpr Rgb kUnlitPlate{72, 74, 78}; // dull glass
+constexpr int kGlowBands = 6;
 
 // The stall word is black on orange. Pure black would be transparent, so it
 // is drawn in a near-black that the host paints as it is.
@@ -116,35 +155,50 @@ Looks looksOf(Plate which) {
         return {{.width = 200,
                  .height = 166,
                  .frame = 14,
-                 .bevel = 3,
-                 .scale = 5,
+                 .corner = 8,
+                 .font = {Face::SansBold, 44},
                  .lines = {"STALL"},
-                 .bold = 1,
+                 .bevel = true,
                  .screws = true},
-                {kGreyFrame, {132, 56, 4}, {150, 68, 8}, kNearBlack},
-                {kGreyFrame, {236, 112, 0}, {255, 190, 80}, kNearBlack}};
+                {kGreyFrame, {124, 52, 6}, {124, 52, 6}, kNearBlack, 1},
+                {kGreyFrame, {226, 100, 0}, {255, 150, 28}, kNearBlack, kGlowBands}};
     case Plate::Overspeed: {
         // Unlit, the plate barely shows; lit, frame and letters glow yellow.
-        // Tiny: a flat one-pixel frame and the font at its own size.
-        const Rgb dark{34, 32, 28};
-        return {{.width = 34,
-                 .height = 26,
+        // Tiny: a one-pixel frame.
+        const Rgb dark{32, 32, 30}, dull{82, 80, 66};
+        const Frame yellow{palette::kYellow, palette::kYellow, palette::kYellow};
+        return {{.width = 33,
+                 .height = 27,
                  .frame = 1,
-                 .bevel = 0,
-                 .scale = 1,
+                 .corner = 2,
+                 .font = {Face::CondensedBold, 9},
                  .lines = {"OVER", "SPEED"},
-                 .lineGap = 2},
-                {{kNone, {74, 70, 54}, kNone}, dark, dark, {104, 98, 72}},
-                {{kNone, {255, 222, 40}, kNone}, dark, dark, {255, 226, 48}}};
+                 .lineGap = 3},
+                {{dull, dull, dull}, dark, dark, {112, 108, 84}, 1},
+                {yellow, dark, dark, palette::kYellow, 1}};
     }
     case Plate::Warning:
-        return {{.width = 70, .height = 54, .frame = 3, .bevel = 1, .scale = 2, .lines = {"WRNG"}},
-                {kGreyFrame, kUnlitEdge, kUnlitMiddle, {134, 134, 140}},
-                {kGreyFrame, {188, 18, 12}, {255, 84, 56}, {255, 255, 255}}};
+        return {{.width = 68,
+                 .height = 56,
+                 .frame = 3,
+                 .corner = 4,
+                 .font = {Face::CondensedBold, 17},
+                 .lines = {"WRNG"}},
+                {kGreyFrame, kUnlitPlate, kUnlitPlate, {132, 134, 140}, 1},
+                {kGreyFrame, {178, 18, 12}, palette::kRed, palette::kWhite, kGlowBands}};
     case Plate::Caution:
-        return {{.width = 70, .height = 54, .frame = 3, .bevel = 1, .scale = 2, .lines = {"CAUTN"}},
-                {kGreyFrame, kUnlitEdge, kUnlitMiddle, {182, 182, 188}},
-                {kGreyFrame, {226, 168, 0}, {255, 236, 96}, {48, 36, 0}}};
+        return {{.width = 68,
+                 .height = 56,
+                 .frame = 3,
+                 .corner = 4,
+                 .font = {Face::CondensedBold, 17},
+                 .lines = {"CAUTN"}},
+                {kGreyFrame, kUnlitPlate, kUnlitPlate, {184, 186, 192}, 1},
+                {kGreyFrame,
+                 {226, 166, 0},
+                 mix(palette::kYellow, palette::kWhite, 0.3),
+                 {46, 34, 0},
+                 kGlowBands}};
     }
     return {};
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -77,6 +78,8 @@ struct RenderOptions {
     std::string module, out;
     int scale = 1;
     bool night = false, areas = false;
+    // What shows where the gauge is transparent: 0xRRGGBB, or none.
+    std::optional<std::uint32_t> background;
     plan::SessionPlan plan;
 };
 std::unique_ptr<CommandOf<RenderOptions>> renderCommand(CLI::App& parent);

@@ -1,5 +1,5 @@
 // `gaugehost render MODULE [steps...] --out FILE.png [--scale K] [--night]
-// [--areas]`: one gauge as the host would show it after the steps, at the
+// [--areas] [--background #RRGGBB]`: one gauge as the host would show it after the steps, at the
 // size of its background bitmap, written as a PNG file. Drawing needs cairo,
 // which only the native build has: the Windows build knows the command only
 // to say so.
@@ -13,6 +13,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <charconv>
 
 #include "k729binary/bytes.h"
 #include "k729host/files.h"
@@ -47,6 +48,11 @@ std::unique_ptr<CommandOf<RenderOptions>> renderCommand(CLI::App& parent) {
     CLI::Option* areas = app->add_flag("--areas")->description(
         "Outline each click area in magenta with its cursor code in its top-left corner, and "
         "print the tooltip and the areas on standard output");
+    CLI::Option* background =
+        app->add_option("--background")
+            ->description("The colour under the gauge, where its pictures are transparent (pure "
+                          "black) or absent; without it those pixels are transparent")
+            ->type_name("#RRGGBB");
     auto steps = std::make_shared<plan::StepOptions>(*app);
     app->footer(
         std::string(plan::StepOptions::kImplicitFrameNote) +
@@ -62,6 +68,15 @@ std::unique_ptr<CommandOf<RenderOptions>> renderCommand(CLI::App& parent) {
         o.out = out->as<std::string>();
         o.night = night->count() > 0;
         o.areas = areas->count() > 0;
+        if (background->count() > 0) {
+            const std::string text = background->as<std::string>();
+            std::uint32_t colour = 0;
+            const char* end = text.data() + text.size();
+            if (text.size() != 7 || text[0] != '#' ||
+                std::from_chars(text.data() + 1, end, colour, 16).ptr != end)
+                return Error{"--background " + text + ": expected a colour #RRGGBB"};
+            o.background = colour;
+        }
         if (scale->count() > 0) {
             const std::string text = scale->as<std::string>();
             ErrorOr<std::uint32_t> k = plan::parseUnsigned(text, render::kMaxScale);
@@ -107,6 +122,11 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     draw.scale = options.scale;
     draw.night = options.night;
     draw.size = size;
+    if (options.background) {
+        const std::uint32_t c = *options.background;
+        draw.background = {((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                           (c & 0xFF) / 255.0, 1.0};
+    }
     render::Rendering picture = render::renderGauge(session.elements(), *bitmaps, draw);
     if (cairo_surface_status(picture.surface.get()) != CAIRO_STATUS_SUCCESS)
         return usage(std::string("cannot draw: ") +

@@ -1,7 +1,9 @@
 // The golden pictures: every case of cases.txt rendered by gaugehost and
-// compared with its PNG in tests/golden/, within a tolerance that absorbs
-// the antialiasing of text by another FreeType. On a mismatch the rendering
-// and a difference picture are left in the build folder.
+// compared with its PNG in tests/golden/, pixel for pixel. The fonts and
+// their rasteriser come with the Debian release the project builds on, so
+// the same sources draw the same pixels: any difference is a change. On a
+// mismatch the rendering and a difference picture are left in the build
+// folder.
 //
 //   golden_pictures            the comparison (GoogleTest, one test per case)
 //   golden_pictures --update   renders every case into tests/golden/
@@ -27,12 +29,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// A pixel differs when a channel (alpha included) is further off than this;
-// a picture differs when more pixels differ than the allowance.
-constexpr int kChannelTolerance = 64;
-constexpr double kDifferingShare = 0.02;
-constexpr std::size_t kDifferingMinimum = 8;
 
 struct GoldenCase {
     std::string name, gauge;
@@ -124,17 +120,16 @@ int channelDifference(std::uint32_t a, std::uint32_t b) {
 }
 
 struct Comparison {
-    std::size_t differing = 0, allowed = 0;
+    std::size_t differing = 0;
     int largest = 0, largestX = 0, largestY = 0;
 };
 
 // Compares two pictures of one size; writes the difference picture (red
-// where a pixel differs, the golden picture faded to grey elsewhere).
+// where a pixel differs, the golden picture faded to grey elsewhere) when
+// any pixel differs.
 Comparison compare(cairo_surface_t* golden, cairo_surface_t* actual, const fs::path& diffPath) {
     const int w = cairo_image_surface_get_width(golden), h = cairo_image_surface_get_height(golden);
     Comparison c;
-    c.allowed = std::max(kDifferingMinimum,
-                         static_cast<std::size_t>(kDifferingShare * static_cast<double>(w) * h));
     Surface diff(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
     unsigned char* data = cairo_image_surface_get_data(diff.get());
     const int stride = cairo_image_surface_get_stride(diff.get());
@@ -144,7 +139,7 @@ Comparison compare(cairo_surface_t* golden, cairo_surface_t* actual, const fs::p
             const int d = channelDifference(g, a);
             if (d > c.largest) c.largest = d, c.largestX = x, c.largestY = y;
             std::uint32_t shown;
-            if (d > kChannelTolerance) {
+            if (d > 0) {
                 ++c.differing;
                 shown = 0xFFFF0000u;
             } else {
@@ -155,7 +150,8 @@ Comparison compare(cairo_surface_t* golden, cairo_surface_t* actual, const fs::p
             std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride + 4 * x, &shown, 4);
         }
     cairo_surface_mark_dirty(diff.get());
-    if (c.differing > c.allowed) cairo_surface_write_to_png(diff.get(), diffPath.c_str());
+    if (c.differing > 0 && !diffPath.empty())
+        cairo_surface_write_to_png(diff.get(), diffPath.c_str());
     return c;
 }
 
@@ -190,10 +186,9 @@ TEST_P(GoldenPicture, MatchesItsGolden) {
         << " (" << actualPath << "); " << regenerate;
 
     const Comparison comparison = compare(golden.get(), actual.get(), diffPath);
-    EXPECT_LE(comparison.differing, comparison.allowed)
+    EXPECT_EQ(comparison.differing, 0u)
         << c.name << ": " << comparison.differing << " of " << gw * gh
-        << " pixels differ from the golden picture by more than " << kChannelTolerance
-        << " in a channel (at most " << comparison.allowed << " may); the largest difference is "
+        << " pixels differ from the golden picture; the largest difference is "
         << comparison.largest << " at (" << comparison.largestX << ", " << comparison.largestY
         << ").\n  rendered:   " << actualPath.string() << "\n  difference: " << diffPath.string()
         << " (red: differing pixels)\n  golden:     " << goldenPath.string() << "\n"
@@ -209,6 +204,44 @@ std::string caseName(const testing::TestParamInfo<GoldenCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Instruments, GoldenPicture, testing::ValuesIn(readCases()), caseName);
+
+// The comparison against changes a pilot would notice and a loose tolerance
+// would not: the display in a turn, then one annunciation more, or the speed
+// tape 4 knots off.
+TEST(GoldenComparison, SeesOneAnnunciationAndAFourKnotTapeShift) {
+    const fs::path out = fs::path(K729_GOLDEN_OUT) / "comparison";
+    fs::create_directories(out);
+    const std::string base = "--set 78=5 --set 80=20 --set 61=200 --set 74=5000";
+    auto render = [&](const std::string& name, const std::string& extra) {
+        std::istringstream words(base + " " + extra);
+        GoldenCase c{name, "QT_K729_PFD", {}, 0};
+        for (std::string word; words >> word;)
+            c.arguments.push_back(word);
+        const fs::path path = out / (name + ".png");
+        const k729::host::test::ProgramResult result =
+            k729::host::test::runGaugehost(renderArguments(c, path));
+        EXPECT_EQ(result.status, 0) << result.err;
+        return readPng(path);
+    };
+    Surface reference = render("reference", "");
+    ASSERT_TRUE(reference);
+    const struct {
+        const char* name;
+        const char* change;
+    } changes[] = {
+        {"alt-annunciation", "--set 108=1"},
+        {"speed-tape-4-knots-off", "--set 61=204"},
+    };
+    for (const auto& change : changes) {
+        Surface changed = render(change.name, change.change);
+        ASSERT_TRUE(changed) << change.name;
+        EXPECT_GT(compare(reference.get(), changed.get(), {}).differing, 0u) << change.name;
+    }
+    Surface again = render("reference-again", "");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(compare(reference.get(), again.get(), {}).differing, 0u)
+        << "the same state draws the same pixels";
+}
 
 // Whether two pictures have the same size and the same pixels.
 bool samePixels(cairo_surface_t* a, cairo_surface_t* b) {

@@ -25,4 +25,8 @@ inline constexpr Rgb kOutline{14, 14, 16};
 // paints them, and art drawn on those screens blends its edges into it.
 inline constexpr Rgb kScreen{10, 12, 16};
 
+// The panel round the instruments: the lights, the buttons and the standby
+// instrument's case blend their outer edges into it.
+inline constexpr Rgb kPanel{43, 47, 51};
+
 } // namespace k729::art::palette

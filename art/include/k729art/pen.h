@@ -78,6 +78,10 @@ public:
     void rect(double x, double y, double w, double h);
     void polygon(const std::vector<std::pair<double, double>>& points);
     void circle(double cx, double cy, double r);
+    void ellipse(double cx, double cy, double rx, double ry);
+    // A rectangle whose corners are quarter circles of radius r (at most half
+    // its shorter side).
+    void roundedRect(double x, double y, double w, double h, double r);
     // An arc about (cx, cy) from one direction to the other, clockwise.
     void arc(double cx, double cy, double r, double fromDegrees, double toDegrees);
 

@@ -117,6 +117,12 @@ TEST(RenderProgram, ErrorsWriteNothingAndExitTwo) {
          {"render", kGen2, "--out", kept, "--hold", "5,5,100000", "--hold", "5,5,1"},
          "--hold 5,5,1: the holds make 100001 area calls in all, more than 100000"},
         {"scale not a number", {"render", kGen2, "--out", kept, "--scale", "2x"}, "--scale 2x"},
+        {"background without #",
+         {"render", kGen2, "--out", kept, "--background", "123456"},
+         "--background 123456: expected a colour #RRGGBB"},
+        {"background not hex",
+         {"render", kGen2, "--out", kept, "--background", "#12345g"},
+         "--background #12345g: expected a colour #RRGGBB"},
         {"negative scale", {"render", kGen2, "--out", kept, "--scale=-1"}, "--scale -1"},
         {"bad step", {"render", kGen2, "--out", kept, "--set", "575"}, "--set 575"},
         {"bad click", {"render", kGen2, "--out", kept, "--click", "1"}, "--click 1"},
@@ -165,6 +171,28 @@ TEST(RenderProgram, PictureHasTheBackgroundSizeTimesTheScaleAndReplacesTheOldOne
         EXPECT_EQ(png.height, 40 * scale);
         EXPECT_EQ(filesIn(folder), std::set<std::string>{"gen2.png"}) << "no temporary left";
     }
+}
+
+// The background shows where the gauge is transparent, and only there.
+TEST(RenderProgram, BackgroundFillsTheTransparentPixels) {
+    const fs::path folder = scratch("background");
+    const fs::path plain = folder / "plain.png", on = folder / "on.png";
+    ASSERT_EQ(runGaugehost({"render", kGen2, "--out", plain.string()}).status, 0);
+    const test::ProgramResult result =
+        runGaugehost({"render", kGen2, "--out", on.string(), "--background", "#123456"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Png without = readPng(plain), with = readPng(on);
+    ASSERT_EQ(without.pixels.size(), with.pixels.size());
+    int filled = 0;
+    for (std::size_t i = 0; i < with.pixels.size(); ++i) {
+        if ((without.pixels[i] >> 24) == 0xFF) {
+            EXPECT_EQ(with.pixels[i], without.pixels[i]) << i;
+        } else if ((without.pixels[i] >> 24) == 0) {
+            EXPECT_EQ(with.pixels[i], 0xFF123456u) << i;
+            ++filled;
+        }
+    }
+    EXPECT_GT(filled, 100) << "the button's face has transparent black above its lamp";
 }
 
 // Steps run as probe runs them: a click the host answers changes nothing on

@@ -236,6 +236,8 @@ TEST_F(CourseRoad, PointerStaysOnTheCoursesMarkAtEveryHeading) {
     for (const Case& c :
          {Case{0, 40}, Case{15, 55}, Case{90, 130}, Case{225, 300}, Case{300, 10}, Case{10, 300}}) {
         SCOPED_TRACE(std::to_string(c.heading) + " " + std::to_string(c.course));
+        // The green bearing pointer, away from every N looked for below.
+        host.variables().set(39, host::StoredValue::ofNumber(200));
         host.variables().set(81, host::StoredValue::ofNumber(c.heading));
         host.variables().set(854, host::StoredValue::ofNumber(c.course));
         frame();
@@ -248,10 +250,15 @@ TEST_F(CourseRoad, PointerStaysOnTheCoursesMarkAtEveryHeading) {
                                        static_cast<int>(128 - 74 * std::cos(a)));
         EXPECT_GT(tick.g, 100);
         EXPECT_GT(tick.g, tick.r + 50);
-        // The middle of the N, at the heading's opposite.
+        // The middle of the N, at the heading's opposite: its strokes are
+        // anti-aliased, so the greenest pixel round that point.
         const double n = -c.heading * 3.14159265358979323846 / 180.0;
-        const render::Rgb north = pixel(static_cast<int>(150 + 57.5 * std::sin(n)),
-                                        static_cast<int>(128 - 57.5 * std::cos(n)));
+        const int nx = static_cast<int>(150 + 57.5 * std::sin(n));
+        const int ny = static_cast<int>(128 - 57.5 * std::cos(n));
+        render::Rgb north{0, 0, 0};
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (const render::Rgb q = pixel(nx + dx, ny + dy); q.g > north.g) north = q;
         EXPECT_GT(north.g, 100);
         EXPECT_GT(north.g, north.r + 50);
     }

@@ -4,6 +4,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -121,9 +122,9 @@ cairo_font_face_t* FontResolver::face(const std::string& name, std::uint32_t wei
     return face ? face->face : nullptr;
 }
 
-cairo_scaled_font_t* FontResolver::sized(const std::string& name, std::uint32_t weight, int em,
+cairo_scaled_font_t* FontResolver::sized(const std::string& name, std::uint32_t weight, double em,
                                          std::string* error) {
-    em = std::max(em, 1);
+    em = std::isfinite(em) ? std::clamp(em, 1.0, 4096.0) : 1.0;
     std::lock_guard lock(mutex_);
     const auto key = std::make_tuple(name, weight, em);
     if (auto it = sized_.find(key); it != sized_.end()) return it->second;
@@ -149,7 +150,7 @@ cairo_scaled_font_t* FontResolver::sized(const std::string& name, std::uint32_t 
     return font;
 }
 
-cairo_scaled_font_t* FontResolver::fallback(int em, std::string* error) {
+cairo_scaled_font_t* FontResolver::fallback(double em, std::string* error) {
     return sized(kFallbackName, 400, em, error);
 }
 

@@ -427,10 +427,7 @@ void Painter::drawText(const StringElement& text, const std::string& content,
     }
     if (fore != kTransparent || opaque) {
         cairo_set_source_rgb(t, fore.r / 255.0, fore.g / 255.0, fore.b / 255.0);
-        for (const SetText::Run& run : set.value().runs) {
-            cairo_set_scaled_font(t, run.font);
-            cairo_show_glyphs(t, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
-        }
+        paintText(t, set.value(), 0, 0);
     }
     if (cairo_status(t) != CAIRO_STATUS_SUCCESS)
         problem(who + ": " + cairo_status_to_string(cairo_status(t)));

@@ -8,6 +8,7 @@
 
 #include "k729host/text_encoding.h"
 #include "k729render/fonts.h"
+#include "k729render/picture.h"
 
 namespace k729::render {
 namespace {
@@ -30,9 +31,8 @@ double advanceOf(cairo_scaled_font_t* font, unsigned index) {
 
 } // namespace
 
-int emForBox(int boxHeight) {
-    const long em = std::lround(std::max(boxHeight, 0) * kEmPerBoxHeight);
-    return static_cast<int>(std::clamp(em, 1L, 1L << 16));
+double emForBox(int boxHeight) {
+    return std::clamp(boxHeight * kEmPerBoxHeight, 1.0, double{kMaxPictureSide});
 }
 
 host::ErrorOr<SetText> setText(FontResolver& fonts, std::string_view fontName, std::uint32_t weight,
@@ -47,7 +47,7 @@ host::ErrorOr<SetText> setText(FontResolver& fonts, std::string_view fontName, s
 
     cairo_font_extents_t extents;
     cairo_scaled_font_extents(face, &extents);
-    set.baseline = std::round(extents.ascent);
+    set.baseline = std::floor(extents.ascent);
 
     double x = 0;
     text = text.substr(0, text.find('\0'));
@@ -66,6 +66,16 @@ host::ErrorOr<SetText> setText(FontResolver& fonts, std::string_view fontName, s
         x += advanceOf(font, index);
     }
     return set;
+}
+
+void paintText(cairo_t* cr, const SetText& text, double x, double y) {
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    for (const SetText::Run& run : text.runs) {
+        cairo_set_scaled_font(cr, run.font);
+        cairo_show_glyphs(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
+    }
+    cairo_restore(cr);
 }
 
 std::vector<Ink> inkOf(const SetText& text) {

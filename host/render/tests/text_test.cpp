@@ -1,11 +1,13 @@
 // Text elements: the project's fonts, the box, clipping and code page 1252.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 
 #include "k729render/fonts.h"
+#include "k729render/text.h"
 #include "support.h"
 
 namespace k729::render {
@@ -161,7 +163,7 @@ TEST(Text, CodePage1252TextIsConverted) {
     EXPECT_NE(pixelsOf(gauge.draw("\xE9").surface.get()), plain);
 }
 
-TEST(Text, SegmentFontAndEmptyBoxes) {
+TEST(Text, TheStripsFaceAndEmptyBoxes) {
     TextGauge digits({0, 0}, {40, 16}, kWhite, kBlue, "Quartz", 400);
     Rendering r = digits.draw("88");
     EXPECT_TRUE(r.report.problems.empty());
@@ -174,6 +176,89 @@ TEST(Text, SegmentFontAndEmptyBoxes) {
             for (int x = 0; x < 48; ++x)
                 ASSERT_EQ(pixelAt(nothing.surface.get(), x, y), kZ);
     }
+}
+
+TEST(TextRule, TheEmIsAFixedShareOfTheBoxHeight) {
+    const struct {
+        int box;
+        double em;
+    } cases[] = {{12, 7.08}, {14, 8.26}, {16, 9.44}, {24, 14.16}, {0, 1.0}, {-3, 1.0}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(emForBox(c.box), c.em, 1e-9) << c.box;
+}
+
+// The font's ascent, rounded down, from the box's top; the first glyph at
+// the box's left edge: wherever the box stands, the text stands the same in it.
+TEST(TextRule, TextIsSetFromTheBoxsTopLeft) {
+    FontResolver* fonts = FontResolver::shared();
+    ASSERT_TRUE(fonts);
+    for (const char* font : {"Times New Roman", "Courier New", "Quartz"})
+        for (int h : {12, 14, 16, 24}) {
+            SCOPED_TRACE(std::string(font) + " " + std::to_string(h));
+            host::ErrorOr<SetText> set = setText(*fonts, font, 400, {200, h}, "H8");
+            ASSERT_FALSE(set.isError()) << set.error().message;
+            cairo_font_extents_t font;
+            cairo_scaled_font_extents(set.value().runs.at(0).font, &font);
+            EXPECT_EQ(set.value().baseline, std::floor(font.ascent));
+            const std::vector<Ink> ink = inkOf(set.value());
+            ASSERT_EQ(ink.size(), 2u);
+            EXPECT_GE(ink[0].left, 0.0);
+            EXPECT_LT(ink[0].left, 0.15 * set.value().em) << "the side bearing only";
+            EXPECT_GE(ink[0].top, 0.0) << "inside the box's top";
+            EXPECT_LE(ink[1].bottom, set.value().baseline + 0.5) << "digits sit on the baseline";
+        }
+}
+
+// Glyphs past the box's right edge cannot show and are not set: the number
+// 200 columns after a label costs nothing.
+TEST(TextRule, GlyphsBeyondTheBoxAreLeftOut) {
+    FontResolver* fonts = FontResolver::shared();
+    ASSERT_TRUE(fonts);
+    host::ErrorOr<SetText> set =
+        setText(*fonts, "Times New Roman", 600, {40, 19}, "GEN2" + std::string(199, ' ') + "1");
+    ASSERT_FALSE(set.isError());
+    std::size_t glyphs = 0;
+    for (const SetText::Run& run : set.value().runs) {
+        glyphs += run.glyphs.size();
+        for (const cairo_glyph_t& g : run.glyphs)
+            EXPECT_LE(g.x, 40.0);
+    }
+    EXPECT_GE(glyphs, 4u);
+    EXPECT_LT(glyphs, 20u);
+}
+
+// On a black back there is no box: the glyphs' edges blend with the picture
+// beneath, never with black (which would leave a dark fringe on the panel).
+TEST(TextRule, OnABlackBackGlyphEdgesBlendWithThePictureBelow) {
+    TextGauge gauge({2, 2}, {44, 19}, kWhite, 0x000000, "Times New Roman", 400);
+    Rendering r = gauge.draw("WAVE");
+    const Pixel under = kZ, ink{255, 255, 255, 255};
+    int edges = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 48; ++x) {
+            const Pixel p = pixelAt(r.surface.get(), x, y);
+            if (p == under || p == ink) continue;
+            ++edges;
+            EXPECT_TRUE(p.r >= under.r && p.g >= under.g && p.b >= under.b)
+                << "a blend darker than the picture at " << x << "," << y;
+        }
+    EXPECT_GT(edges, 10) << "the glyphs are anti-aliased";
+}
+
+// The degree sign of the strip's wind (code page 1252 0xB0) is a character
+// of the strip's face, set high like a superscript, not a missing-glyph box.
+TEST(TextRule, TheDegreeSignIsACharacter) {
+    FontResolver* fonts = FontResolver::shared();
+    ASSERT_TRUE(fonts);
+    host::ErrorOr<SetText> set = setText(*fonts, "Quartz", 400, {60, 12}, "0\xB0/");
+    ASSERT_FALSE(set.isError());
+    ASSERT_EQ(set.value().runs.size(), 1u) << "all from the strip's own face";
+    for (const cairo_glyph_t& g : set.value().runs[0].glyphs)
+        EXPECT_NE(g.index, 0u);
+    const std::vector<Ink> ink = inkOf(set.value());
+    ASSERT_EQ(ink.size(), 3u);
+    EXPECT_LT(ink[1].bottom, set.value().baseline - 0.3 * set.value().em);
+    EXPECT_LT(ink[1].right - ink[1].left, 0.6 * set.value().em);
 }
 
 } // namespace

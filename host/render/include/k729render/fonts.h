@@ -46,11 +46,11 @@ public:
                             std::string* error = nullptr);
     // The face at an em of `em` pixels and its width, set as text elements
     // are drawn: anti-aliased in grey, hinted, advances not
-    // rounded. Owned by the resolver; `em` below 1 counts as 1.
-    cairo_scaled_font_t* sized(const std::string& name, std::uint32_t weight, int em,
+    // rounded. Owned by the resolver; `em` is held to 1..4096 pixels.
+    cairo_scaled_font_t* sized(const std::string& name, std::uint32_t weight, double em,
                                std::string* error = nullptr);
     // The fallback face at that em, for characters a face lacks.
-    cairo_scaled_font_t* fallback(int em, std::string* error = nullptr);
+    cairo_scaled_font_t* fallback(double em, std::string* error = nullptr);
 
 private:
     struct Config;
@@ -65,7 +65,7 @@ private:
     Face* find(const std::string& name, std::uint32_t weight, std::string* error);
 
     std::map<std::pair<std::string, std::uint32_t>, Face> faces_;
-    std::map<std::tuple<std::string, std::uint32_t, int>, cairo_scaled_font_t*> sized_;
+    std::map<std::tuple<std::string, std::uint32_t, double>, cairo_scaled_font_t*> sized_;
 };
 
 } // namespace k729::render

@@ -1,12 +1,14 @@
 // How the bench sets a text element's text: one rule for every element, so
 // that a designer can tell from the element's record where each glyph lands.
 //
-//  - Size: the font's em is kEmPerBoxHeight times the box's height, rounded
-//    to whole pixels: a 12- or 13-pixel box takes a 7-pixel font, 14 takes 8,
-//    15 and 16 take 9, 19 takes 11, 24 takes 14.
+//  - Size: the font's em is kEmPerBoxHeight times the box's height, in
+//    pixels, not rounded: a 12-pixel box takes 7.08, 14 takes 8.26, 16 takes
+//    9.44 (so that Courier's digits advance 5.67 pixels, three to 17), 24
+//    takes 14.16.
 //  - Place: from the box's top-left corner, as Windows draws a text unless
 //    told otherwise: the first character's origin on the box's left edge, the
-//    baseline the font's ascent (rounded to whole pixels) below the box's top.
+//    baseline the font's ascent, rounded down to whole pixels, below the
+//    box's top.
 //  - Face: the one that stands in for the element's font name and weight
 //    (fonts.h), at its width; a character that face lacks comes from the
 //    fallback face at the same em. Code page 1252 bytes are characters (0xB0
@@ -30,10 +32,10 @@ namespace k729::render {
 
 class FontResolver;
 
-inline constexpr double kEmPerBoxHeight = 0.57;
+inline constexpr double kEmPerBoxHeight = 0.59;
 
 // The em in pixels for a box of that height (at least 1).
-int emForBox(int boxHeight);
+double emForBox(int boxHeight);
 
 // A text set in its box: glyph runs, each of one face, with positions
 // relative to the box's top-left corner. Glyphs whose origin lies beyond the
@@ -44,7 +46,7 @@ struct SetText {
         std::vector<cairo_glyph_t> glyphs;
     };
     std::vector<Run> runs;
-    int em = 0;
+    double em = 0;
     double baseline = 0;
 };
 
@@ -52,6 +54,10 @@ struct SetText {
 // in the face for `fontName` (code page 1252) at `weight`.
 host::ErrorOr<SetText> setText(FontResolver& fonts, std::string_view fontName, std::uint32_t weight,
                                Extent box, std::string_view text);
+
+// Draws the set text with its box's top-left corner at (x, y) of the
+// context, in the context's source; no clip of its own.
+void paintText(cairo_t* cr, const SetText& text, double x, double y);
 
 // The ink of each glyph, relative to the box's top-left corner: the area its
 // outline covers, in pixels (fractional).

@@ -1,0 +1,257 @@
+// Every text of the K729 panel stands whole inside its box and its gauge, at
+// the values a flight gives them: the texts are drawn unclipped here, so a
+// glyph that the box or the gauge's edge would cut shows as ink outside.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "k729host/host.h"
+#include "k729host/sound.h"
+#include "k729panel/panel_frame.h"
+#include "k729panel/panel_view.h"
+#include "k729render/fonts.h"
+#include "k729render/text.h"
+#include "support.h"
+
+namespace k729::panel {
+namespace {
+
+using host::StoredValue;
+
+struct Setting {
+    VarToken token;
+    StoredValue value;
+};
+
+StoredValue number(double v) {
+    return StoredValue::ofNumber(v);
+}
+
+// The values of one moment of a flight, for every gauge of the panel.
+struct State {
+    const char* name;
+    std::vector<Setting> settings;
+};
+
+const std::vector<State>& states() {
+    static const std::vector<State> kStates = {
+        {"on the ground, every value 0", {}},
+        {"climbing out",
+         {{61, number(230)},
+          {74, number(3620)},
+          {109, number(12000)},
+          {116, number(250)},
+          {120, number(3000)},
+          {75, number(29.92)},
+          {614, number(760)},
+          {341, number(10)},
+          {832, number(115)},
+          {115, number(1)},
+          {792, number(1)},
+          {106, number(1)},
+          {344, number(270)},
+          {343, number(15)},
+          {24, StoredValue::ofInteger(0x1380)},
+          {854, number(45)},
+          {47, StoredValue::ofText("KV")},
+          {31, number(12.34)},
+          {35, number(-1)},
+          {81, number(30)},
+          {107, number(90)}}},
+        {"the longest values",
+         {{61, number(625)},
+          {74, number(41000)},
+          {109, number(41000)},
+          {116, number(999)},
+          {120, number(-9900)},
+          {75, number(31.05)},
+          {614, number(1500)},
+          {341, number(-56.5)},
+          {832, number(308)},
+          {108, number(1)},
+          {115, number(1)},
+          {105, number(1)},
+          {792, number(1)},
+          {344, number(359)},
+          {343, number(199)},
+          {24, StoredValue::ofInteger(0x1795)},
+          {47, StoredValue::ofText("IKV")},
+          {854, number(359)},
+          {31, number(199.9)},
+          {35, number(199.9)},
+          {81, number(359.6)},
+          {107, number(359)}}},
+        {"below sea level, an approach",
+         {{61, number(140)},
+          {74, number(-600)},
+          {120, number(-700)},
+          {614, number(390)},
+          {112, number(1)},
+          {849, number(0.4)},
+          {850, number(0.1)},
+          {49, number(1)},
+          {24, StoredValue::ofInteger(0x1095)},
+          {31, number(-1)},
+          {35, number(0.5)}}},
+    };
+    return kStates;
+}
+
+class TextFit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::prepareSound(host::SoundMode::Absent);
+        host::ErrorOr<Panel> parsed = readPanel(K729_PANEL_FILE);
+        ASSERT_FALSE(parsed.isError()) << parsed.error().message;
+        panel = parsed.release();
+        std::vector<std::string> warnings;
+        host::ErrorOr<std::vector<PlacedGauge>> opened =
+            openGauges(host, panel, testing::binFolder(), warnings);
+        ASSERT_FALSE(opened.isError()) << opened.error().message;
+        gauges = opened.release();
+        ASSERT_TRUE(warnings.empty()) << warnings.front();
+        frames.emplace(host, gauges);
+    }
+
+    host::Host host;
+    Panel panel;
+    std::vector<PlacedGauge> gauges;
+    std::optional<PanelFrames> frames;
+};
+
+// Pixels of `text` set in its box, drawn unclipped on a surface reaching
+// `margin` beyond the gauge on every side, that lie outside the box or the
+// gauge: "x,y" each.
+std::vector<std::string> inkOutside(const StringElement& text, const std::string& content,
+                                    Extent gauge) {
+    constexpr int margin = 24;
+    render::FontResolver* fonts = render::FontResolver::shared();
+    EXPECT_TRUE(fonts);
+    if (!fonts) return {};
+    host::ErrorOr<render::SetText> set =
+        render::setText(*fonts, std::string_view(text.fontName, sizeof text.fontName),
+                        text.fontWeight, text.boxSize, content);
+    EXPECT_FALSE(set.isError()) << set.error().message;
+    if (set.isError()) return {};
+
+    const int w = gauge.w + 2 * margin, h = gauge.h + 2 * margin;
+    render::Surface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+    cairo_t* cr = cairo_create(surface.get());
+    const Point at = text.base.position;
+    render::paintText(cr, set.value(), at.x + margin, at.y + margin);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface.get());
+
+    const int left = std::max(at.x, 0), top = std::max(at.y, 0);
+    const int right = std::min(at.x + text.boxSize.w, gauge.w);
+    const int bottom = std::min(at.y + text.boxSize.h, gauge.h);
+    std::vector<std::string> outside;
+    const unsigned char* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (data[y * stride + x] == 0) continue;
+            const int gx = x - margin, gy = y - margin;
+            if (gx < left || gx >= right || gy < top || gy >= bottom)
+                outside.push_back(std::to_string(gx) + "," + std::to_string(gy));
+        }
+    return outside;
+}
+
+TEST_F(TextFit, EveryShownTextStandsWholeInsideItsBoxAndGauge) {
+    int checked = 0;
+    for (const State& state : states()) {
+        SCOPED_TRACE(state.name);
+        for (const Setting& s : state.settings)
+            host.variables().set(s.token, s.value);
+        frames->runGauges();
+        for (const PlacedGauge& gauge : gauges) {
+            ASSERT_TRUE(gauge.session) << gauge.place.name;
+            const Extent size{gauge.place.width, gauge.place.height};
+            for (const host::ElementState& e : gauge.session->elements()) {
+                if (e.element->kind != ElementKind::StringElement) continue;
+                if (e.element->drawFlags & HiddenFlag) continue;
+                const auto* result = std::get_if<host::TextResult>(&e.result);
+                ASSERT_TRUE(result);
+                const std::vector<std::string> outside =
+                    inkOutside(as<StringElement>(*e.element), result->text, size);
+                EXPECT_TRUE(outside.empty())
+                    << gauge.place.name << ": \"" << result->text.substr(0, 12) << "\" at ("
+                    << e.element->position.x << ", " << e.element->position.y << ") has "
+                    << outside.size() << " pixels of ink outside its box or gauge, the first at "
+                    << (outside.empty() ? "" : outside.front());
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 100) << "the panel's texts were drawn";
+}
+
+// The columns in which the glyphs `first` to `last` (counted from 0) of a set
+// text, drawn at `x`, leave ink: [from, to).
+std::pair<int, int> columnsOf(const render::SetText& set, std::size_t first, std::size_t last,
+                              int x) {
+    render::SetText some = set;
+    std::size_t index = 0;
+    for (render::SetText::Run& run : some.runs) {
+        std::vector<cairo_glyph_t> kept;
+        for (const cairo_glyph_t& glyph : run.glyphs) {
+            if (index >= first && index <= last) kept.push_back(glyph);
+            ++index;
+        }
+        run.glyphs = kept;
+    }
+    constexpr int kWidth = 256, kHeight = 32;
+    render::Surface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, kWidth, kHeight));
+    cairo_t* cr = cairo_create(surface.get());
+    render::paintText(cr, some, x, 0);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface.get());
+    const unsigned char* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    int from = kWidth, to = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int col = 0; col < kWidth; ++col)
+            if (data[y * stride + col]) from = std::min(from, col), to = std::max(to, col + 1);
+    return {from, to};
+}
+
+// The altitude readout's first three digits stand whole left of the drum's
+// backing (x 165), and the last two, which the drum shows, wholly under it.
+TEST_F(TextFit, AltitudeReadoutLeavesTheLastTwoDigitsToTheDrum) {
+    const PlacedGauge* pfd = nullptr;
+    for (const PlacedGauge& g : gauges)
+        if (g.place.name == "QT_K729_PFD") pfd = &g;
+    ASSERT_TRUE(pfd && pfd->session);
+    constexpr int kBackingLeft = 165, kBackingRight = 165 + 13;
+    render::FontResolver* fonts = render::FontResolver::shared();
+    ASSERT_TRUE(fonts);
+    for (double feet : {88888.0, 41000.0, 1280.0, -600.0}) {
+        SCOPED_TRACE(feet);
+        host.variables().set(74, number(feet));
+        frames->runGauges();
+        const host::ElementState& readout = pfd->session->elements().at(6);
+        const auto& text = as<StringElement>(*readout.element);
+        ASSERT_EQ(text.base.position.x, 148);
+        const std::string content = std::get<host::TextResult>(readout.result).text;
+        ASSERT_EQ(content.size(), 5u) << content;
+        host::ErrorOr<render::SetText> set =
+            render::setText(*fonts, std::string_view(text.fontName, sizeof text.fontName),
+                            text.fontWeight, text.boxSize, content);
+        ASSERT_FALSE(set.isError());
+        const auto [leftFrom, leftTo] = columnsOf(set.value(), 0, 2, 148);
+        const auto [drumFrom, drumTo] = columnsOf(set.value(), 3, 4, 148);
+        EXPECT_GE(leftFrom, 148);
+        EXPECT_LE(leftTo, kBackingLeft) << "the third digit reaches under the backing";
+        EXPECT_GE(drumFrom, kBackingLeft) << "the fourth digit shows left of the backing";
+        EXPECT_LE(drumTo, kBackingRight);
+    }
+}
+
+} // namespace
+} // namespace k729::panel
