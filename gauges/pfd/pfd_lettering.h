@@ -32,16 +32,8 @@ inline constexpr double kLadderOutline = 0.8;
 // `left`, on `row`.
 inline void drawTapeLabel(art::Pen& pen, double left, double width, int row,
                           std::string_view text) {
-    const double top = row - kLabelBoxHalf, bottom = row + kLabelBoxHalf + 1.0;
-    constexpr double cut = 1.5; // the box's corners, chamfered to read as rounded
-    pen.polygon({{left + cut, top},
-                 {left + width - cut, top},
-                 {left + width, top + cut},
-                 {left + width, bottom - cut},
-                 {left + width - cut, bottom},
-                 {left + cut, bottom},
-                 {left, bottom - cut},
-                 {left, top + cut}});
+    const double top = row - kLabelBoxHalf, height = 2 * kLabelBoxHalf + 1.0;
+    pen.roundedRect(left, top, width, height, 1.5);
     pen.fill(kLabelBox);
     const double x = std::round(left + (width - art::Pen::measure(kTapeFont, text).advance) / 2.0);
     pen.text(kTapeFont, x, row + kBaselineBelowRow, text, art::palette::kWhite);
