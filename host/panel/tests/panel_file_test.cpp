@@ -56,7 +56,35 @@ TEST(PanelFile, BackgroundIsOptional) {
     host::ErrorOr<Panel> panel = parsePanel("panel 10 10\n", "p");
     ASSERT_FALSE(panel.isError());
     EXPECT_EQ(panel.value().background, (render::Rgb{32, 32, 32}));
+    EXPECT_TRUE(panel.value().picture.file.empty());
     EXPECT_TRUE(panel.value().gauges.empty());
+}
+
+// A colour and a picture, in either order; the text alone names the picture
+// and reads nothing.
+TEST(PanelFile, BackgroundColourAndPictureInEitherOrder) {
+    const struct {
+        const char* text;
+        render::Rgb colour;
+        const char* picture;
+        int line;
+    } cases[] = {
+        {"panel 10 10\nbackground #0a1b2c\nbackground art/Panel.PNG\n",
+         {10, 27, 44},
+         "art/Panel.PNG",
+         3},
+        {"background /abs/p.png\npanel 10 10\nbackground #010203\n", {1, 2, 3}, "/abs/p.png", 1},
+        {"panel 10 10\nbackground p.png\n", {32, 32, 32}, "p.png", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        host::ErrorOr<Panel> panel = parsePanel(c.text, "p.panel");
+        ASSERT_FALSE(panel.isError()) << panel.error().message;
+        EXPECT_EQ(panel.value().background, c.colour);
+        EXPECT_EQ(panel.value().picture.file, c.picture);
+        EXPECT_EQ(panel.value().picture.line, c.line);
+        EXPECT_FALSE(panel.value().picture.surface);
+    }
 }
 
 struct BadPanel {
@@ -90,13 +118,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadPanel{"panel 10 10\n\npanel 20 20\n",
                  "k.panel:3: a second panel line (the first is line 1)"},
         BadPanel{"panel 10 10\nbackground 123456\n",
-                 "k.panel:2: \"123456\" is not a colour #RRGGBB"},
+                 "k.panel:2: \"123456\" is neither a colour #RRGGBB nor a picture FILE.png"},
+        BadPanel{"panel 10 10\nbackground panel.jpg\n",
+                 "k.panel:2: \"panel.jpg\" is neither a colour #RRGGBB nor a picture FILE.png"},
+        BadPanel{"panel 10 10\nbackground .png\n",
+                 "k.panel:2: \".png\" is neither a colour #RRGGBB nor a picture FILE.png"},
         BadPanel{"panel 10 10\nbackground #12345g\n",
                  "k.panel:2: \"#12345g\" is not a colour #RRGGBB"},
         BadPanel{"panel 10 10\nbackground #123456 # grey\n",
-                 "k.panel:2: expected \"background #RRGGBB\""},
-        BadPanel{"panel 10 10\nbackground #000000\nbackground #000000\n",
-                 "k.panel:3: a second background line (the first is line 2)"},
+                 "k.panel:2: expected \"background #RRGGBB\" or \"background FILE.png\""},
+        BadPanel{"panel 10 10\nbackground my panel.png\n",
+                 "k.panel:2: expected \"background #RRGGBB\" or \"background FILE.png\""},
+        BadPanel{"panel 10 10\nbackground\n",
+                 "k.panel:2: expected \"background #RRGGBB\" or \"background FILE.png\""},
+        BadPanel{"panel 10 10\nbackground #000000\nbackground a.png\nbackground #000000\n",
+                 "k.panel:4: a second background colour (the first is line 2)"},
+        BadPanel{"panel 10 10\nbackground a.png\nbackground #000000\nbackground b.png\n",
+                 "k.panel:4: a second background picture (the first is line 2)"},
         BadPanel{"panel 10 10\ngauge a.gau A 0 0 1\n",
                  "k.panel:2: expected \"gauge MODULE-FILE GAUGE-NAME X Y WIDTH HEIGHT\""},
         BadPanel{"panel 10 10\ngauge a.gau A -1 0 1 1\n",
