@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 
+#include "k729art/palette.h"
 #include "k729panel/embedded.h"
 #include "k729panel/panel_file.h"
 #include "support.h"
@@ -213,6 +214,50 @@ TEST(PanelFile, TheK729PanelPlacesAllTwelveInstruments) {
                 << g.name << " overlaps " << other.name;
         }
     }
+}
+
+render::Rgb colourAt(cairo_surface_t* surface, int x, int y) {
+    const unsigned char* p =
+        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface) + 4 * x;
+    return {p[2], p[1], p[0]}; // opaque: premultiplied is plain
+}
+
+// The demo's panel carries its picture, built in under the name the panel
+// gives it and the same as the file beside panels/k729.panel: the dark
+// screen over the whole of the display's and the strip's rectangles (their
+// black is transparent), the panel's own colour over every other gauge's
+// (their art blends its edges into it).
+TEST(PanelFile, TheK729PanelCarriesItsPicture) {
+    host::ErrorOr<Panel> embedded = parsePanel(kEmbeddedPanel, kEmbeddedPanelName);
+    ASSERT_FALSE(embedded.isError()) << embedded.error().message;
+    Panel& panel = embedded.value();
+    host::ErrorOr<void> read = readPicture(panel, embeddedPanelFiles());
+    ASSERT_FALSE(read.isError()) << read.error().message;
+    cairo_surface_t* picture = panel.picture.surface.get();
+    ASSERT_TRUE(picture);
+    cairo_surface_flush(picture);
+
+    host::ErrorOr<Panel> onDisk = readPanel(K729_PANEL_FILE);
+    ASSERT_FALSE(onDisk.isError()) << onDisk.error().message;
+    cairo_surface_t* file = onDisk.value().picture.surface.get();
+    cairo_surface_flush(file);
+    for (int y = 0; y < panel.height; ++y)
+        for (int x = 0; x < panel.width; ++x)
+            ASSERT_EQ(colourAt(picture, x, y), colourAt(file, x, y)) << x << ", " << y;
+
+    for (const PanelGauge& g : panel.gauges) {
+        const bool screen = g.name == "QT_K729_PFD" || g.name == "QT_K729_ND_Data";
+        const render::Rgb expected = screen ? art::palette::kScreen : panel.background;
+        int wrong = 0;
+        for (int y = g.y; y < g.y + g.height; ++y)
+            for (int x = g.x; x < g.x + g.width; ++x)
+                wrong += colourAt(picture, x, y) != expected;
+        EXPECT_EQ(wrong, 0) << g.name;
+    }
+
+    host::ErrorOr<std::string> other = embeddedPanelFiles()("other.png", kMaxPictureBytes);
+    ASSERT_TRUE(other.isError());
+    EXPECT_EQ(other.error().message, "other.png: not built into the program");
 }
 
 } // namespace
