@@ -16,8 +16,9 @@ std::unique_ptr<CommandOf<DemoOptions>> demoCommand(CLI::App& parent) {
     CLI::App* app = parent.add_subcommand("demo", "Fly the K729 panel through the built-in demo "
                                                   "flight and write the pictures (default "
                                                   "out/demo)");
-    app->footer("The panel (panels/k729.panel) and the flight (scenarios/k729-demo.csv) are "
-                "built in. Gauges whose modules are not built yet are drawn as placeholders.");
+    app->footer("The panel (panels/k729.panel, with its background picture) and the flight "
+                "(scenarios/k729-demo.csv) are built in. Gauges whose modules are not built yet "
+                "are drawn as placeholders.");
     auto picture = addPanelPictureOptions(*app, kDefaultDemoOut);
     auto read = [=]() -> ErrorOr<DemoOptions> {
         ErrorOr<PanelPictureOptions> p = picture();
@@ -31,6 +32,7 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     panel::RunOptions o = panelRunOptions("demo", options.picture);
     o.panelText = panel::kEmbeddedPanel;
     o.panelSource = panel::kEmbeddedPanelName;
+    o.panelFiles = panel::embeddedPanelFiles();
     o.scenarioText = panel::kEmbeddedDemoScenario;
     o.scenarioSource = panel::kEmbeddedDemoScenarioName;
     return panel::runPanel(o, out, err);

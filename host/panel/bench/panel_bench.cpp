@@ -56,6 +56,9 @@ struct Bench {
             panel::parsePanel(panel::kEmbeddedPanel, panel::kEmbeddedPanelName);
         if (parsed.isError()) throw std::runtime_error(parsed.error().message);
         layout = parsed.release();
+        if (host::ErrorOr<void> read = panel::readPicture(layout, panel::embeddedPanelFiles());
+            read.isError())
+            throw std::runtime_error(read.error().message);
         std::vector<std::string> warnings;
         auto opened =
             panel::openGauges(host, layout, host::platform().executableFolder(), warnings);

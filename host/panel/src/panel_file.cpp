@@ -3,6 +3,7 @@
 //   # the K729 front panel               a line starting with # is a comment
 //   panel 940 400                        the panel's width and height in pixels, once
 //   background #2b2f33                   its colour (optional; #202020 when absent)
+//   background k729-background.png       a picture over the colour (optional)
 //   gauge QT_K729_PFD.gau QT_K729_PFD 24 48 189 166
 //         module file     gauge name  x  y  width height
 //
@@ -13,12 +14,21 @@
 // module carries one gauge. The width and height are the gauge's own size
 // (its background bitmap): the panel states them so that a gauge whose module
 // is not built yet still has a place, and a built one is checked against them.
+//
+// The background is at most one colour and one picture: the colour is painted
+// first and the picture over it, so that what the picture leaves transparent
+// shows the colour. The picture is a PNG of exactly the panel's size, named
+// relative to the panel file's folder (unless absolute), ending in ".png"
+// so that a mistyped colour is not taken for a file.
 #include "k729panel/panel_file.h"
 
 #include "k729host/files.h"
+#include "k729render/png.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -52,6 +62,15 @@ bool hexColour(std::string_view text, render::Rgb& colour) {
     if (error != std::errc() || end != text.data() + 7) return false;
     colour = {static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
               static_cast<std::uint8_t>(value)};
+    return true;
+}
+
+bool pictureName(std::string_view text) {
+    constexpr std::string_view kEnd = ".png";
+    if (text.size() <= kEnd.size()) return false;
+    const std::string_view end = text.substr(text.size() - kEnd.size());
+    for (std::size_t i = 0; i < kEnd.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(end[i])) != kEnd[i]) return false;
     return true;
 }
 
@@ -124,7 +143,7 @@ host::ErrorOr<std::string> readTextFile(const std::string& path) {
 host::ErrorOr<Panel> parsePanel(std::string_view text, const std::string& source) {
     Panel panel;
     panel.source = source;
-    int panelLine = 0, backgroundLine = 0;
+    int panelLine = 0, colourLine = 0;
     std::map<std::string, int, std::less<>> modules, names;
 
     host::ErrorOr<std::string_view> checked = textOf(text, source);
@@ -157,13 +176,24 @@ host::ErrorOr<Panel> parsePanel(std::string_view text, const std::string& source
                             std::to_string(kMaxPanelSide));
             panelLine = number;
         } else if (keyword == "background") {
-            if (auto e = expect(2, "background #RRGGBB")) return *e;
-            if (backgroundLine)
-                return fail("a second background line (the first is line " +
-                            std::to_string(backgroundLine) + ")");
-            if (!hexColour(f[1], panel.background))
-                return fail(quoted(f[1]) + " is not a colour #RRGGBB");
-            backgroundLine = number;
+            if (auto e = expect(2, "background #RRGGBB\" or \"background FILE.png")) return *e;
+            const std::string_view value = f[1];
+            if (value.front() == '#') {
+                if (colourLine)
+                    return fail("a second background colour (the first is line " +
+                                std::to_string(colourLine) + ")");
+                if (!hexColour(value, panel.background))
+                    return fail(quoted(value) + " is not a colour #RRGGBB");
+                colourLine = number;
+            } else {
+                if (!pictureName(value))
+                    return fail(quoted(value) +
+                                " is neither a colour #RRGGBB nor a picture FILE.png");
+                if (panel.picture.line)
+                    return fail("a second background picture (the first is line " +
+                                std::to_string(panel.picture.line) + ")");
+                panel.picture = {std::string(value), number, nullptr};
+            }
         } else if (keyword == "gauge") {
             if (auto e = expect(7, "gauge MODULE-FILE GAUGE-NAME X Y WIDTH HEIGHT")) return *e;
             PanelGauge gauge{std::string(f[1]), std::string(f[2]), 0, 0, 0, 0, number};
@@ -183,7 +213,7 @@ host::ErrorOr<Panel> parsePanel(std::string_view text, const std::string& source
                             std::to_string(it->second) + ")");
             panel.gauges.push_back(std::move(gauge));
         } else {
-            return fail("unknown statement " + quoted(keyword) +
+            return fail("unknown statement " + panel::quoted(keyword) +
                         " (expected panel, background or gauge)");
         }
     }
@@ -200,10 +230,48 @@ host::ErrorOr<Panel> parsePanel(std::string_view text, const std::string& source
     return panel;
 }
 
+PanelFiles filesBeside(const std::string& panelPath) {
+    const std::filesystem::path folder = std::filesystem::path(panelPath).parent_path();
+    return [folder](const std::string& name, std::size_t maxBytes) {
+        const std::filesystem::path file(name);
+        const std::filesystem::path path = file.is_absolute() ? file : folder / file;
+        return host::readInputFile(path.string(), maxBytes);
+    };
+}
+
+host::ErrorOr<void> readPicture(Panel& panel, const PanelFiles& files) {
+    PanelPicture& picture = panel.picture;
+    if (picture.file.empty()) return {};
+    auto fail = [&](const std::string& what) {
+        return host::Error{located(panel.source, picture.line, what)};
+    };
+    // The reader's errors start with the path it tried.
+    host::ErrorOr<std::string> bytes = files(picture.file, kMaxPictureBytes);
+    if (bytes.isError())
+        return fail("cannot read the background picture: " + bytes.error().message);
+    const std::string& png = bytes.value();
+    const std::string named = "background picture " + panel::quoted(picture.file);
+    host::ErrorOr<render::Surface> decoded = render::decodePng(
+        {reinterpret_cast<const std::uint8_t*>(png.data()), png.size()}, kMaxPanelSide);
+    if (decoded.isError()) return fail(named + ": " + decoded.error().message);
+    const int width = cairo_image_surface_get_width(decoded.value().get());
+    const int height = cairo_image_surface_get_height(decoded.value().get());
+    if (width != panel.width || height != panel.height)
+        return fail(named + " is " + std::to_string(width) + "x" + std::to_string(height) +
+                    " pixels; the panel is " + std::to_string(panel.width) + "x" +
+                    std::to_string(panel.height));
+    picture.surface.reset(decoded.release().release(), cairo_surface_destroy);
+    return {};
+}
+
 host::ErrorOr<Panel> readPanel(const std::string& path) {
     host::ErrorOr<std::string> text = readTextFile(path);
     if (text.isError()) return text.error();
-    return parsePanel(text.value(), path);
+    host::ErrorOr<Panel> panel = parsePanel(text.value(), path);
+    if (panel.isError()) return panel;
+    if (host::ErrorOr<void> read = readPicture(panel.value(), filesBeside(path)); read.isError())
+        return read.error();
+    return panel;
 }
 
 } // namespace k729::panel

@@ -148,9 +148,20 @@ void drawPanel(cairo_surface_t* target, const Panel& panel, const std::vector<Pl
     const int scale = std::clamp(options.scale, 1, render::kMaxScale);
     const double brightness = options.night ? kNightBrightness : 1.0;
     cairo_t* cr = cairo_create(target);
-    setColour(cr, panel.background, brightness);
+    setColour(cr, panel.background);
     cairo_paint(cr);
     cairo_scale(cr, scale, scale);
+    if (panel.picture.surface) {
+        // Whole pixels, as the gauges are scaled.
+        cairo_set_source_surface(cr, panel.picture.surface.get(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+    }
+    if (options.night) {
+        // Colour and picture dimmed as one, the way an element is dimmed.
+        cairo_set_source_rgba(cr, 0, 0, 0, 1.0 - brightness);
+        cairo_paint(cr);
+    }
 
     render::DrawOptions draw;
     draw.scale = scale;

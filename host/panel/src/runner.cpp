@@ -461,6 +461,10 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
 
     host::ErrorOr<Panel> parsedPanel = parsePanel(o.panelText, o.panelSource);
     if (parsedPanel.isError()) return bad(parsedPanel.error().message);
+    if (host::ErrorOr<void> read = readPicture(
+            parsedPanel.value(), o.panelFiles ? o.panelFiles : filesBeside(o.panelSource));
+        read.isError())
+        return bad(read.error().message);
     const Panel& panel = parsedPanel.value();
     host::ErrorOr<Scenario> parsedScenario = parseScenario(o.scenarioText, o.scenarioSource);
     if (parsedScenario.isError()) return bad(parsedScenario.error().message);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 
+#include "k729art/palette.h"
 #include "k729panel/embedded.h"
 #include "k729panel/panel_file.h"
 #include "support.h"
@@ -56,7 +57,35 @@ TEST(PanelFile, BackgroundIsOptional) {
     host::ErrorOr<Panel> panel = parsePanel("panel 10 10\n", "p");
     ASSERT_FALSE(panel.isError());
     EXPECT_EQ(panel.value().background, (render::Rgb{32, 32, 32}));
+    EXPECT_TRUE(panel.value().picture.file.empty());
     EXPECT_TRUE(panel.value().gauges.empty());
+}
+
+// A colour and a picture, in either order; the text alone names the picture
+// and reads nothing.
+TEST(PanelFile, BackgroundColourAndPictureInEitherOrder) {
+    const struct {
+        const char* text;
+        render::Rgb colour;
+        const char* picture;
+        int line;
+    } cases[] = {
+        {"panel 10 10\nbackground #0a1b2c\nbackground art/Panel.PNG\n",
+         {10, 27, 44},
+         "art/Panel.PNG",
+         3},
+        {"background /abs/p.png\npanel 10 10\nbackground #010203\n", {1, 2, 3}, "/abs/p.png", 1},
+        {"panel 10 10\nbackground p.png\n", {32, 32, 32}, "p.png", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        host::ErrorOr<Panel> panel = parsePanel(c.text, "p.panel");
+        ASSERT_FALSE(panel.isError()) << panel.error().message;
+        EXPECT_EQ(panel.value().background, c.colour);
+        EXPECT_EQ(panel.value().picture.file, c.picture);
+        EXPECT_EQ(panel.value().picture.line, c.line);
+        EXPECT_FALSE(panel.value().picture.surface);
+    }
 }
 
 struct BadPanel {
@@ -90,13 +119,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadPanel{"panel 10 10\n\npanel 20 20\n",
                  "k.panel:3: a second panel line (the first is line 1)"},
         BadPanel{"panel 10 10\nbackground 123456\n",
-                 "k.panel:2: \"123456\" is not a colour #RRGGBB"},
+                 "k.panel:2: \"123456\" is neither a colour #RRGGBB nor a picture FILE.png"},
+        BadPanel{"panel 10 10\nbackground panel.jpg\n",
+                 "k.panel:2: \"panel.jpg\" is neither a colour #RRGGBB nor a picture FILE.png"},
+        BadPanel{"panel 10 10\nbackground .png\n",
+                 "k.panel:2: \".png\" is neither a colour #RRGGBB nor a picture FILE.png"},
         BadPanel{"panel 10 10\nbackground #12345g\n",
                  "k.panel:2: \"#12345g\" is not a colour #RRGGBB"},
         BadPanel{"panel 10 10\nbackground #123456 # grey\n",
-                 "k.panel:2: expected \"background #RRGGBB\""},
-        BadPanel{"panel 10 10\nbackground #000000\nbackground #000000\n",
-                 "k.panel:3: a second background line (the first is line 2)"},
+                 "k.panel:2: expected \"background #RRGGBB\" or \"background FILE.png\""},
+        BadPanel{"panel 10 10\nbackground my panel.png\n",
+                 "k.panel:2: expected \"background #RRGGBB\" or \"background FILE.png\""},
+        BadPanel{"panel 10 10\nbackground\n",
+                 "k.panel:2: expected \"background #RRGGBB\" or \"background FILE.png\""},
+        BadPanel{"panel 10 10\nbackground #000000\nbackground a.png\nbackground #000000\n",
+                 "k.panel:4: a second background colour (the first is line 2)"},
+        BadPanel{"panel 10 10\nbackground a.png\nbackground #000000\nbackground b.png\n",
+                 "k.panel:4: a second background picture (the first is line 2)"},
         BadPanel{"panel 10 10\ngauge a.gau A 0 0 1\n",
                  "k.panel:2: expected \"gauge MODULE-FILE GAUGE-NAME X Y WIDTH HEIGHT\""},
         BadPanel{"panel 10 10\ngauge a.gau A -1 0 1 1\n",
@@ -175,6 +214,50 @@ TEST(PanelFile, TheK729PanelPlacesAllTwelveInstruments) {
                 << g.name << " overlaps " << other.name;
         }
     }
+}
+
+render::Rgb colourAt(cairo_surface_t* surface, int x, int y) {
+    const unsigned char* p =
+        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface) + 4 * x;
+    return {p[2], p[1], p[0]}; // opaque: premultiplied is plain
+}
+
+// The demo's panel carries its picture, built in under the name the panel
+// gives it and the same as the file beside panels/k729.panel: the dark
+// screen over the whole of the display's and the strip's rectangles (their
+// black is transparent), the panel's own colour over every other gauge's
+// (their art blends its edges into it).
+TEST(PanelFile, TheK729PanelCarriesItsPicture) {
+    host::ErrorOr<Panel> embedded = parsePanel(kEmbeddedPanel, kEmbeddedPanelName);
+    ASSERT_FALSE(embedded.isError()) << embedded.error().message;
+    Panel& panel = embedded.value();
+    host::ErrorOr<void> read = readPicture(panel, embeddedPanelFiles());
+    ASSERT_FALSE(read.isError()) << read.error().message;
+    cairo_surface_t* picture = panel.picture.surface.get();
+    ASSERT_TRUE(picture);
+    cairo_surface_flush(picture);
+
+    host::ErrorOr<Panel> onDisk = readPanel(K729_PANEL_FILE);
+    ASSERT_FALSE(onDisk.isError()) << onDisk.error().message;
+    cairo_surface_t* file = onDisk.value().picture.surface.get();
+    cairo_surface_flush(file);
+    for (int y = 0; y < panel.height; ++y)
+        for (int x = 0; x < panel.width; ++x)
+            ASSERT_EQ(colourAt(picture, x, y), colourAt(file, x, y)) << x << ", " << y;
+
+    for (const PanelGauge& g : panel.gauges) {
+        const bool screen = g.name == "QT_K729_PFD" || g.name == "QT_K729_ND_Data";
+        const render::Rgb expected = screen ? art::palette::kScreen : panel.background;
+        int wrong = 0;
+        for (int y = g.y; y < g.y + g.height; ++y)
+            for (int x = g.x; x < g.x + g.width; ++x)
+                wrong += colourAt(picture, x, y) != expected;
+        EXPECT_EQ(wrong, 0) << g.name;
+    }
+
+    host::ErrorOr<std::string> other = embeddedPanelFiles()("other.png", kMaxPictureBytes);
+    ASSERT_TRUE(other.isError());
+    EXPECT_EQ(other.error().message, "other.png: not built into the program");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -481,6 +482,14 @@ TEST(Demo, FliesTheBuiltInFlightOnTheBuiltInPanel) {
         const std::size_t at = (static_cast<std::size_t>(330) * w + x) * 3;
         EXPECT_GT(rgb[at + 1], rgb[at] + 60) << "lamp at x " << x;
     }
+    // The built-in picture lies under them: the screen between the display
+    // and its strip, the panel's grey in its corner.
+    auto colour = [&](int x, int y) {
+        const std::size_t at = (static_cast<std::size_t>(y) * w + x) * 3;
+        return std::array<int, 3>{rgb[at], rgb[at + 1], rgb[at + 2]};
+    };
+    EXPECT_EQ(colour(100, 228), (std::array<int, 3>{10, 12, 16}));
+    EXPECT_EQ(colour(2, 2), (std::array<int, 3>{0x2b, 0x2f, 0x33}));
 }
 
 TEST(Run, BadOptionsWriteNothing) {

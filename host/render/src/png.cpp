@@ -149,7 +149,66 @@ ErrorOr<void> checkImage(cairo_surface_t* surface) {
     return {};
 }
 
+// Cairo's premultiplication: the colour times alpha / 255, rounded.
+std::uint32_t premultiplied(std::uint32_t colour, std::uint32_t alpha) {
+    const std::uint32_t t = colour * alpha + 0x80;
+    return (t + (t >> 8)) >> 8;
+}
+
 } // namespace
+
+ErrorOr<Surface> decodePng(std::span<const std::uint8_t> png, int maxSide) {
+    static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (png.size() < sizeof kSignature || std::memcmp(png.data(), kSignature, sizeof kSignature))
+        return Error{"not a PNG file"};
+    std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(0));
+    if (!ctx) return Error{"no memory for the PNG decoder"};
+    auto damaged = [](int code) {
+        return Error{std::string("the PNG file is damaged (") + spng_strerror(code) + ")"};
+    };
+    // Text and colour profiles are not drawn: a file may not make them huge.
+    constexpr std::size_t kMaxKeptChunks = 16 << 20;
+    spng_ihdr ihdr{};
+    if (int code = spng_set_chunk_limits(ctx.get(), png.size(), kMaxKeptChunks); code)
+        return damaged(code);
+    if (int code = spng_set_png_buffer(ctx.get(), png.data(), png.size()); code)
+        return damaged(code);
+    if (int code = spng_get_ihdr(ctx.get(), &ihdr); code) return damaged(code);
+    const std::uint32_t side = static_cast<std::uint32_t>(std::max(maxSide, 0));
+    if (ihdr.width > side || ihdr.height > side)
+        return Error{"the picture is " + std::to_string(ihdr.width) + "x" +
+                     std::to_string(ihdr.height) + " pixels, more than " + std::to_string(side) +
+                     " a side"};
+    std::size_t size = 0;
+    if (int code = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size); code)
+        return damaged(code);
+    const int width = static_cast<int>(ihdr.width), height = static_cast<int>(ihdr.height);
+    if (size != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+        return Error{"the PNG decoder disagrees with the picture's size"};
+    Bytes rgba(size);
+    if (int code =
+            spng_decode_image(ctx.get(), rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+        code)
+        return damaged(code);
+
+    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        return Error{std::string("cannot hold the picture: ") +
+                     cairo_status_to_string(cairo_surface_status(surface.get()))};
+    cairo_surface_flush(surface.get());
+    unsigned char* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    const std::uint8_t* in = rgba.data();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x, in += 4) {
+            const std::uint32_t a = in[3];
+            const std::uint32_t p = a << 24 | premultiplied(in[0], a) << 16 |
+                                    premultiplied(in[1], a) << 8 | premultiplied(in[2], a);
+            std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride + 4 * x, &p, sizeof p);
+        }
+    cairo_surface_mark_dirty(surface.get());
+    return surface;
+}
 
 ErrorOr<ImagePixels> ImagePixels::copyOf(cairo_surface_t* surface) {
     if (ErrorOr<void> ok = checkImage(surface); ok.isError()) return ok.error();

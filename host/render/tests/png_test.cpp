@@ -1,5 +1,6 @@
 // The encoder against cairo's own PNG writer: whatever the picture, a reader
-// must decode the same colour type and the same pixels from both files.
+// must decode the same colour type and the same pixels from both files. The
+// decoder against cairo's own reader, and on what is no picture.
 #include "k729render/png.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -214,6 +216,144 @@ TEST(PngEncoder, RefusesWhatIsNoPicture) {
     ImagePixels missingRows{CAIRO_FORMAT_ARGB32, 10, 2, 40, Bytes(79)};
     EXPECT_TRUE(encodePng(shortRows).isError());
     EXPECT_TRUE(encodePng(missingRows).isError());
+}
+
+// The decoder against cairo's own reader: the same premultiplied pixels,
+// whatever the writer chose.
+std::vector<std::uint32_t> argbPixels(cairo_surface_t* s) {
+    cairo_surface_flush(s);
+    const bool opaque = cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24;
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+        for (int x = 0; x < cairo_image_surface_get_width(s); ++x) {
+            std::uint32_t p;
+            std::memcpy(
+                &p, cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + 4 * x,
+                4);
+            out.push_back(opaque ? p | 0xFF000000u : p);
+        }
+    return out;
+}
+
+cairo_status_t readFrom(void* closure, unsigned char* data, unsigned int length) {
+    auto* rest = static_cast<std::span<const std::uint8_t>*>(closure);
+    if (rest->size() < length) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, rest->data(), length);
+    *rest = rest->subspan(length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+void expectDecodedAsCairoReads(const Bytes& png, const std::string& what) {
+    SCOPED_TRACE(what);
+    std::span<const std::uint8_t> rest(png);
+    Surface byCairo(cairo_image_surface_create_from_png_stream(readFrom, &rest));
+    ASSERT_EQ(cairo_surface_status(byCairo.get()), CAIRO_STATUS_SUCCESS);
+    host::ErrorOr<Surface> ours = decodePng(png, 4096);
+    ASSERT_FALSE(ours.isError()) << ours.error().message;
+    EXPECT_EQ(cairo_image_surface_get_format(ours.value().get()), CAIRO_FORMAT_ARGB32);
+    EXPECT_TRUE(argbPixels(ours.value().get()) == argbPixels(byCairo.get()));
+}
+
+// A PNG of another colour type, as an image editor may save one.
+Bytes spngFile(std::uint8_t colourType, std::uint8_t depth, const Bytes& rows, int width,
+               int height, const spng_plte* palette = nullptr, const spng_trns* trns = nullptr) {
+    std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+    spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr{};
+    ihdr.width = static_cast<std::uint32_t>(width);
+    ihdr.height = static_cast<std::uint32_t>(height);
+    ihdr.bit_depth = depth;
+    ihdr.color_type = colourType;
+    EXPECT_EQ(spng_set_ihdr(ctx.get(), &ihdr), 0);
+    if (palette) {
+        EXPECT_EQ(spng_set_plte(ctx.get(), const_cast<spng_plte*>(palette)), 0);
+    }
+    if (trns) {
+        EXPECT_EQ(spng_set_trns(ctx.get(), const_cast<spng_trns*>(trns)), 0);
+    }
+    EXPECT_EQ(
+        spng_encode_image(ctx.get(), rows.data(), rows.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE),
+        0);
+    std::size_t length = 0;
+    int error = 0;
+    std::unique_ptr<void, decltype(&std::free)> file(
+        spng_get_png_buffer(ctx.get(), &length, &error), &std::free);
+    const auto* begin = static_cast<const std::uint8_t*>(file.get());
+    return Bytes(begin, begin + length);
+}
+
+TEST(PngDecoder, ReadsThePixelsCairosReaderReads) {
+    std::mt19937 random(1729);
+    Surface translucent = image(CAIRO_FORMAT_ARGB32, 37, 23);
+    fill(translucent.get(), [&](int, int) {
+        const std::uint32_t a = random() & 0xFF;
+        auto channel = [&] { return a == 0 ? 0u : static_cast<std::uint32_t>(random() % (a + 1)); };
+        return argb(a, channel(), channel(), channel());
+    });
+    expectDecodedAsCairoReads(cairoPng(translucent.get()), "RGBA by cairo");
+    expectDecodedAsCairoReads(ourPng(translucent.get()), "RGBA by us");
+    Surface opaque = image(CAIRO_FORMAT_RGB24, 19, 5);
+    fill(opaque.get(), [&](int, int) { return static_cast<std::uint32_t>(random()); });
+    expectDecodedAsCairoReads(ourPng(opaque.get()), "RGB");
+
+    // A premultiplied picture comes back exactly from our own file.
+    host::ErrorOr<Surface> back = decodePng(ourPng(translucent.get()), 4096);
+    ASSERT_FALSE(back.isError()) << back.error().message;
+    EXPECT_TRUE(argbPixels(back.value().get()) == argbPixels(translucent.get()));
+
+    const Bytes grey = {0, 64, 128, 255, 7, 200};
+    expectDecodedAsCairoReads(spngFile(SPNG_COLOR_TYPE_GRAYSCALE, 8, grey, 3, 2), "grey");
+    spng_plte palette{};
+    palette.n_entries = 3;
+    palette.entries[0] = {200, 10, 20, 0};
+    palette.entries[1] = {10, 200, 20, 0};
+    palette.entries[2] = {10, 20, 200, 0};
+    spng_trns trns{};
+    trns.n_type3_entries = 2;
+    trns.type3_alpha[0] = 0;
+    trns.type3_alpha[1] = 100;
+    const Bytes indices = {0, 1, 2, 2, 1, 0};
+    expectDecodedAsCairoReads(spngFile(SPNG_COLOR_TYPE_INDEXED, 8, indices, 3, 2, &palette, &trns),
+                              "palette with transparency");
+}
+
+TEST(PngDecoder, RefusesWhatIsNoPictureOrTooLarge) {
+    Surface s = image(CAIRO_FORMAT_ARGB32, 9, 4);
+    fill(s.get(), [](int x, int y) { return argb(255, 20 * x, 50 * y, 7); });
+    const Bytes good = ourPng(s.get());
+    ASSERT_FALSE(decodePng(good, 9).isError());
+
+    Bytes badCrc = good;
+    badCrc[good.size() - 20] ^= 0x55; // inside the image data
+    const struct {
+        const char* what;
+        Bytes bytes;
+        int maxSide;
+        const char* message;
+    } cases[] = {
+        {"empty", {}, 100, "not a PNG file"},
+        {"text", {'p', 'a', 'n', 'e', 'l', ' ', '4', ' ', '3', '\n'}, 100, "not a PNG file"},
+        {"the signature alone", Bytes(good.begin(), good.begin() + 8), 100,
+         "the PNG file is damaged ("},
+        {"a changed byte", badCrc, 100, "the PNG file is damaged ("},
+        {"wider than allowed", good, 8, "the picture is 9x4 pixels, more than 8 a side"},
+        {"no side at all", good, -1, "the picture is 9x4 pixels, more than 0 a side"},
+    };
+    for (const auto& c : cases) {
+        host::ErrorOr<Surface> decoded = decodePng(c.bytes, c.maxSide);
+        ASSERT_TRUE(decoded.isError()) << c.what;
+        EXPECT_EQ(decoded.error().message.rfind(c.message, 0), 0u)
+            << c.what << ": " << decoded.error().message;
+    }
+    // Cut anywhere in its image data, the file is refused and never read
+    // beyond its end. Past the data (its checksum, the end chunk: 16 bytes)
+    // every pixel is there, and it is read as it is.
+    constexpr std::size_t kAfterData = 16;
+    for (std::size_t length = 0; length < good.size() - kAfterData; ++length)
+        EXPECT_TRUE(decodePng(std::span(good).first(length), 100).isError()) << length;
+    host::ErrorOr<Surface> noEnd = decodePng(std::span(good).first(good.size() - kAfterData), 100);
+    ASSERT_FALSE(noEnd.isError()) << noEnd.error().message;
+    EXPECT_TRUE(argbPixels(noEnd.value().get()) == argbPixels(s.get()));
 }
 
 } // namespace

@@ -3,6 +3,11 @@
 // in the README).
 #pragma once
 
+#include <cairo.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,15 +27,41 @@ struct PanelGauge {
     int line = 0; // where the panel file places it
 };
 
+// A background picture a panel file names: a PNG of the panel's size.
+struct PanelPicture {
+    std::string file; // as the panel file names it; empty: none
+    int line = 0;
+    std::shared_ptr<cairo_surface_t> surface; // ARGB32, once read (readPicture)
+};
+
+// The largest background picture file read.
+inline constexpr std::size_t kMaxPictureBytes = 64 << 20;
+
 struct Panel {
     std::string source; // the file name errors and reports use
     int width = 0, height = 0;
-    render::Rgb background{32, 32, 32};
+    render::Rgb background{32, 32, 32}; // painted first, under the picture
+    PanelPicture picture;
     std::vector<PanelGauge> gauges; // in drawing order: later ones on top
 };
 
-// Every error reads "SOURCE:LINE: what" (or "SOURCE: what" for the file as a whole).
+// Every error reads "SOURCE:LINE: what" (or "SOURCE: what" for the file as a
+// whole). The text alone: a background picture is named, not read.
 host::ErrorOr<Panel> parsePanel(std::string_view text, const std::string& source);
+
+// Where the files a panel names are read: the whole of file `name` (as the
+// panel gives it) of at most `maxBytes`, or an error naming it.
+using PanelFiles =
+    std::function<host::ErrorOr<std::string>(const std::string& name, std::size_t maxBytes)>;
+// Files relative to the folder of the panel file at `panelPath`, through the
+// host's input checks (regular files only, the size capped).
+PanelFiles filesBeside(const std::string& panelPath);
+
+// Reads and decodes the picture the panel names, if any: a PNG of exactly
+// the panel's size. Errors name the panel line.
+host::ErrorOr<void> readPicture(Panel& panel, const PanelFiles& files);
+
+// The panel file at `path` and the picture beside it.
 host::ErrorOr<Panel> readPanel(const std::string& path);
 
 // The whole of a small text file; the error names the file.

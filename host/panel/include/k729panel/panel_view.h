@@ -51,7 +51,8 @@ struct DrawProblem {
     std::string what;
 };
 
-// Fills the panel's colour, then draws each gauge in order with its last
+// Fills the panel's colour, paints its picture over it (both dimmed at
+// night), then draws each gauge in order with its last
 // frame (a gauge not built yet as a placeholder: an outlined box with its
 // name). The surface is the panel's size times the scale.
 void drawPanel(cairo_surface_t* target, const Panel& panel, const std::vector<PlacedGauge>& gauges,

@@ -7,6 +7,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "k729panel/panel_file.h"
+
 namespace k729::panel {
 
 // Exit statuses.
@@ -21,6 +23,7 @@ inline constexpr std::uint32_t kMaxFramesEvery = 100000;
 struct RunOptions {
     std::string command = "run"; // for messages: "gaugehost run: ..."
     std::string panelText, panelSource;
+    PanelFiles panelFiles; // where the panel's picture is read; empty: beside panelSource
     std::string scenarioText, scenarioSource;
     std::string modules; // the folder module files are relative to
     std::string out;     // the output folder

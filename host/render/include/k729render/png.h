@@ -12,9 +12,11 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "k729host/error.h"
+#include "k729render/render.h"
 
 namespace k729::render {
 
@@ -35,5 +37,11 @@ struct ImagePixels {
 // formats by cairo's own writer.
 host::ErrorOr<std::vector<std::uint8_t>> encodePng(cairo_surface_t* surface);
 host::ErrorOr<std::vector<std::uint8_t>> encodePng(const ImagePixels& pixels);
+
+// A PNG file decoded into an ARGB32 surface, premultiplied as cairo keeps
+// it. Colours are taken as they are stored (no gamma); tRNS transparency is
+// applied. A picture wider or taller than `maxSide` is refused before it is
+// decoded. Errors say what is wrong with the bytes; the caller names the file.
+host::ErrorOr<Surface> decodePng(std::span<const std::uint8_t> png, int maxSide);
 
 } // namespace k729::render
