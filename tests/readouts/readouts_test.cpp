@@ -1,0 +1,480 @@
+// Every readout of the instruments read back from its picture by an OCR
+// engine (tesseract), as a pilot reads it off the screen. Each row is a state
+// run through the module as `gaugehost render` runs it; every text element
+// that is shown is then read from the gauge's picture on the dark screen, at
+// the panel's scale and at twice it, and must say what its text puts inside
+// its box: the characters whose glyphs the renderer's layout places inside
+// the box and the gauge, less those that pictures drawn after the text hide
+// for the most part (the altitude drum's backing hides the readout's last two
+// digits on purpose). A glyph cut, too faint, run into its neighbour or a
+// symbol, or a character out of its place reads as something else. Spaces are
+// not compared: the engine does not see a gap of two pixels.
+//
+// The row also says what a pilot reads in each box, so that a layout that
+// pushes a character out of its box fails even where the picture reads.
+// Each readout is read with the other texts left out of the picture (several
+// share a box; long boxes reach over their neighbours); that no two shown
+// texts put ink on each other is checked from the layout instead.
+//
+// On a failure the cropped picture and what the engine was given are left in
+// K729_READOUTS_OUT.
+#include <allheaders.h>
+#include <cairo.h>
+#include <tesseract/baseapi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "k729/element.h"
+#include "k729art/palette.h"
+#include "k729host/element_results.h"
+#include "k729host/text_encoding.h"
+#include "k729plan/planned_session.h"
+#include "k729plan/values.h"
+#include "k729render/fonts.h"
+#include "k729render/picture.h"
+#include "k729render/render.h"
+#include "k729render/session_view.h"
+#include "k729render/text.h"
+
+namespace k729 {
+namespace {
+
+namespace fs = std::filesystem;
+using host::ElementState;
+
+struct State {
+    const char* name;
+    const char* gauge;
+    std::vector<const char*> settings; // TOKEN=VALUE, as --set takes them
+    // What each shown text element shows, in drawing order, runs of spaces
+    // as one.
+    std::vector<const char*> shown;
+};
+
+void PrintTo(const State& s, std::ostream* out) {
+    *out << s.name;
+}
+
+const State kStates[] = {
+    // The display, in drawing order: the altitude readout (the first three
+    // digits; the drum shows the last two), the top-left and top-right
+    // readouts, the one lateral mode shown (HDG, NAV, APR, LOC), ALT, FD,
+    // THR, the MACH label, G/S, vs, Mach, RA, Hp, IAS.
+    {"pfd_cruise",
+     "QT_K729_PFD",
+     {"74=1280", "116=3000", "109=5000", "106=1", "108=1", "792=1", "115=1", "120=-500", "341=15",
+      "832=100", "614=100", "75=29.92", "61=250.4"},
+     {"012", "3000", "05000", "HDG", "ALT", "FD", "THR", "MACH", "vs -500", "0.3", "RA 328",
+      "029.9 Hp", "250 IAS"}},
+    {"pfd_long_values",
+     "QT_K729_PFD",
+     {"74=41000", "116=99999", "109=99999", "105=1", "120=-10000", "341=15", "832=340", "614=10000",
+      "75=1013.25", "61=625"},
+     {"410", "99999", "99999", "NAV", "MACH", "vs -10000", "1.0", "RA 32808", "1013.2 Hp",
+      "625 IAS"}},
+    {"pfd_negative_values",
+     "QT_K729_PFD",
+     {"74=-50", "116=-20", "109=-5", "120=9900", "614=-1", "75=-1", "61=-5", "341=-56.5",
+      "832=250"},
+     {"-00", "-20", "-0005", "MACH", "vs 9900", "0.8", "RA -3", "-01.0 Hp", "-05 IAS"}},
+    {"pfd_approach",
+     "QT_K729_PFD",
+     {"74=350", "117=1", "112=1", "849=0.2", "850=0", "49=1", "614=60", "120=-700", "61=140",
+      "75=29.92"},
+     {"003", "00000", "MACH", "LOC", "G/S", "vs -700", "0.0", "RA 197", "029.9 Hp", "140 IAS"}},
+    {"pfd_approach_off_localiser",
+     "QT_K729_PFD",
+     {"74=2000", "112=1", "849=0.9", "614=300", "60=1", "120=0", "61=180"},
+     {"020", "0", "00000", "APR", "MACH", "vs 0000", "0.0", "RA 0", "000.0 Hp", "180 IAS"}},
+
+    // The strip, in drawing order: GS, TAS, wind direction with its degree
+    // sign and speed, ILS or VOR L, the host's text, CRS, the DME2 label and
+    // its dashes or distance, the DME1 dashes, label and distance.
+    {"nd_vor_dashes",
+     "QT_K729_ND_Data",
+     {"832=100", "344=270", "81=250", "343=15.9", "24=int:0x1380", "47=text:KV", "854=45", "31=-1",
+      "35=-1"},
+     {"GS 194", "TAS 209", "270°/", "016", "VOR L", "KV", "CRS 045", "DME2", "------", "------",
+      "DME1"}},
+    {"nd_ils_dme",
+     "QT_K729_ND_Data",
+     {"832=62.5", "344=5", "343=7", "24=int:0x1095", "47=text:ZW", "854=90", "31=12.34", "35=30.2"},
+     {"GS 121", "TAS 128", "005°/", "007", "ILS", "ZW", "CRS 090", "DME2", "30.2", "DME1", "12.3"}},
+    {"nd_long_values",
+     "QT_K729_ND_Data",
+     {"832=635.3", "344=359.6", "343=128", "24=int:0x1200", "47=text:MX", "854=359.6", "31=123.4",
+      "35=99.9"},
+     {"GS 1234", "TAS 1234", "360°/", "128", "VOR L", "MX", "CRS 360", "DME2", "99.9", "DME1",
+      "123.4"}},
+    {"nd_zero",
+     "QT_K729_ND_Data",
+     {"832=0", "344=0", "343=0", "24=int:0x1195", "47=text:D", "854=0", "31=0", "35=0"},
+     {"GS 000", "TAS 000", "000°/", "000", "ILS", "D", "CRS 000", "DME2", "DME1"}},
+
+    // The HSI: heading, course, selected heading.
+    {"hsi_north", "QT_ORV_HSI", {"81=0", "854=0", "107=0"}, {"000", "000", "000"}},
+    {"hsi_southwest", "QT_ORV_HSI", {"81=225.4", "854=45", "107=90"}, {"225", "045", "090"}},
+    {"hsi_long_values", "QT_ORV_HSI", {"81=359.6", "854=318", "107=181"}, {"360", "318", "181"}},
+    {"hsi_negative", "QT_ORV_HSI", {"81=-5", "854=-10", "107=-1"}, {"-05", "-10", "-01"}},
+
+    // The buttons' labels over the dark and the lit lamp: whatever the value,
+    // only the label stands in the box.
+    {"gen2_dark", "QT_K729_Gen2Btn", {"575=0"}, {"GEN2"}},
+    {"gen2_lit", "QT_K729_Gen2Btn", {"575=1"}, {"GEN2"}},
+    {"gen2_other_value", "QT_K729_Gen2Btn", {"575=2"}, {"GEN2"}},
+    {"batt_dark", "QT_K729_BattBtn", {"364=0"}, {"BAT"}},
+    {"batt_lit", "QT_K729_BattBtn", {"364=1"}, {"BAT"}},
+    {"batt_other_value", "QT_K729_BattBtn", {"364=-1"}, {"BAT"}},
+};
+
+// What the instruments print; the engine may read nothing else.
+constexpr const char* kPrintable = "0123456789.-/°ABCDEFGHIJKLMNOPQRSTUVWXYZpsv ";
+
+// The scales a pilot sees the gauges at: the panel's, and the bench's zoom.
+constexpr int kScales[] = {1, 2};
+
+// Columns of the picture beside the readout's ink that are read with it, in
+// gauge pixels: enough to see a glyph that stands out of its place, too few
+// to reach a neighbour's.
+constexpr int kMargin = 2;
+// The engine reads best when the em is about this many pixels.
+constexpr double kReadEm = 56;
+// A glyph more than this much under pictures drawn after it is not shown:
+// the altitude drum's backing hides the readout's last two digits on purpose.
+constexpr double kHiddenShare = 0.5;
+
+struct Rect {
+    double left, top, right, bottom;
+
+    bool empty() const { return right <= left || bottom <= top; }
+    Rect meet(const Rect& o) const {
+        return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),
+                std::min(bottom, o.bottom)};
+    }
+    Rect join(const Rect& o) const {
+        if (empty()) return o;
+        return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right),
+                std::max(bottom, o.bottom)};
+    }
+};
+
+// Runs of white space as one space, none at the ends.
+std::string collapsed(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const bool space = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+        if (space) {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+std::string withoutSpaces(std::string text) {
+    std::erase(text, ' ');
+    return text;
+}
+
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct PixDeleter {
+    void operator()(PIX* p) const { pixDestroy(&p); }
+};
+using PixPtr = std::unique_ptr<PIX, PixDeleter>;
+
+std::uint32_t pixelAt(cairo_surface_t* s, int x, int y) {
+    std::uint32_t v;
+    std::memcpy(&v,
+                cairo_image_surface_get_data(s) +
+                    static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(s) + 4 * x,
+                4);
+    return v;
+}
+
+// One engine for the whole run: loading its model is the slow part.
+class Reader {
+public:
+    static Reader& shared() {
+        static Reader reader;
+        return reader;
+    }
+    bool ready() const { return ready_; }
+
+    std::string read(PIX* picture) {
+        api_.SetImage(picture);
+        std::unique_ptr<char[]> text(api_.GetUTF8Text());
+        return text ? std::string(text.get()) : std::string();
+    }
+
+private:
+    Reader() {
+        // A readout is no word of a language: no dictionaries.
+        const std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg"};
+        const std::vector<std::string> values = {"0", "0"};
+        ready_ = api_.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values,
+                           false) == 0;
+        if (!ready_) return;
+        api_.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+        api_.SetVariable("tessedit_char_whitelist", kPrintable);
+        api_.SetVariable("user_defined_dpi", "300");
+        api_.SetVariable("debug_file", "/dev/null");
+    }
+    ~Reader() { api_.End(); }
+
+    tesseract::TessBaseAPI api_;
+    bool ready_ = false;
+};
+
+// A shown text element: where its text may show and what shows of it.
+struct Readout {
+    std::size_t index; // in the session's elements
+    std::string text;  // what its glyphs inside the box say (UTF-8, spaces collapsed)
+    Rect area;         // its box, within the gauge
+    Rect ink;          // of those glyphs
+    std::vector<Rect> glyphs;
+    int em;
+};
+
+// The elements' results with every text but the one at `keep` emptied.
+std::vector<ElementState> onlyText(const std::vector<ElementState>& items, std::size_t keep) {
+    std::vector<ElementState> out = items;
+    for (std::size_t j = 0; j < out.size(); ++j)
+        if (j != keep && out[j].element->kind == ElementKind::StringElement)
+            out[j].result = host::TextResult{};
+    return out;
+}
+
+class Readouts : public testing::TestWithParam<State> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Reader::shared().ready()) << "tesseract did not load its English model";
+        const State& s = GetParam();
+        module = std::string(K729_MODULE_DIR) + "/" + s.gauge + ".gau";
+        host::plan::SessionPlan plan;
+        plan.sound = host::SoundMode::Absent;
+        for (const char* setting : s.settings) {
+            host::ErrorOr<host::plan::Assignment> a = host::plan::parseAssignment(setting);
+            ASSERT_FALSE(a.isError()) << setting << ": " << a.error().message;
+            plan.steps.push_back(host::plan::SetStep{a.value()});
+        }
+        auto opened = host::plan::PlannedSession::open(module, plan);
+        ASSERT_FALSE(opened.isError()) << opened.error().message;
+        run = opened.release();
+        ASSERT_EQ(run->errors(), std::vector<std::string>{});
+        std::string why;
+        bitmaps = render::readModuleBitmaps(module, &why);
+        ASSERT_TRUE(bitmaps) << why;
+        items = run->session().elements();
+        size = render::gaugeSize(items, *bitmaps);
+        fonts = render::FontResolver::shared(&why);
+        ASSERT_TRUE(fonts) << why;
+    }
+
+    render::Surface draw(const std::vector<ElementState>& what, int scale, bool onScreen) {
+        render::DrawOptions options;
+        options.scale = scale;
+        options.size = size;
+        options.fonts = fonts;
+        if (onScreen) {
+            constexpr Rgb s = art::palette::kScreen;
+            options.background = {s.r / 255.0, s.g / 255.0, s.b / 255.0, 1.0};
+        }
+        render::Rendering r = render::renderGauge(what, *bitmaps, options);
+        EXPECT_EQ(r.report.problems, std::vector<std::string>{});
+        cairo_surface_flush(r.surface.get());
+        return std::move(r.surface);
+    }
+
+    // The share of the pixels under `ink` that `cover` hides (is opaque on).
+    static double coveredShare(cairo_surface_t* cover, const Rect& ink) {
+        const int w = cairo_image_surface_get_width(cover),
+                  h = cairo_image_surface_get_height(cover);
+        const int x0 = std::max(0, static_cast<int>(std::floor(ink.left)));
+        const int y0 = std::max(0, static_cast<int>(std::floor(ink.top)));
+        const int x1 = std::min(w, static_cast<int>(std::ceil(ink.right)));
+        const int y1 = std::min(h, static_cast<int>(std::ceil(ink.bottom)));
+        int covered = 0, all = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                ++all;
+                if ((pixelAt(cover, x, y) >> 24) == 0xFF) ++covered;
+            }
+        return all ? static_cast<double>(covered) / all : 0.0;
+    }
+
+    // What shows of the text element at `index`, from its text and the layout.
+    std::optional<Readout> readoutOf(std::size_t index) {
+        const ElementState& item = items[index];
+        const auto& e = as<StringElement>(*item.element);
+        const auto* result = std::get_if<host::TextResult>(&item.result);
+        if (!result) {
+            ADD_FAILURE() << "element " << index << " has no text result";
+            return std::nullopt;
+        }
+        const Extent box{e.boxSize.w, e.boxSize.h};
+        host::ErrorOr<render::SetText> set =
+            render::setText(*fonts, std::string_view(e.fontName, sizeof e.fontName), e.fontWeight,
+                            box, result->text);
+        if (set.isError()) {
+            ADD_FAILURE() << set.error().message;
+            return std::nullopt;
+        }
+        Readout r{index, "", {}, {0, 0, 0, 0}, {}, set.value().em};
+        const double x = e.base.position.x, y = e.base.position.y;
+        r.area = Rect{x, y, x + box.w, y + box.h}.meet(
+            {0, 0, static_cast<double>(size.w), static_cast<double>(size.h)});
+
+        // What is drawn after the text, without the other texts: the pictures
+        // that may cover it.
+        std::vector<ElementState> later = onlyText(items, items.size());
+        later.erase(later.begin(), later.begin() + static_cast<std::ptrdiff_t>(index) + 1);
+        render::Surface cover = draw(later, 1, false);
+
+        std::string shown; // code page 1252
+        std::size_t byte = 0;
+        for (const render::SetText::Run& run : set.value().runs)
+            for (const cairo_glyph_t& glyph : run.glyphs) {
+                const char c = result->text[byte++];
+                render::SetText one{{{run.font, {glyph}}}, set.value().em, set.value().baseline};
+                const std::vector<render::Ink> ink = render::inkOf(one);
+                if (ink.empty()) {
+                    shown += ' ';
+                    continue;
+                }
+                const Rect at{x + ink[0].left, y + ink[0].top, x + ink[0].right, y + ink[0].bottom};
+                if (at.meet(r.area).empty() || coveredShare(cover.get(), at) > kHiddenShare) {
+                    shown += ' ';
+                    continue;
+                }
+                shown += c;
+                r.glyphs.push_back(at);
+                r.ink = r.ink.join(at);
+            }
+        r.text = collapsed(host::cp1252ToUtf8(shown));
+        return r;
+    }
+
+    // The readout's part of the picture, made ready for the engine: its ink
+    // and a margin, grey, dark on light at full contrast, enlarged with
+    // smoothing, a white border round it.
+    PixPtr prepared(cairo_surface_t* picture, const Readout& r, int scale, Rect* crop) {
+        *crop = Rect{std::floor(r.ink.left) - kMargin, std::floor(r.ink.top) - kMargin,
+                     std::ceil(r.ink.right) + kMargin, std::ceil(r.ink.bottom) + kMargin}
+                    .meet(r.area);
+        const int x0 = static_cast<int>(crop->left) * scale;
+        const int y0 = static_cast<int>(crop->top) * scale;
+        const int w = static_cast<int>(crop->right - crop->left) * scale;
+        const int h = static_cast<int>(crop->bottom - crop->top) * scale;
+        std::vector<int> dark(static_cast<std::size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t v = pixelAt(picture, x0 + x, y0 + y);
+                const double luminance =
+                    0.299 * ((v >> 16) & 0xFF) + 0.587 * ((v >> 8) & 0xFF) + 0.114 * (v & 0xFF);
+                dark[static_cast<std::size_t>(y) * w + x] = 255 - static_cast<int>(luminance);
+            }
+        const auto [low, high] = std::minmax_element(dark.begin(), dark.end());
+        const int lo = *low, range = std::max(1, *high - *low);
+        PixPtr grey(pixCreate(w, h, 8));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                pixSetPixel(grey.get(), x, y,
+                            static_cast<l_uint32>((dark[static_cast<std::size_t>(y) * w + x] - lo) *
+                                                  255 / range));
+        // White round it before it is enlarged, so that the glyphs at the
+        // edges are smoothed as the others are.
+        PixPtr padded(pixAddBorder(grey.get(), r.em * scale / 2, 255));
+        const float zoom = static_cast<float>(kReadEm / (r.em * scale));
+        return PixPtr(pixScaleGrayLI(padded.get(), zoom, zoom));
+    }
+
+    void keep(cairo_surface_t* picture, const Rect& crop, int scale, PIX* given,
+              const std::string& name) {
+        const fs::path out = K729_READOUTS_OUT;
+        fs::create_directories(out);
+        const int w = static_cast<int>(crop.right - crop.left) * scale;
+        const int h = static_cast<int>(crop.bottom - crop.top) * scale;
+        std::unique_ptr<cairo_surface_t, SurfaceDeleter> part(
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+        cairo_t* cr = cairo_create(part.get());
+        cairo_set_source_surface(cr, picture, -crop.left * scale, -crop.top * scale);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_write_to_png(part.get(), (out / (name + ".png")).c_str());
+        pixWrite((out / (name + "-read.png")).c_str(), given, IFF_PNG);
+        std::cerr << "  picture: " << (out / (name + ".png")).string() << "\n";
+    }
+
+    std::string module;
+    std::unique_ptr<host::plan::PlannedSession> run;
+    std::optional<render::PictureMap> bitmaps;
+    std::vector<ElementState> items;
+    Extent size{};
+    render::FontResolver* fonts = nullptr;
+};
+
+TEST_P(Readouts, ReadBackAsTheirBoxesShowThem) {
+    const State& s = GetParam();
+    std::vector<Readout> readouts;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Element& e = *items[i].element;
+        if (e.kind != ElementKind::StringElement || (e.drawFlags & HiddenFlag)) continue;
+        std::optional<Readout> r = readoutOf(i);
+        ASSERT_TRUE(r);
+        if (!r->text.empty()) readouts.push_back(std::move(*r));
+    }
+
+    std::vector<std::string> shown;
+    for (const Readout& r : readouts)
+        shown.push_back(r.text);
+    EXPECT_EQ(shown, std::vector<std::string>(s.shown.begin(), s.shown.end()))
+        << "the texts inside their boxes are not what a pilot should read";
+
+    // Shown texts keep off each other: each is read alone below.
+    for (std::size_t a = 0; a < readouts.size(); ++a)
+        for (std::size_t b = a + 1; b < readouts.size(); ++b)
+            for (const Rect& ga : readouts[a].glyphs)
+                for (const Rect& gb : readouts[b].glyphs)
+                    EXPECT_TRUE(ga.meet(gb).empty())
+                        << "\"" << readouts[a].text << "\" and \"" << readouts[b].text
+                        << "\" put ink on each other";
+
+    for (int scale : kScales)
+        for (const Readout& r : readouts) {
+            render::Surface picture = draw(onlyText(items, r.index), scale, true);
+            Rect crop;
+            PixPtr given = prepared(picture.get(), r, scale, &crop);
+            const std::string read = collapsed(Reader::shared().read(given.get()));
+            EXPECT_EQ(withoutSpaces(read), withoutSpaces(r.text))
+                << "\"" << r.text << "\" (element " << r.index << ") read as \"" << read
+                << "\" at scale " << scale;
+            if (withoutSpaces(read) != withoutSpaces(r.text))
+                keep(picture.get(), crop, scale, given.get(),
+                     std::string(s.name) + "-" + std::to_string(r.index) + "-x" +
+                         std::to_string(scale));
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Instruments, Readouts, testing::ValuesIn(kStates),
+                         [](const testing::TestParamInfo<State>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+} // namespace k729
