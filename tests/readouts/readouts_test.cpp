@@ -144,9 +144,9 @@ constexpr const char* kPrintable = "0123456789.-/°ABCDEFGHIJKLMNOPQRSTUVWXYZpsv
 // The scales a pilot sees the gauges at: the panel's, and the bench's zoom.
 constexpr int kScales[] = {1, 2};
 
-// Columns of the picture beside the readout's ink that are read with it, in
-// gauge pixels: enough to see a glyph that stands out of its place, too few
-// to reach a neighbour's.
+// The pixels of the picture round the readout's ink that are read with it,
+// in gauge pixels: enough to see a glyph that stands out of its place, too
+// few to reach a neighbour.
 constexpr int kMargin = 2;
 // The engine reads best when the em is about this many pixels.
 constexpr double kReadEm = 56;
@@ -404,8 +404,10 @@ protected:
         return PixPtr(pixScaleGrayLI(padded.get(), zoom, zoom));
     }
 
-    void keep(cairo_surface_t* picture, const Rect& crop, int scale, PIX* given,
-              const std::string& name) {
+    // Leaves the cropped picture and what the engine was given in
+    // K729_READOUTS_OUT; returns the first one's path.
+    static std::string keep(cairo_surface_t* picture, const Rect& crop, int scale, PIX* given,
+                            const std::string& name) {
         const fs::path out = K729_READOUTS_OUT;
         fs::create_directories(out);
         const int w = static_cast<int>(crop.right - crop.left) * scale;
@@ -418,7 +420,7 @@ protected:
         cairo_destroy(cr);
         cairo_surface_write_to_png(part.get(), (out / (name + ".png")).c_str());
         pixWrite((out / (name + "-read.png")).c_str(), given, IFF_PNG);
-        std::cerr << "  picture: " << (out / (name + ".png")).string() << "\n";
+        return (out / (name + ".png")).string();
     }
 
     std::string module;
@@ -461,13 +463,12 @@ TEST_P(Readouts, ReadBackAsTheirBoxesShowThem) {
             Rect crop;
             PixPtr given = prepared(picture.get(), r, scale, &crop);
             const std::string read = collapsed(Reader::shared().read(given.get()));
-            EXPECT_EQ(withoutSpaces(read), withoutSpaces(r.text))
-                << "\"" << r.text << "\" (element " << r.index << ") read as \"" << read
-                << "\" at scale " << scale;
-            if (withoutSpaces(read) != withoutSpaces(r.text))
-                keep(picture.get(), crop, scale, given.get(),
-                     std::string(s.name) + "-" + std::to_string(r.index) + "-x" +
-                         std::to_string(scale));
+            if (withoutSpaces(read) == withoutSpaces(r.text)) continue;
+            const std::string name =
+                std::string(s.name) + "-" + std::to_string(r.index) + "-x" + std::to_string(scale);
+            ADD_FAILURE() << "\"" << r.text << "\" (element " << r.index << ") reads \"" << read
+                          << "\" at scale " << scale << "; the picture: "
+                          << keep(picture.get(), crop, scale, given.get(), name);
         }
 }
 
