@@ -248,7 +248,7 @@ struct Readout {
     Rect area;         // its box, within the gauge
     Rect ink;          // of those glyphs
     std::vector<Rect> glyphs;
-    int em;
+    double em;
 };
 
 // The elements' results with every text but the one at `keep` emptied.
@@ -399,7 +399,7 @@ protected:
                                                   255 / range));
         // White round it before it is enlarged, so that the glyphs at the
         // edges are smoothed as the others are.
-        PixPtr padded(pixAddBorder(grey.get(), r.em * scale / 2, 255));
+        PixPtr padded(pixAddBorder(grey.get(), static_cast<int>(std::ceil(r.em * scale / 2)), 255));
         const float zoom = static_cast<float>(kReadEm / (r.em * scale));
         return PixPtr(pixScaleGrayLI(padded.get(), zoom, zoom));
     }
