@@ -144,13 +144,25 @@ template <class Result> const Result& resultOf(const DrawItem& item) {
     return result ? *result : kAtRest;
 }
 
+// Draws elements in chain order onto the gauge's own pixels. When the gauge
+// is zoomed, texts are drawn at the zoom's resolution on the zoomed picture,
+// and the pictures drawn before each text are zoomed onto it first: the
+// result is as if every element were drawn in order on one zoomed picture.
 class Painter {
 public:
-    Painter(cairo_t* cr, const BitmapSource& bitmaps, const DrawOptions& options,
-            DrawReport& report)
-        : cr_(cr), bitmaps_(bitmaps), options_(options), report_(report) {}
+    // `layer`: the gauge at its own size; `zoomed` (null when the scale is 1):
+    // the picture at `scale` times it, its user space in gauge pixels.
+    Painter(cairo_surface_t* layer, cairo_t* zoomed, int scale, const BitmapSource& bitmaps,
+            const DrawOptions& options, DrawReport& report)
+        : layer_(layer), cr_(cairo_create(layer)), zoomed_(zoomed), scale_(scale),
+          bitmaps_(bitmaps), options_(options), report_(report) {}
+    ~Painter() { cairo_destroy(cr_); }
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
 
     void draw(const DrawItem& item, std::size_t index);
+    // Zooms what the layer holds onto the zoomed picture and clears it.
+    void flush();
 
 private:
     void problem(std::string what) {
@@ -188,9 +200,13 @@ private:
                          const std::string& who);
     void drawSprite(const Sprite& sprite, const host::SpriteResult& value, const std::string& who);
     void drawNeedle(const Needle& needle, double value, const std::string& who);
-    void drawText(const StringElement& text, const std::string& content, const std::string& who);
+    void drawText(cairo_t* cr, const StringElement& text, const std::string& content,
+                  const std::string& who);
 
+    cairo_surface_t* layer_;
     cairo_t* cr_;
+    cairo_t* zoomed_;
+    int scale_;
     const BitmapSource& bitmaps_;
     const DrawOptions& options_;
     DrawReport& report_;
@@ -269,8 +285,12 @@ void Painter::draw(const DrawItem& item, std::size_t index) {
         return;
     }
 
+    // A zoomed gauge's texts go straight onto the zoomed picture.
+    const bool zoomedText = zoomed_ && e->kind == ElementKind::StringElement;
+    if (zoomedText) flush();
+    cairo_t* cr = zoomedText ? zoomed_ : cr_;
     const bool dim = options_.night && !(e->drawFlags & BrightFlag);
-    if (dim) cairo_push_group(cr_);
+    if (dim) cairo_push_group(cr);
 
     switch (e->kind) {
     case ElementKind::StaticImage:
@@ -300,7 +320,7 @@ void Painter::draw(const DrawItem& item, std::size_t index) {
         drawNeedle(as<Needle>(*e), resultOf<host::ValueResult>(item).value, who);
         break;
     case ElementKind::StringElement:
-        drawText(as<StringElement>(*e), resultOf<host::TextResult>(item).text, who);
+        drawText(cr, as<StringElement>(*e), resultOf<host::TextResult>(item).text, who);
         break;
     default:
         problem(who + ": kind " + std::to_string(static_cast<std::uint32_t>(e->kind)) +
@@ -313,15 +333,27 @@ void Painter::draw(const DrawItem& item, std::size_t index) {
         double brightness = options_.nightBrightness;
         if (!std::isfinite(brightness)) brightness = DrawOptions{}.nightBrightness;
         brightness = std::clamp(brightness, 0.0, 1.0);
-        cairo_set_operator(cr_, CAIRO_OPERATOR_ATOP);
-        cairo_set_source_rgba(cr_, 0, 0, 0, 1.0 - brightness);
-        cairo_paint(cr_);
-        cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
-        cairo_pop_group_to_source(cr_);
-        cairo_paint(cr_);
+        cairo_set_operator(cr, CAIRO_OPERATOR_ATOP);
+        cairo_set_source_rgba(cr, 0, 0, 0, 1.0 - brightness);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_pop_group_to_source(cr);
+        cairo_paint(cr);
     }
-    if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS)
-        problem(who + ": " + cairo_status_to_string(cairo_status(cr_)));
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+        problem(who + ": " + cairo_status_to_string(cairo_status(cr)));
+}
+
+void Painter::flush() {
+    if (!zoomed_) return;
+    cairo_surface_flush(layer_);
+    cairo_set_source_surface(zoomed_, layer_, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(zoomed_), CAIRO_FILTER_NEAREST);
+    cairo_paint(zoomed_);
+    cairo_save(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
 }
 
 void Painter::drawIcon(const Icon& icon, double value, const std::string& who) {
@@ -389,7 +421,7 @@ void Painter::drawNeedle(const Needle& needle, double value, const std::string& 
     paintTransformed(pictureSurface(*picture), m, t.quarter);
 }
 
-void Painter::drawText(const StringElement& text, const std::string& content,
+void Painter::drawText(cairo_t* cr, const StringElement& text, const std::string& content,
                        const std::string& who) {
     const Element& e = text.base;
     const int w = std::min(text.boxSize.w, kMaxPictureSide);
@@ -413,13 +445,16 @@ void Painter::drawText(const StringElement& text, const std::string& content,
 
     // A box of its own, so that the glyphs are clipped to it and, where the
     // box has a colour, drawn against it. Black is transparent: no box then.
-    Surface box(newImage(CAIRO_FORMAT_ARGB32, w, h));
+    // On a zoomed picture the box has the zoomed picture's pixels.
+    const int zoom = cr == zoomed_ ? scale_ : 1;
+    Surface box(newImage(CAIRO_FORMAT_ARGB32, w * zoom, h * zoom));
     if (cairo_surface_status(box.get()) != CAIRO_STATUS_SUCCESS) {
         // An error surface has no pixels for the pass below.
         problem(who + ": " + cairo_status_to_string(cairo_surface_status(box.get())));
         return;
     }
     cairo_t* t = cairo_create(box.get());
+    cairo_scale(t, zoom, zoom);
     const bool opaque = back != kTransparent;
     if (opaque) {
         cairo_set_source_rgb(t, back.r / 255.0, back.g / 255.0, back.b / 255.0);
@@ -439,8 +474,8 @@ void Painter::drawText(const StringElement& text, const std::string& content,
         cairo_surface_flush(box.get());
         unsigned char* data = cairo_image_surface_get_data(box.get());
         const int stride = cairo_image_surface_get_stride(box.get());
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h * zoom; ++y)
+            for (int x = 0; x < w * zoom; ++x) {
                 unsigned char* px = data + static_cast<std::ptrdiff_t>(y) * stride + 4 * x;
                 std::uint32_t v;
                 std::memcpy(&v, px, 4);
@@ -448,7 +483,12 @@ void Painter::drawText(const StringElement& text, const std::string& content,
             }
         cairo_surface_mark_dirty(box.get());
     }
-    paintAt(box.get(), e.position.x, e.position.y);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, box.get(), static_cast<double>(e.position.x) * zoom,
+                             static_cast<double>(e.position.y) * zoom);
+    cairo_paint(cr);
+    cairo_restore(cr);
 }
 
 // The right and bottom edges of an element at rest, or none.
@@ -543,26 +583,41 @@ DrawReport drawGauge(cairo_surface_t* target, std::span<const DrawItem> items,
     }
     const Extent extent = extentFor(items, bitmaps, options);
 
-    // The gauge at its own size first, then zoomed: each gauge pixel becomes
-    // a block, whatever the drawing did inside it.
-    Surface gauge(newImage(CAIRO_FORMAT_ARGB32, extent.w, extent.h));
-    cairo_t* cr = cairo_create(gauge.get());
-    Painter painter(cr, bitmaps, options, report);
-    for (std::size_t i = 0; i < items.size(); ++i)
-        painter.draw(items[i], i);
-    cairo_destroy(cr);
-
+    // The pictures at the gauge's own size, then zoomed: each gauge pixel
+    // becomes a block, whatever the drawing did inside it. Texts are drawn at
+    // the zoom's resolution, as a host that shows its panel larger draws its
+    // fonts larger.
     const int scale = std::clamp(options.scale, 1, kMaxScale);
-    cr = cairo_create(target);
+    Surface gauge(newImage(CAIRO_FORMAT_ARGB32, extent.w, extent.h));
+    Surface zoomed;
+    cairo_t* zoomedCr = nullptr;
+    if (scale > 1) {
+        zoomed.reset(newImage(CAIRO_FORMAT_ARGB32, extent.w * scale, extent.h * scale));
+        zoomedCr = cairo_create(zoomed.get());
+        cairo_scale(zoomedCr, scale, scale);
+    }
+    {
+        Painter painter(gauge.get(), zoomedCr, scale, bitmaps, options, report);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            painter.draw(items[i], i);
+        painter.flush();
+    }
+    if (zoomedCr) cairo_destroy(zoomedCr);
+
+    cairo_t* cr = cairo_create(target);
     cairo_translate(cr, x, y);
-    cairo_scale(cr, scale, scale);
-    cairo_rectangle(cr, 0, 0, extent.w, extent.h);
+    cairo_rectangle(cr, 0, 0, static_cast<double>(extent.w) * scale,
+                    static_cast<double>(extent.h) * scale);
     const Rgba& bg = options.background;
     auto unit = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; };
     cairo_set_source_rgba(cr, unit(bg.r), unit(bg.g), unit(bg.b), unit(bg.a));
     cairo_fill_preserve(cr);
-    cairo_set_source_surface(cr, gauge.get(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    if (zoomed) {
+        cairo_set_source_surface(cr, zoomed.get(), 0, 0);
+    } else {
+        cairo_set_source_surface(cr, gauge.get(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    }
     cairo_fill(cr);
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
         report.problems.push_back(std::string("drawing onto the target: ") +
