@@ -83,9 +83,18 @@ Canvas background() {
     pen.stroke(kScreenEdge, 1.0);
 
     // The heading window, its outline on its edge pixels, and its notch
-    // pointing down at the rose's rim.
+    // pointing down at the rose's rim. The heading's digits stand from the
+    // window's top row down: its top edge leaves them a gap instead of
+    // running along their tops.
     const k729::Box& w = kHeadingWindow;
-    pen.rect(w.x + 0.5, w.y + 0.5, w.w - 1.0, w.h - 1.0);
+    const double top = w.y + 0.5, left = w.x + 0.5, right = w.x + w.w - 0.5;
+    const double bottomEdge = w.y + w.h - 0.5;
+    pen.moveTo(kHeadingDigitsGap.from, top);
+    pen.lineTo(left, top);
+    pen.lineTo(left, bottomEdge);
+    pen.lineTo(right, bottomEdge);
+    pen.lineTo(right, top);
+    pen.lineTo(kHeadingDigitsGap.to, top);
     pen.stroke(palette::kGreen, 1.0);
     const double bottom = w.y + w.h, notch = kRoseCentre.x, rim = kRoseCentre.y - kRoseRim;
     pen.polygon({{notch - 6.5, bottom - 5.0}, {notch + 6.5, bottom - 5.0}, {notch, rim - 0.5}});

@@ -62,6 +62,9 @@ inline constexpr double kRingRadius = 79.6;
 
 // Pixels of the face.
 inline constexpr Box kHeadingWindow = {118, 23, 175 - 118 + 1, 48 - 23 + 1};
+// The columns of the window's top edge left open above the heading readout's
+// digits (three digits from x 135, 21 pixels), with two pixels to spare.
+inline constexpr struct { double from, to; } kHeadingDigitsGap = {133.0, 159.0};
 inline constexpr Box kCrsLabel = {25, 184, 55 - 25 + 1, 195 - 184 + 1};
 inline constexpr Box kCrsLeftArrow = {7, 202, 36 - 7 + 1, 211 - 202 + 1};
 inline constexpr Box kCrsRightArrow = {43, 202, 72 - 43 + 1, 211 - 202 + 1};

@@ -1,6 +1,10 @@
 #include "k729render/fonts.h"
 
 #include <cairo-ft.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_DRIVER_H
+#include FT_MODULE_H
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -53,6 +57,21 @@ double widthOf(const FcPattern* pattern) {
     FcMatrix* matrix = nullptr;
     if (FcPatternGetMatrix(pattern, FC_MATRIX, 0, &matrix) != FcResultMatch || !matrix) return 1.0;
     return matrix->xx > 0.1 && matrix->xx <= 4.0 ? matrix->xx : 1.0;
+}
+
+// The FreeType that opens the faces: the TrueType interpreter of version 35,
+// which carries out a font's hints across as well as down, so that small
+// text stands on whole pixels as the Windows rasteriser draws it. Kept for
+// the process's life: cairo may release faces late.
+FT_Library classicHinting() {
+    static FT_Library library = [] {
+        FT_Library l = nullptr;
+        if (FT_Init_FreeType(&l) != 0) return static_cast<FT_Library>(nullptr);
+        FT_UInt version = TT_INTERPRETER_VERSION_35;
+        FT_Property_Set(l, "truetype", "interpreter-version", &version);
+        return l;
+    }();
+    return library;
 }
 
 // The face every text falls back on for a character its own face lacks.
@@ -163,9 +182,31 @@ FontResolver::Face* FontResolver::find(const std::string& name, std::uint32_t we
         if (error) *error = "no font for \"" + name + "\"";
         return nullptr;
     }
-    // The matched pattern names its file, so cairo opens exactly that face
-    // and consults no other configuration.
-    cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(found.get());
+    // The matched pattern names its file; the face is opened by the bench's
+    // own FreeType, so that no other configuration has a say in its hinting.
+    FcChar8* file = nullptr;
+    int index = 0;
+    FcPatternGetString(found.get(), FC_FILE, 0, &file);
+    FcPatternGetInteger(found.get(), FC_INDEX, 0, &index);
+    FT_Face ft = nullptr;
+    FT_Library library = classicHinting();
+    if (!library || !file ||
+        FT_New_Face(library, reinterpret_cast<const char*>(file), index, &ft) != 0) {
+        if (error) *error = "cannot open the font for \"" + name + "\"";
+        return nullptr;
+    }
+    cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ft, 0);
+    // cairo may hold the face after the resolver lets it go: the FreeType face
+    // is closed when cairo's last reference goes.
+    static const cairo_user_data_key_t kFtFace{};
+    if (cairo_font_face_set_user_data(face, &kFtFace, ft, [](void* data) {
+            FT_Done_Face(static_cast<FT_Face>(data));
+        }) != CAIRO_STATUS_SUCCESS) {
+        FT_Done_Face(ft);
+        cairo_font_face_destroy(face);
+        if (error) *error = "cannot open the font for \"" + name + "\"";
+        return nullptr;
+    }
     if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
         if (error)
             *error = "cannot open the font for \"" + name +

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "k729host/text_encoding.h"
 #include "k729render/fonts.h"
@@ -27,6 +30,37 @@ double advanceOf(cairo_scaled_font_t* font, unsigned index) {
     cairo_text_extents_t extents;
     cairo_scaled_font_glyph_extents(font, &glyph, 1, &extents);
     return std::isfinite(extents.x_advance) ? extents.x_advance : 0.0;
+}
+
+// The whole pixels by which a glyph drawn at an origin on a pixel boundary
+// inks left of it, as the rasteriser draws it (hinting may move a serif
+// beyond the outline's own bounds); 0 for none.
+int overhang(cairo_scaled_font_t* font, unsigned index, double baseline) {
+    static std::mutex mutex;
+    static std::map<std::pair<cairo_scaled_font_t*, unsigned>, int> known;
+    std::lock_guard lock(mutex);
+    const auto key = std::make_pair(font, index);
+    if (auto it = known.find(key); it != known.end()) return it->second;
+    cairo_font_extents_t extents;
+    cairo_scaled_font_extents(font, &extents);
+    constexpr int kMargin = 8;
+    const int side = static_cast<int>(
+        std::clamp(std::ceil(extents.height * 2) + 2 * kMargin, 16.0, double{kMaxPictureSide}));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, side, side);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_scaled_font(cr, font);
+    cairo_glyph_t glyph{index, kMargin, kMargin + baseline};
+    cairo_show_glyphs(cr, &glyph, 1);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    int left = kMargin;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < left; ++x)
+            if (data[static_cast<std::ptrdiff_t>(y) * stride + x]) left = x;
+    cairo_surface_destroy(surface);
+    return known[key] = kMargin - left;
 }
 
 } // namespace
@@ -64,6 +98,14 @@ host::ErrorOr<SetText> setText(FontResolver& fonts, std::string_view fontName, s
         if (set.runs.empty() || set.runs.back().font != font) set.runs.push_back({font, {}});
         set.runs.back().glyphs.push_back({index, x, set.baseline});
         x += advanceOf(font, index);
+    }
+    // A first glyph whose hinted ink reaches left of its origin (a serif)
+    // moves right by whole pixels, so that the box never cuts it.
+    if (!set.runs.empty() && !set.runs[0].glyphs.empty()) {
+        const int shift = overhang(set.runs[0].font, set.runs[0].glyphs[0].index, set.baseline);
+        for (SetText::Run& run : set.runs)
+            for (cairo_glyph_t& glyph : run.glyphs)
+                glyph.x += shift;
     }
     return set;
 }

@@ -6,7 +6,8 @@
 //    9.44 (so that Courier's digits advance 5.67 pixels, three to 17), 24
 //    takes 14.16.
 //  - Place: from the box's top-left corner, as Windows draws a text unless
-//    told otherwise: the first character's origin on the box's left edge, the
+//    told otherwise: the first character's origin on the box's left edge
+//    (moved right by whole pixels if its ink would reach left of it), the
 //    baseline the font's ascent, rounded down to whole pixels, below the
 //    box's top.
 //  - Face: the one that stands in for the element's font name and weight
