@@ -589,12 +589,16 @@ TEST_F(PfdArt, AttitudeMaskWindowAndBankScale) {
         int x, y;
         Rgb colour;
     } points[] = {
-        {w.x, 60, kMaskWindow},
-        {w.x - 1, 60, kTransparent},
-        {w.x + w.w - 1, 60, kMaskWindow},
-        {w.x + w.w, 60, kTransparent},
-        {60, w.y, kMaskWindow},
-        {60, w.y - 1, kTransparent},
+        {w.x, 80, kMaskWindow},
+        {w.x - 1, 80, kTransparent},
+        {w.x + w.w - 1, 80, kMaskWindow},
+        {w.x + w.w, 80, kTransparent},
+        {89, w.y, kMaskWindow},
+        {89, w.y - 1, kTransparent},
+        // The upper corners are patched down to the bank scale's arc.
+        {w.x, 60, patch},
+        {60, w.y, patch},
+        {w.x + w.w - 1, 60, patch},
         {86, w.y + w.h - 1, kMaskWindow},
         {86, w.y + w.h, kTransparent},
         {w.x, w.y, patch},

@@ -319,9 +319,13 @@ Canvas attitudeMask() {
             }
     };
     const int right = win.x + win.w, bottom = win.y + win.h;
-    constexpr int kTop = 12, kBottom = 18; // corner radii
-    corner(win.x + kTop, win.y + kTop, kTop, win.x, win.y, kTop, kCornerPatch);
-    corner(right - kTop, win.y + kTop, kTop, right - kTop, win.y, kTop, kCornerPatch);
+    constexpr int kBottom = 18; // the lower corners' radius
+    // The upper corners, down to the bank scale's arc: the ladder and its
+    // labels pass behind the arc instead of running into its ticks.
+    for (int y = win.y; y < kPivotY; ++y)
+        for (int x = win.x; x < right; ++x)
+            if (std::hypot(x + 0.5 - kPivotX, y + 0.5 - kPivotY) > kArcRadius)
+                c.set(x, y, kCornerPatch);
     corner(win.x + kBottom, bottom - kBottom, kBottom, win.x, bottom - kBottom, kBottom,
            kTransparent);
     corner(right - kBottom, bottom - kBottom, kBottom, right - kBottom, bottom - kBottom, kBottom,
