@@ -594,7 +594,7 @@ TEST_F(PfdArt, AttitudeMaskWindowAndBankScale) {
         {w.x + w.w - 1, 80, kMaskWindow},
         {w.x + w.w, 80, kTransparent},
         {89, w.y, kMaskWindow},
-        {89, w.y - 1, kTransparent},
+        {w.x + 2, w.y - 1, kTransparent},
         // The upper corners are patched down to the bank scale's arc.
         {w.x, 60, patch},
         {60, w.y, patch},
