@@ -5,20 +5,18 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
-#include "k729host/host.h"
-#include "k729host/sound.h"
-#include "k729panel/panel_frame.h"
-#include "k729panel/panel_view.h"
+#include "instrument.h"
 #include "k729render/fonts.h"
 #include "k729render/text.h"
-#include "support.h"
 
-namespace k729::panel {
+namespace k729::pictures {
 namespace {
 
 using host::StoredValue;
@@ -102,26 +100,9 @@ const std::vector<State>& states() {
     return kStates;
 }
 
-class TextFit : public ::testing::Test {
+class TextFit : public Instrument {
 protected:
-    void SetUp() override {
-        host::prepareSound(host::SoundMode::Absent);
-        host::ErrorOr<Panel> parsed = readPanel(K729_PANEL_FILE);
-        ASSERT_FALSE(parsed.isError()) << parsed.error().message;
-        panel = parsed.release();
-        std::vector<std::string> warnings;
-        host::ErrorOr<std::vector<PlacedGauge>> opened =
-            openGauges(host, panel, testing::binFolder(), warnings);
-        ASSERT_FALSE(opened.isError()) << opened.error().message;
-        gauges = opened.release();
-        ASSERT_TRUE(warnings.empty()) << warnings.front();
-        frames.emplace(host, gauges);
-    }
-
-    host::Host host;
-    Panel panel;
-    std::vector<PlacedGauge> gauges;
-    std::optional<PanelFrames> frames;
+    void SetUp() override { openPanel(K729_PANEL_FILE); }
 };
 
 // Pixels of `text` set in its box, drawn unclipped on a surface reaching
@@ -168,9 +149,9 @@ TEST_F(TextFit, EveryShownTextStandsWholeInsideItsBoxAndGauge) {
     for (const State& state : states()) {
         SCOPED_TRACE(state.name);
         for (const Setting& s : state.settings)
-            host.variables().set(s.token, s.value);
-        frames->runGauges();
-        for (const PlacedGauge& gauge : gauges) {
+            set(s.token, s.value);
+        runFrame();
+        for (const panel::PlacedGauge& gauge : gauges) {
             ASSERT_TRUE(gauge.session) << gauge.place.name;
             const Extent size{gauge.place.width, gauge.place.height};
             for (const host::ElementState& e : gauge.session->elements()) {
@@ -224,8 +205,8 @@ std::pair<int, int> columnsOf(const render::SetText& set, std::size_t first, std
 // The altitude readout's first three digits stand whole left of the drum's
 // backing (x 165), and the last two, which the drum shows, wholly under it.
 TEST_F(TextFit, AltitudeReadoutLeavesTheLastTwoDigitsToTheDrum) {
-    const PlacedGauge* pfd = nullptr;
-    for (const PlacedGauge& g : gauges)
+    const panel::PlacedGauge* pfd = nullptr;
+    for (const panel::PlacedGauge& g : gauges)
         if (g.place.name == "QT_K729_PFD") pfd = &g;
     ASSERT_TRUE(pfd && pfd->session);
     constexpr int kBackingLeft = 165, kBackingRight = 165 + 13;
@@ -233,8 +214,8 @@ TEST_F(TextFit, AltitudeReadoutLeavesTheLastTwoDigitsToTheDrum) {
     ASSERT_TRUE(fonts);
     for (double feet : {88888.0, 41000.0, 1280.0, -600.0}) {
         SCOPED_TRACE(feet);
-        host.variables().set(74, number(feet));
-        frames->runGauges();
+        set(74, number(feet));
+        runFrame();
         const host::ElementState& readout = pfd->session->elements().at(6);
         const auto& text = as<StringElement>(*readout.element);
         ASSERT_EQ(text.base.position.x, 148);
@@ -254,4 +235,4 @@ TEST_F(TextFit, AltitudeReadoutLeavesTheLastTwoDigitsToTheDrum) {
 }
 
 } // namespace
-} // namespace k729::panel
+} // namespace k729::pictures

@@ -5,8 +5,6 @@
 // drawn a few degrees off points at another tick, or between two.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -15,14 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "instrument.h"
 #include "k729art/art.h"
-#include "k729host/host.h"
-#include "k729host/sound.h"
-#include "k729panel/panel_frame.h"
-#include "k729panel/panel_view.h"
-#include "support.h"
 
-namespace k729::panel {
+namespace k729::pictures {
 namespace {
 
 constexpr int kWidth = 298, kHeight = 248;
@@ -57,22 +51,15 @@ double degreesOf(double dx, double dy) {
     return wrap(std::atan2(dx, -dy) * 180.0 / std::numbers::pi);
 }
 
-struct Picture {
-    std::vector<art::Rgb> pixels;
-    art::Rgb at(int x, int y) const {
-        if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return {0, 0, 0};
-        return pixels[static_cast<std::size_t>(y) * kWidth + x];
-    }
-    // The green channel between pixel centres.
-    double greenAt(double x, double y) const {
-        const double fx = x - 0.5, fy = y - 0.5;
-        const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
-        const double tx = fx - x0, ty = fy - y0;
-        const auto g = [&](int px, int py) { return static_cast<double>(at(px, py).g); };
-        return (1 - ty) * ((1 - tx) * g(x0, y0) + tx * g(x0 + 1, y0)) +
-               ty * ((1 - tx) * g(x0, y0 + 1) + tx * g(x0 + 1, y0 + 1));
-    }
-};
+// The green channel between pixel centres.
+double greenAt(const Picture& p, double x, double y) {
+    const double fx = x - 0.5, fy = y - 0.5;
+    const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+    const double tx = fx - x0, ty = fy - y0;
+    const auto g = [&](int px, int py) { return static_cast<double>(p.at(px, py).g); };
+    return (1 - ty) * ((1 - tx) * g(x0, y0) + tx * g(x0 + 1, y0)) +
+           ty * ((1 - tx) * g(x0, y0 + 1) + tx * g(x0 + 1, y0 + 1));
+}
 
 bool roseGreen(art::Rgb c) {
     return c.g > 100 && c.g > c.r + 40 && c.b < 60;
@@ -94,7 +81,7 @@ std::vector<double> ticksOn(const Picture& p, double radius) {
     std::vector<double> green(kSteps);
     for (int i = 0; i < kSteps; ++i) {
         const double a = i * 2.0 * std::numbers::pi / kSteps;
-        green[i] = p.greenAt(kRoseX + radius * std::sin(a), kRoseY - radius * std::cos(a));
+        green[i] = greenAt(p, kRoseX + radius * std::sin(a), kRoseY - radius * std::cos(a));
     }
     constexpr double kOn = 70.0;
     int first = 0; // start outside a tick
@@ -152,47 +139,9 @@ std::vector<std::pair<double, double>> pixelsWhere(const std::function<bool(int,
     return out;
 }
 
-class HsiReading : public ::testing::Test {
+class HsiReading : public Instrument {
 protected:
-    void SetUp() override {
-        host::prepareSound(host::SoundMode::Absent);
-        host::ErrorOr<Panel> parsed = parsePanel("panel 298 248\nbackground #000000\n"
-                                                 "gauge QT_ORV_HSI.gau QT_ORV_HSI 0 0 298 248\n",
-                                                 "hsi.panel");
-        ASSERT_FALSE(parsed.isError()) << parsed.error().message;
-        panel = parsed.release();
-        std::vector<std::string> warnings;
-        host::ErrorOr<std::vector<PlacedGauge>> opened =
-            openGauges(host, panel, testing::binFolder(), warnings);
-        ASSERT_FALSE(opened.isError()) << opened.error().message;
-        gauges = opened.release();
-        ASSERT_TRUE(warnings.empty()) << warnings.front();
-        frames.emplace(host, gauges);
-    }
-
-    Picture drawnAt(std::initializer_list<std::pair<VarToken, double>> values) {
-        for (auto [token, value] : values)
-            host.variables().set(token, host::StoredValue::ofNumber(value));
-        frames->runGauges();
-        render::Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight));
-        std::vector<DrawProblem> problems;
-        drawPanel(surface.get(), panel, gauges, {}, problems);
-        EXPECT_TRUE(problems.empty()) << problems.front().what;
-        cairo_surface_flush(surface.get());
-        Picture picture;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const unsigned char* p = cairo_image_surface_get_data(surface.get()) +
-                                         y * cairo_image_surface_get_stride(surface.get()) + 4 * x;
-                picture.pixels.push_back({p[2], p[1], p[0]});
-            }
-        return picture;
-    }
-
-    host::Host host;
-    Panel panel;
-    std::vector<PlacedGauge> gauges;
-    std::optional<PanelFrames> frames;
+    void SetUp() override { openGauge("QT_ORV_HSI", kWidth, kHeight); }
 };
 
 struct State {
@@ -302,4 +251,4 @@ TEST_F(HsiReading, HeadingBugStaysClearOfTheHeadingReadout) {
 }
 
 } // namespace
-} // namespace k729::panel
+} // namespace k729::pictures

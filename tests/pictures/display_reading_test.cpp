@@ -6,36 +6,24 @@
 // tick a few degrees off parts the pointer from its mark.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "instrument.h"
 #include "k729art/art.h"
 #include "k729art/palette.h"
 #include "k729art/pen.h"
-#include "k729host/host.h"
-#include "k729host/sound.h"
-#include "k729panel/panel_frame.h"
-#include "k729panel/panel_view.h"
 #include "pfd/pfd_bitmaps.h"
 #include "pfd/pfd_lettering.h"
-#include "support.h"
 
-namespace k729::panel {
+namespace k729::pictures {
 namespace {
 
 constexpr int kWidth = 189, kHeight = 166;
-
-// The display as drawn, pixel by pixel.
-struct Picture {
-    std::vector<art::Rgb> pixels;
-    art::Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * kWidth + x]; }
-};
 
 // Which pixels are a label's ink.
 using InkMask = std::vector<std::vector<bool>>;
@@ -114,48 +102,9 @@ Label drumNumber(const std::string& text) {
                         drumGreen, art::palette::kScreen);
 }
 
-class DisplayReading : public ::testing::Test {
+class DisplayReading : public Instrument {
 protected:
-    void SetUp() override {
-        host::prepareSound(host::SoundMode::Absent);
-        host::ErrorOr<Panel> parsed = parsePanel("panel 189 166\nbackground #000000\n"
-                                                 "gauge QT_K729_PFD.gau QT_K729_PFD 0 0 189 166\n",
-                                                 "display.panel");
-        ASSERT_FALSE(parsed.isError()) << parsed.error().message;
-        panel = parsed.release();
-        std::vector<std::string> warnings;
-        host::ErrorOr<std::vector<PlacedGauge>> opened =
-            openGauges(host, panel, testing::binFolder(), warnings);
-        ASSERT_FALSE(opened.isError()) << opened.error().message;
-        gauges = opened.release();
-        ASSERT_TRUE(warnings.empty()) << warnings.front();
-        frames.emplace(host, gauges);
-    }
-
-    // The display after one frame at these values.
-    Picture drawnAt(std::initializer_list<std::pair<VarToken, double>> values) {
-        for (auto [token, value] : values)
-            host.variables().set(token, host::StoredValue::ofNumber(value));
-        frames->runGauges();
-        render::Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight));
-        std::vector<DrawProblem> problems;
-        drawPanel(surface.get(), panel, gauges, {}, problems);
-        EXPECT_TRUE(problems.empty()) << problems.front().what;
-        cairo_surface_flush(surface.get());
-        Picture picture;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const unsigned char* p = cairo_image_surface_get_data(surface.get()) +
-                                         y * cairo_image_surface_get_stride(surface.get()) + 4 * x;
-                picture.pixels.push_back({p[2], p[1], p[0]});
-            }
-        return picture;
-    }
-
-    host::Host host;
-    Panel panel;
-    std::vector<PlacedGauge> gauges;
-    std::optional<PanelFrames> frames;
+    void SetUp() override { openGauge("QT_K729_PFD", kWidth, kHeight); }
 };
 
 struct Region {
@@ -355,4 +304,4 @@ TEST_F(DisplayReading, BankPointerStandsOnTheMarkOfItsBank) {
 }
 
 } // namespace
-} // namespace k729::panel
+} // namespace k729::pictures

@@ -7,20 +7,15 @@
 // pixels) misses the row.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
-#include <optional>
+#include <cstdlib>
 #include <set>
-#include <string>
+#include <utility>
 #include <vector>
 
-#include "k729host/host.h"
-#include "k729host/sound.h"
-#include "k729panel/panel_frame.h"
-#include "k729panel/panel_view.h"
-#include "support.h"
+#include "instrument.h"
+#include "k729art/art.h"
 
-namespace k729::panel {
+namespace k729::pictures {
 namespace {
 
 constexpr int kSide = 120;
@@ -33,50 +28,22 @@ constexpr int kInnerLeft = 40, kInnerRight = 80;
 // near the reference row.
 constexpr int kNear = 4;
 
-class StandbyReading : public ::testing::Test {
+class StandbyReading : public Instrument {
 protected:
-    void SetUp() override {
-        host::prepareSound(host::SoundMode::Absent);
-        host::ErrorOr<Panel> parsed =
-            parsePanel("panel 120 120\nbackground #000000\n"
-                       "gauge QT_K729_SbyAttitude.gau QT_K729_SbyAttitude 0 0 120 120\n",
-                       "standby.panel");
-        ASSERT_FALSE(parsed.isError()) << parsed.error().message;
-        panel = parsed.release();
-        std::vector<std::string> warnings;
-        host::ErrorOr<std::vector<PlacedGauge>> opened =
-            openGauges(host, panel, testing::binFolder(), warnings);
-        ASSERT_FALSE(opened.isError()) << opened.error().message;
-        gauges = opened.release();
-        ASSERT_TRUE(warnings.empty()) << warnings.front();
-        frames.emplace(host, gauges);
-    }
+    void SetUp() override { openGauge("QT_K729_SbyAttitude", kSide, kSide); }
 
     // The instrument after one frame at this pitch and bank: which pixels are
     // white (the rungs and the numbers; the symbol is yellow).
     std::vector<std::vector<bool>> whiteAt(double pitch, double bank) {
-        host.variables().set(78, host::StoredValue::ofNumber(pitch));
-        host.variables().set(80, host::StoredValue::ofNumber(bank));
-        frames->runGauges();
-        render::Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide));
-        std::vector<DrawProblem> problems;
-        drawPanel(surface.get(), panel, gauges, {}, problems);
-        EXPECT_TRUE(problems.empty()) << problems.front().what;
-        cairo_surface_flush(surface.get());
+        const Picture picture = drawnAt({{78, pitch}, {80, bank}});
         std::vector<std::vector<bool>> white(kSide, std::vector<bool>(kSide));
         for (int y = 0; y < kSide; ++y)
             for (int x = 0; x < kSide; ++x) {
-                const unsigned char* p = cairo_image_surface_get_data(surface.get()) +
-                                         y * cairo_image_surface_get_stride(surface.get()) + 4 * x;
-                white[y][x] = p[0] > 200 && p[1] > 200 && p[2] > 200;
+                const art::Rgb c = picture.at(x, y);
+                white[y][x] = c.r > 200 && c.g > 200 && c.b > 200;
             }
         return white;
     }
-
-    host::Host host;
-    Panel panel;
-    std::vector<PlacedGauge> gauges;
-    std::optional<PanelFrames> frames;
 };
 
 TEST_F(StandbyReading, RungOfThePitchFlownLiesOnTheSymbol) {
@@ -114,4 +81,4 @@ TEST_F(StandbyReading, RungOfThePitchFlownLiesOnTheSymbol) {
 }
 
 } // namespace
-} // namespace k729::panel
+} // namespace k729::pictures
