@@ -168,6 +168,18 @@ void Pen::polygon(const std::vector<std::pair<double, double>>& points) {
     cairo_close_path(cairo_->cr);
 }
 
+void Pen::arrow(double tail, double tip, double top, double bottom, double shaftHalf) {
+    const double mid = (top + bottom) / 2.0, head = bottom - top;
+    const double base = tip > tail ? tip - head : tip + head;
+    polygon({{tail, mid - shaftHalf},
+             {base, mid - shaftHalf},
+             {base, top},
+             {tip, mid},
+             {base, bottom},
+             {base, mid + shaftHalf},
+             {tail, mid + shaftHalf}});
+}
+
 void Pen::circle(double cx, double cy, double r) {
     cairo_new_sub_path(cairo_->cr);
     cairo_arc(cairo_->cr, cx, cy, r, 0, 2 * 3.14159265358979323846);

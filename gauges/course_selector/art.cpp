@@ -28,17 +28,8 @@ constexpr Rgb kRim{70, 74, 80};
 constexpr double kArrowTop = 18.0, kArrowBottom = 32.0, kMargin = 3.0, kShaftHalf = 2.0;
 
 void arrow(Pen& pen, const k729::Box& area, bool right) {
-    const double mid = (kArrowTop + kArrowBottom) / 2.0, head = kArrowBottom - kArrowTop;
     const double left = area.x + kMargin, end = area.x + area.w - kMargin;
-    const double tip = right ? end : left, tail = right ? left : end;
-    const double base = right ? tip - head : tip + head;
-    pen.polygon({{tail, mid - kShaftHalf},
-                 {base, mid - kShaftHalf},
-                 {base, kArrowTop},
-                 {tip, mid},
-                 {base, kArrowBottom},
-                 {base, mid + kShaftHalf},
-                 {tail, mid + kShaftHalf}});
+    pen.arrow(right ? left : end, right ? end : left, kArrowTop, kArrowBottom, kShaftHalf);
     pen.fill(palette::kGreen);
 }
 

@@ -47,16 +47,8 @@ void label(Pen& pen, const k729::Box& box, std::string_view text) {
 // An arrow filling its box, pointing left or right: a head as long as the box
 // is tall and a shaft to the far end.
 void arrow(Pen& pen, const k729::Box& box, bool right) {
-    const double y0 = box.y, y1 = box.y + box.h, mid = (y0 + y1) / 2.0, shaft = 2.0;
-    const double tip = right ? box.x + box.w : box.x, tail = right ? box.x : box.x + box.w;
-    const double base = right ? tip - box.h : tip + box.h;
-    pen.polygon({{tail, mid - shaft},
-                 {base, mid - shaft},
-                 {base, y0},
-                 {tip, mid},
-                 {base, y1},
-                 {base, mid + shaft},
-                 {tail, mid + shaft}});
+    const double left = box.x, rightEnd = box.x + box.w;
+    pen.arrow(right ? left : rightEnd, right ? rightEnd : left, box.y, box.y + box.h, 2.0);
     pen.fill(palette::kGreen);
 }
 

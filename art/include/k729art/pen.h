@@ -82,6 +82,10 @@ public:
     // A rectangle whose corners are quarter circles of radius r (at most half
     // its shorter side).
     void roundedRect(double x, double y, double w, double h, double r);
+    // A flat arrow lying between rows `top` and `bottom`, from its tail at x
+    // `tail` to its tip at x `tip` (left or right): a head as long as the
+    // arrow is tall and a shaft `shaftHalf` either side of the middle row.
+    void arrow(double tail, double tip, double top, double bottom, double shaftHalf);
     // An arc about (cx, cy) from one direction to the other, clockwise.
     void arc(double cx, double cy, double r, double fromDegrees, double toDegrees);
 
