@@ -14,8 +14,8 @@
 // its texts at the zoom's resolution. At the panel's own scale the engine
 // reads the texts of an em of kLegibleEm pixels or more (the HSI's readouts,
 // the buttons' labels); the display's and the strip's texts, 7 to 9.4 pixels
-// with digits 5 to 6 pixels tall, it misreads about one in four there (a 6
-// for a 5 or an 8, a 3 for a 9), where a person zooms in.
+// with digits 5 to 6 pixels tall, it misreads three in ten there (a 6 for a
+// 5 or an 8, a 3 for a 9, a dropped point), where a person zooms in.
 //
 // The engine may read any digit, and besides only the other characters of
 // the text it reads: the letters and digits of one shape (0 and O, 1 and I)
