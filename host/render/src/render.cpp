@@ -207,6 +207,7 @@ private:
     cairo_t* cr_;
     cairo_t* zoomed_;
     int scale_;
+    bool layerDrawn_ = false; // pictures on the layer since the last flush
     const BitmapSource& bitmaps_;
     const DrawOptions& options_;
     DrawReport& report_;
@@ -288,6 +289,7 @@ void Painter::draw(const DrawItem& item, std::size_t index) {
     // A zoomed gauge's texts go straight onto the zoomed picture.
     const bool zoomedText = zoomed_ && e->kind == ElementKind::StringElement;
     if (zoomedText) flush();
+    layerDrawn_ = layerDrawn_ || !zoomedText;
     cairo_t* cr = zoomedText ? zoomed_ : cr_;
     const bool dim = options_.night && !(e->drawFlags & BrightFlag);
     if (dim) cairo_push_group(cr);
@@ -345,7 +347,9 @@ void Painter::draw(const DrawItem& item, std::size_t index) {
 }
 
 void Painter::flush() {
-    if (!zoomed_) return;
+    // Texts in a row need no flush between them: nothing is on the layer.
+    if (!zoomed_ || !layerDrawn_) return;
+    layerDrawn_ = false;
     cairo_surface_flush(layer_);
     cairo_set_source_surface(zoomed_, layer_, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(zoomed_), CAIRO_FILTER_NEAREST);
