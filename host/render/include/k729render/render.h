@@ -99,8 +99,10 @@ struct DrawReport {
 Extent gaugeExtent(std::span<const DrawItem> items, const BitmapSource& bitmaps);
 
 // Draws the gauge onto the surface with its origin at device pixel (x, y),
-// scaled by options.scale: the gauge is drawn at its own size, then each of
-// its pixels becomes a scale x scale block. The gauge's area is filled with
+// scaled by options.scale: the pictures are drawn at the gauge's own size,
+// then each of its pixels becomes a scale x scale block; the texts are set by
+// the same rule and drawn at the scaled resolution, as a host that shows its
+// panel larger draws its fonts larger. The gauge's area is filled with
 // options.background first (over what is there).
 DrawReport drawGauge(cairo_surface_t* target, std::span<const DrawItem> items,
                      const BitmapSource& bitmaps, double x, double y,
