@@ -178,6 +178,42 @@ TEST(Text, TheStripsFaceAndEmptyBoxes) {
     }
 }
 
+// Zoomed, a gauge's pictures become blocks of its pixels and its texts are
+// drawn at the zoom's resolution, in chain order: a picture drawn after a
+// text still covers it.
+TEST(Text, AZoomedGaugeDrawsItsTextsAtTheZoomsResolution) {
+    TextGauge gauge({2, 2}, {44, 19}, kWhite, 0x000000, "Times New Roman", 400);
+    gauge.bitmaps.add(2, art(std::vector<std::string>(24, std::string(10, 'Y'))));
+    StaticImage cover{elementBase(ElementKind::StaticImage, 2, {38, 0}, nullptr, nullptr)};
+    auto draw = [&](int scale) {
+        DrawOptions options;
+        options.scale = scale;
+        return render({DrawItem{&gauge.under.base, nullptr, 0, host::NoResult{}},
+                       DrawItem{&gauge.text.base, nullptr, 0, host::TextResult{0, "WWWWWWW"}},
+                       DrawItem{&cover.base, nullptr, 0, host::NoResult{}}},
+                      gauge.bitmaps, 48, 24, options);
+    };
+    constexpr int kZoom = 3;
+    Rendering one = draw(1), zoomed = draw(kZoom);
+    ASSERT_TRUE(zoomed.report.problems.empty());
+    int finer = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 48; ++x) {
+            const Pixel at1 = pixelAt(one.surface.get(), x, y);
+            bool block = true;
+            for (int dy = 0; dy < kZoom; ++dy)
+                for (int dx = 0; dx < kZoom; ++dx)
+                    block = block &&
+                            pixelAt(zoomed.surface.get(), kZoom * x + dx, kZoom * y + dy) == at1;
+            if (!gauge.inBox(x, y) || x >= 38) {
+                EXPECT_TRUE(block) << "a picture's pixel as a block at " << x << "," << y;
+            } else {
+                finer += !block;
+            }
+        }
+    EXPECT_GT(finer, 20) << "the text has detail finer than the gauge's pixels";
+}
+
 TEST(TextRule, TheEmIsAFixedShareOfTheBoxHeight) {
     const struct {
         int box;
