@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "k729/rgb.h"
 #include "k729host/error.h"
 #include "k729plan/steps.h"
 
@@ -78,8 +79,8 @@ struct RenderOptions {
     std::string module, out;
     int scale = 1;
     bool night = false, areas = false;
-    // What shows where the gauge is transparent: 0xRRGGBB, or none.
-    std::optional<std::uint32_t> background;
+    // What shows where the gauge is transparent, or none.
+    std::optional<Rgb> background;
     plan::SessionPlan plan;
 };
 std::unique_ptr<CommandOf<RenderOptions>> renderCommand(CLI::App& parent);

@@ -1,8 +1,8 @@
 // `gaugehost render MODULE [steps...] --out FILE.png [--scale K] [--night]
-// [--areas] [--background #RRGGBB]`: one gauge as the host would show it after the steps, at the
-// size of its background bitmap, written as a PNG file. Drawing needs cairo,
-// which only the native build has: the Windows build knows the command only
-// to say so.
+// [--areas] [--background #RRGGBB]`: one gauge as the host would show it
+// after the steps, at the size of its background bitmap, written as a PNG
+// file. Drawing needs cairo, which only the native build has: the Windows
+// build knows the command only to say so.
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,11 +13,11 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <charconv>
 
 #include "k729binary/bytes.h"
 #include "k729host/files.h"
 #include "k729host/text_encoding.h"
+#include "k729panel/panel_file.h"
 #include "k729plan/planned_session.h"
 #include "k729render/areas.h"
 #include "k729render/picture.h"
@@ -70,12 +70,8 @@ std::unique_ptr<CommandOf<RenderOptions>> renderCommand(CLI::App& parent) {
         o.areas = areas->count() > 0;
         if (background->count() > 0) {
             const std::string text = background->as<std::string>();
-            std::uint32_t colour = 0;
-            const char* end = text.data() + text.size();
-            if (text.size() != 7 || text[0] != '#' ||
-                std::from_chars(text.data() + 1, end, colour, 16).ptr != end)
-                return Error{"--background " + text + ": expected a colour #RRGGBB"};
-            o.background = colour;
+            o.background = panel::parseColour(text);
+            if (!o.background) return Error{"--background " + text + ": expected a colour #RRGGBB"};
         }
         if (scale->count() > 0) {
             const std::string text = scale->as<std::string>();
@@ -122,11 +118,8 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     draw.scale = options.scale;
     draw.night = options.night;
     draw.size = size;
-    if (options.background) {
-        const std::uint32_t c = *options.background;
-        draw.background = {((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
-                           (c & 0xFF) / 255.0, 1.0};
-    }
+    if (const std::optional<Rgb>& c = options.background)
+        draw.background = {c->r / 255.0, c->g / 255.0, c->b / 255.0, 1.0};
     render::Rendering picture = render::renderGauge(session.elements(), *bitmaps, draw);
     if (cairo_surface_status(picture.surface.get()) != CAIRO_STATUS_SUCCESS)
         return usage(std::string("cannot draw: ") +

@@ -55,16 +55,6 @@ bool wholeNumber(std::string_view text, int& value) {
     return error == std::errc() && end == text.data() + text.size();
 }
 
-bool hexColour(std::string_view text, render::Rgb& colour) {
-    if (text.size() != 7 || text[0] != '#') return false;
-    std::uint32_t value = 0;
-    auto [end, error] = std::from_chars(text.data() + 1, text.data() + 7, value, 16);
-    if (error != std::errc() || end != text.data() + 7) return false;
-    colour = {static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
-              static_cast<std::uint8_t>(value)};
-    return true;
-}
-
 bool pictureName(std::string_view text) {
     constexpr std::string_view kEnd = ".png";
     if (text.size() <= kEnd.size()) return false;
@@ -75,6 +65,15 @@ bool pictureName(std::string_view text) {
 }
 
 } // namespace
+
+std::optional<render::Rgb> parseColour(std::string_view text) {
+    if (text.size() != 7 || text[0] != '#') return std::nullopt;
+    std::uint32_t value = 0;
+    auto [end, error] = std::from_chars(text.data() + 1, text.data() + 7, value, 16);
+    if (error != std::errc() || end != text.data() + 7) return std::nullopt;
+    return render::Rgb{static_cast<std::uint8_t>(value >> 16),
+                       static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+}
 
 std::string located(const std::string& source, int line, const std::string& message) {
     return source + ":" + std::to_string(line) + ": " + message;
@@ -182,8 +181,9 @@ host::ErrorOr<Panel> parsePanel(std::string_view text, const std::string& source
                 if (colourLine)
                     return fail("a second background colour (the first is line " +
                                 std::to_string(colourLine) + ")");
-                if (!hexColour(value, panel.background))
-                    return fail(quoted(value) + " is not a colour #RRGGBB");
+                const std::optional<render::Rgb> colour = parseColour(value);
+                if (!colour) return fail(quoted(value) + " is not a colour #RRGGBB");
+                panel.background = *colour;
                 colourLine = number;
             } else {
                 if (!pictureName(value))

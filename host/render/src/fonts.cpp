@@ -51,14 +51,6 @@ PatternPtr match(FcConfig* config, const std::string& name, std::uint32_t weight
     return found;
 }
 
-// The horizontal scale a match rule gave the face (fonts.conf's matrix):
-// cairo does not apply it by itself.
-double widthOf(const FcPattern* pattern) {
-    FcMatrix* matrix = nullptr;
-    if (FcPatternGetMatrix(pattern, FC_MATRIX, 0, &matrix) != FcResultMatch || !matrix) return 1.0;
-    return matrix->xx > 0.1 && matrix->xx <= 4.0 ? matrix->xx : 1.0;
-}
-
 // The FreeType that opens the faces: the TrueType interpreter of version 35,
 // which carries out a font's hints across as well as down, so that small
 // text stands on whole pixels as the Windows rasteriser draws it. Kept for
@@ -85,7 +77,7 @@ FontResolver::~FontResolver() {
     for (auto& [key, font] : sized_)
         cairo_scaled_font_destroy(font);
     for (auto& [key, face] : faces_)
-        cairo_font_face_destroy(face.face);
+        cairo_font_face_destroy(face);
 }
 
 std::unique_ptr<FontResolver> FontResolver::open(const std::string& configPath,
@@ -131,14 +123,13 @@ std::optional<ResolvedFont> FontResolver::resolve(const std::string& name, std::
     PatternPtr found = match(config_->fc, name, weight);
     if (!found) return std::nullopt;
     return ResolvedFont{stringOf(found.get(), FC_FAMILY), stringOf(found.get(), FC_STYLE),
-                        stringOf(found.get(), FC_FILE), widthOf(found.get())};
+                        stringOf(found.get(), FC_FILE)};
 }
 
 cairo_font_face_t* FontResolver::face(const std::string& name, std::uint32_t weight,
                                       std::string* error) {
     std::lock_guard lock(mutex_);
-    Face* face = find(name, weight, error);
-    return face ? face->face : nullptr;
+    return find(name, weight, error);
 }
 
 cairo_scaled_font_t* FontResolver::sized(const std::string& name, std::uint32_t weight, double em,
@@ -147,16 +138,16 @@ cairo_scaled_font_t* FontResolver::sized(const std::string& name, std::uint32_t 
     std::lock_guard lock(mutex_);
     const auto key = std::make_tuple(name, weight, em);
     if (auto it = sized_.find(key); it != sized_.end()) return it->second;
-    Face* face = find(name, weight, error);
+    cairo_font_face_t* face = find(name, weight, error);
     if (!face) return nullptr;
     cairo_matrix_t size, device;
-    cairo_matrix_init_scale(&size, em * face->width, em);
+    cairo_matrix_init_scale(&size, em, em);
     cairo_matrix_init_identity(&device);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_scaled_font_t* font = cairo_scaled_font_create(face->face, &size, &device, options);
+    cairo_scaled_font_t* font = cairo_scaled_font_create(face, &size, &device, options);
     cairo_font_options_destroy(options);
     if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
         if (error)
@@ -173,10 +164,10 @@ cairo_scaled_font_t* FontResolver::fallback(double em, std::string* error) {
     return sized(kFallbackName, 400, em, error);
 }
 
-FontResolver::Face* FontResolver::find(const std::string& name, std::uint32_t weight,
-                                       std::string* error) {
+cairo_font_face_t* FontResolver::find(const std::string& name, std::uint32_t weight,
+                                      std::string* error) {
     const auto key = std::make_pair(name, weight);
-    if (auto it = faces_.find(key); it != faces_.end()) return &it->second;
+    if (auto it = faces_.find(key); it != faces_.end()) return it->second;
     PatternPtr found = match(config_->fc, name, weight);
     if (!found) {
         if (error) *error = "no font for \"" + name + "\"";
@@ -214,7 +205,8 @@ FontResolver::Face* FontResolver::find(const std::string& name, std::uint32_t we
         cairo_font_face_destroy(face);
         return nullptr;
     }
-    return &faces_.emplace(key, Face{face, widthOf(found.get())}).first->second;
+    faces_.emplace(key, face);
+    return face;
 }
 
 } // namespace k729::render

@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <mutex>
-#include <utility>
 
 #include "k729host/text_encoding.h"
 #include "k729render/fonts.h"
@@ -34,13 +32,24 @@ double advanceOf(cairo_scaled_font_t* font, unsigned index) {
 
 // The whole pixels by which a glyph drawn at an origin on a pixel boundary
 // inks left of it, as the rasteriser draws it (hinting may move a serif
-// beyond the outline's own bounds); 0 for none.
+// beyond the outline's own bounds); 0 for none. Found once per glyph of a
+// sized font, and kept with that font.
 int overhang(cairo_scaled_font_t* font, unsigned index, double baseline) {
+    using Known = std::map<unsigned, int>;
+    static const cairo_user_data_key_t kKnown{};
     static std::mutex mutex;
-    static std::map<std::pair<cairo_scaled_font_t*, unsigned>, int> known;
     std::lock_guard lock(mutex);
-    const auto key = std::make_pair(font, index);
-    if (auto it = known.find(key); it != known.end()) return it->second;
+    auto* known = static_cast<Known*>(cairo_scaled_font_get_user_data(font, &kKnown));
+    if (!known) {
+        known = new Known;
+        if (cairo_scaled_font_set_user_data(font, &kKnown, known, [](void* data) {
+                delete static_cast<Known*>(data);
+            }) != CAIRO_STATUS_SUCCESS) {
+            delete known;
+            return 0;
+        }
+    }
+    if (auto it = known->find(index); it != known->end()) return it->second;
     cairo_font_extents_t extents;
     cairo_scaled_font_extents(font, &extents);
     constexpr int kMargin = 8;
@@ -60,7 +69,7 @@ int overhang(cairo_scaled_font_t* font, unsigned index, double baseline) {
         for (int x = 0; x < left; ++x)
             if (data[static_cast<std::ptrdiff_t>(y) * stride + x]) left = x;
     cairo_surface_destroy(surface);
-    return known[key] = kMargin - left;
+    return (*known)[index] = kMargin - left;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,9 @@ host::ErrorOr<void> readPicture(Panel& panel, const PanelFiles& files);
 
 // The panel file at `path` and the picture beside it.
 host::ErrorOr<Panel> readPanel(const std::string& path);
+
+// A colour written #RRGGBB, or none.
+std::optional<render::Rgb> parseColour(std::string_view text);
 
 // The whole of a small text file; the error names the file.
 host::ErrorOr<std::string> readTextFile(const std::string& path);

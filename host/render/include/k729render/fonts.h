@@ -1,10 +1,9 @@
 // The fonts text elements name, resolved through the project's own
 // fontconfig configuration rather than the user's: "Times New Roman" to
 // Liberation Serif, "Courier New" to Liberation Mono (both metric-compatible),
-// "Arial" to Liberation Sans, "Quartz" to DSEG14 Classic narrowed to three
-// quarters of its width (a fourteen-segment face with letters, as narrow as
-// the strip's columns need), anything else to Liberation Sans. A character a
-// face lacks is taken from Liberation Sans, the fallback.
+// "Arial" to Liberation Sans, "Quartz" to DejaVu Sans Condensed Bold (whose
+// letters read at the strip's small size), anything else to Liberation Sans.
+// A character a face lacks is taken from Liberation Sans, the fallback.
 #pragma once
 
 #include <cairo.h>
@@ -22,7 +21,6 @@ namespace k729::render {
 
 struct ResolvedFont {
     std::string family, style, file;
-    double width = 1.0; // the face's horizontal scale (fonts.conf's matrix)
 };
 
 class FontResolver {
@@ -44,9 +42,9 @@ public:
     // A cairo face for it, owned by the resolver (valid while it lives).
     cairo_font_face_t* face(const std::string& name, std::uint32_t weight,
                             std::string* error = nullptr);
-    // The face at an em of `em` pixels and its width, set as text elements
-    // are drawn: anti-aliased in grey, hinted, advances not
-    // rounded. Owned by the resolver; `em` is held to 1..4096 pixels.
+    // The face at an em of `em` pixels, set as text elements are drawn:
+    // anti-aliased in grey, hinted, advances not rounded. Owned by the
+    // resolver; `em` is held to 1..4096 pixels.
     cairo_scaled_font_t* sized(const std::string& name, std::uint32_t weight, double em,
                                std::string* error = nullptr);
     // The fallback face at that em, for characters a face lacks.
@@ -58,13 +56,9 @@ private:
 
     std::unique_ptr<Config> config_;
     std::mutex mutex_;
-    struct Face {
-        cairo_font_face_t* face;
-        double width;
-    };
-    Face* find(const std::string& name, std::uint32_t weight, std::string* error);
+    cairo_font_face_t* find(const std::string& name, std::uint32_t weight, std::string* error);
 
-    std::map<std::pair<std::string, std::uint32_t>, Face> faces_;
+    std::map<std::pair<std::string, std::uint32_t>, cairo_font_face_t*> faces_;
     std::map<std::tuple<std::string, std::uint32_t, double>, cairo_scaled_font_t*> sized_;
 };
 

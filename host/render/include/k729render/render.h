@@ -33,7 +33,7 @@
 //    difference normalised to (-180, 180]. An empty table points along +x.
 //  - StringElement: the text in foreColour (0x00BBGGRR values) set in its
 //    box (`position`, `boxSize`) as k729render/text.h says: from the box's
-//    top-left, at an em of 0.57 times the box height, clipped to the box, over
+//    top-left, at an em of 0.59 times the box height, clipped to the box, over
 //    the box filled with backColour (none when that is black).
 //
 // A value that is not finite or larger than kMaxValue in size, and an offset

@@ -11,7 +11,7 @@
 //    baseline the font's ascent, rounded down to whole pixels, below the
 //    box's top.
 //  - Face: the one that stands in for the element's font name and weight
-//    (fonts.h), at its width; a character that face lacks comes from the
+//    (fonts.h); a character that face lacks comes from the
 //    fallback face at the same em. Code page 1252 bytes are characters (0xB0
 //    is the degree sign). Advances are not rounded; no kerning.
 //  - The text is clipped to its box. A black back colour is no box at all:
