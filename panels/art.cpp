@@ -219,6 +219,12 @@ void fillExactly(cairo_t* cr, const Rect& r, Rgb colour) {
 }
 
 ErrorOr<render::Surface> drawBackground(const panel::Panel& panel) {
+    // The instruments' art blends its edges into the panel's colour: the two
+    // must be one.
+    if (panel.background != art::palette::kPanel)
+        return Error{panel.source + ": the panel's colour is not the one the instruments' art "
+                                    "is drawn against (palette::kPanel in art/include/k729art/"
+                                    "palette.h)"};
     ErrorOr<std::vector<PlacedUnit>> units = placeUnits(panel);
     if (units.isError()) return units.error();
     render::Surface surface(
