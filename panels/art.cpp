@@ -22,15 +22,13 @@
 #include <vector>
 
 #include "k729art/palette.h"
-#include "k729host/files.h"
+#include "k729core/files.h"
 #include "k729panel/panel_file.h"
 #include "k729render/png.h"
 
 namespace {
 
 using namespace k729;
-using host::Error;
-using host::ErrorOr;
 
 constexpr char kRegenerate[] = "./k729 panel-art";
 
@@ -264,7 +262,7 @@ std::vector<std::uint32_t> colours(cairo_surface_t* s) {
 }
 
 int check(const std::string& panelPath, const std::string& pngPath, cairo_surface_t* drawn) {
-    ErrorOr<std::string> bytes = host::readInputFile(pngPath, panel::kMaxPictureBytes);
+    ErrorOr<std::string> bytes = core::readInputFile(pngPath, panel::kMaxPictureBytes);
     if (bytes.isError()) {
         std::cerr << "panel-art: " << bytes.error().message << "\n  draw it: " << kRegenerate
                   << '\n';
@@ -332,7 +330,7 @@ int main(int argc, char** argv) {
     ErrorOr<void> written =
         png.isError()
             ? ErrorOr<void>(png.error())
-            : host::writeOutputFile(
+            : core::writeOutputFile(
                   pngPath, {reinterpret_cast<const char*>(png.value().data()), png.value().size()});
     if (written.isError()) {
         std::cerr << "panel-art: " << written.error().message << '\n';

@@ -15,14 +15,14 @@
 #include <CLI/CLI.hpp>
 
 #include "k729/rgb.h"
-#include "k729host/error.h"
+#include "k729base/error.h"
 #include "k729plan/steps.h"
 
 namespace k729::panel {
 struct RunOptions;
 } // namespace k729::panel
 
-namespace k729::host::commands {
+namespace k729::commands {
 
 // Exit statuses.
 inline constexpr int kOk = 0;
@@ -139,4 +139,4 @@ struct ViewOptions {
 std::unique_ptr<CommandOf<ViewOptions>> viewCommand(CLI::App& parent);
 int runView(const ViewOptions& options, std::ostream& out, std::ostream& err);
 
-} // namespace k729::host::commands
+} // namespace k729::commands

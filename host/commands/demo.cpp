@@ -6,7 +6,7 @@
 #include "k729panel/embedded.h"
 #include "k729panel/runner.h"
 
-namespace k729::host::commands {
+namespace k729::commands {
 
 namespace {
 constexpr char kDefaultDemoOut[] = "out/demo";
@@ -38,4 +38,4 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     return panel::runPanel(o, out, err);
 }
 
-} // namespace k729::host::commands
+} // namespace k729::commands

@@ -17,16 +17,16 @@
 #include "k729/element.h"
 #include "k729/mouse.h"
 #include "k729binary/bytes.h"
-#include "k729host/element_tree.h"
-#include "k729host/host.h"
-#include "k729host/module_file.h"
-#include "k729host/session.h"
-#include "k729host/sound.h"
-#include "k729host/text_encoding.h"
+#include "k729core/element_tree.h"
+#include "k729core/host.h"
+#include "k729core/module_file.h"
+#include "k729core/session.h"
+#include "k729core/sound.h"
+#include "k729core/text_encoding.h"
 #include "k729plan/json.h"
 #include "k729plan/report.h"
 
-namespace k729::host::commands {
+namespace k729::commands {
 namespace {
 
 using binary::hex;
@@ -39,7 +39,7 @@ constexpr std::size_t kMaxRecordText = 4096;
 
 std::optional<std::string> recordText(const char* bytes, std::size_t limit = kMaxRecordText) {
     if (!bytes) return std::nullopt;
-    return cp1252ToUtf8(std::string_view(bytes, strnlen(bytes, limit)));
+    return core::cp1252ToUtf8(std::string_view(bytes, strnlen(bytes, limit)));
 }
 
 // The inspection: what the records and the file say, typed.
@@ -54,7 +54,7 @@ struct NamedBitmap {
 struct NeedleFields {
     VarToken source;
     std::uint32_t pointCount;
-    std::vector<NonlinearityPoint> points; // at most kMaxNeedlePoints
+    std::vector<NonlinearityPoint> points; // at most core::kMaxNeedlePoints
     bool callback;
 };
 struct TextFields {
@@ -111,7 +111,7 @@ struct ElementRecord {
     KindFields fields;
     std::size_t children;
 
-    const char* kindName() const { return kind ? host::kindName(*kind) : "unknown"; }
+    const char* kindName() const { return kind ? core::kindName(*kind) : "unknown"; }
 };
 
 struct MouseEntry {
@@ -174,8 +174,8 @@ struct MissingBitmap {
 
 struct Inspection {
     std::string path;
-    ModuleFile file;
-    std::optional<Records> records; // none: a module of the other platform's format
+    core::ModuleFile file;
+    std::optional<Records> records; // none: a module of the other core::platform's format
     std::vector<MissingBitmap> missing;
     std::vector<std::string> errors;
 
@@ -184,7 +184,7 @@ struct Inspection {
 
 // Reading the records.
 
-std::vector<NamedBitmap> bitmapsNamed(const Element& e, const ModuleFile& file) {
+std::vector<NamedBitmap> bitmapsNamed(const Element& e, const core::ModuleFile& file) {
     const std::int64_t id = e.bitmapId;
     std::vector<std::pair<std::int64_t, const char*>> named;
     switch (e.kind) {
@@ -223,14 +223,14 @@ KindFields kindFields(const Element& e, std::size_t index, std::vector<std::stri
         if (n.pointCount > 0 && !n.nonlinearity)
             errors.push_back("element " + std::to_string(index) +
                              " counts nonlinearity points but has no table");
-        if (n.pointCount > kMaxNeedlePoints)
+        if (n.pointCount > core::kMaxNeedlePoints)
             errors.push_back("element " + std::to_string(index) + " has " +
                              std::to_string(n.pointCount) + " nonlinearity points; the first " +
-                             std::to_string(kMaxNeedlePoints) + " are listed");
+                             std::to_string(core::kMaxNeedlePoints) + " are listed");
         std::vector<NonlinearityPoint> points;
         if (n.nonlinearity)
             points.assign(n.nonlinearity,
-                          n.nonlinearity + std::min(n.pointCount, kMaxNeedlePoints));
+                          n.nonlinearity + std::min(n.pointCount, core::kMaxNeedlePoints));
         return NeedleFields{n.sourceVar.token, n.pointCount, std::move(points), set(n.callback)};
     }
     case ElementKind::StringElement: {
@@ -272,10 +272,18 @@ KindFields kindFields(const Element& e, std::size_t index, std::vector<std::stri
     return {};
 }
 
-ElementRecord elementRecord(const ElementVisit& v, Inspection& inspection) {
+ElementRecord elementRecord(const core::ElementVisit& v, Inspection& inspection) {
     const Element& e = *v.element;
-    ElementRecord r{v.index, v.depth,    v.parentIndex, knownKind(e.kind), e.bitmapId,
-                    {},      e.position, e.centre,      e.drawFlags,       {},
+    ElementRecord r{v.index,
+                    v.depth,
+                    v.parentIndex,
+                    core::knownKind(e.kind),
+                    e.bitmapId,
+                    {},
+                    e.position,
+                    e.centre,
+                    e.drawFlags,
+                    {},
                     0};
     if (!r.kind)
         inspection.errors.push_back("element " + std::to_string(v.index) + " has unknown kind " +
@@ -284,12 +292,12 @@ ElementRecord elementRecord(const ElementVisit& v, Inspection& inspection) {
     for (const NamedBitmap& b : r.bitmaps)
         if (!b.present) inspection.missing.push_back({b.id, v.index, r.kindName(), b.role});
     r.fields = kindFields(e, v.index, inspection.errors);
-    r.children = childCount(e);
+    r.children = core::childCount(e);
     return r;
 }
 
 // The mouse list as the session read it: one walk, the session's.
-std::optional<std::vector<MouseEntry>> mouseEntries(const GaugeSession& session) {
+std::optional<std::vector<MouseEntry>> mouseEntries(const core::GaugeSession& session) {
     if (!session.header().mouseRects) return std::nullopt;
     std::vector<MouseEntry> entries;
     std::size_t index = 0;
@@ -306,7 +314,7 @@ std::optional<std::vector<MouseEntry>> mouseEntries(const GaugeSession& session)
     return entries;
 }
 
-Records records(const GaugeSession& session, const Host& host, Inspection& inspection) {
+Records records(const core::GaugeSession& session, const core::Host& host, Inspection& inspection) {
     const GaugeModule& module = session.module();
     const GaugeHeader& header = session.header();
     Records r{recordText(header.name),
@@ -326,12 +334,12 @@ Records records(const GaugeSession& session, const Host& host, Inspection& inspe
               {},
               {}};
     const std::optional<std::string> fault =
-        walkElementTree(rootElement(header), [&](const ElementVisit& v) {
+        core::walkElementTree(core::rootElement(header), [&](const core::ElementVisit& v) {
             r.elements.push_back(elementRecord(v, inspection));
         });
     if (fault) inspection.errors.push_back(*fault);
     r.mouseList = mouseEntries(session);
-    if (session.tooltip()) r.tooltip = cp1252ToUtf8(*session.tooltip());
+    if (session.tooltip()) r.tooltip = core::cp1252ToUtf8(*session.tooltip());
     // The session's faults are those of the mouse list it read.
     for (std::string& e : plan::collectErrors(session, host))
         inspection.errors.push_back(std::move(e));
@@ -341,17 +349,17 @@ Records records(const GaugeSession& session, const Host& host, Inspection& inspe
 // Reads the file, and its records where this build loads the module. An
 // error when the file cannot be read or the module not loaded.
 ErrorOr<Inspection> inspect(const std::string& path) {
-    ErrorOr<ModuleFile> read = readModuleFile(path);
+    ErrorOr<core::ModuleFile> read = core::readModuleFile(path);
     if (read.isError()) return read.error();
     Inspection inspection{path, read.release(), std::nullopt, {}, {}};
-    if (loadableHere(inspection.file.format)) {
-        prepareSound(SoundMode::Present);
-        Host host;
-        ErrorOr<std::unique_ptr<GaugeSession>> opened = GaugeSession::open(host, path);
+    if (core::loadableHere(inspection.file.format)) {
+        core::prepareSound(core::SoundMode::Present);
+        core::Host host;
+        ErrorOr<std::unique_ptr<core::GaugeSession>> opened = core::GaugeSession::open(host, path);
         if (opened.isError()) return opened.error();
         inspection.records = records(*opened.value(), host, inspection);
     }
-    for (const BitmapResource& b : inspection.file.bitmaps)
+    for (const core::BitmapResource& b : inspection.file.bitmaps)
         if (b.problem)
             // render refuses a module with such a bitmap: here it is a fault too.
             inspection.errors.push_back("bitmap " +
@@ -366,8 +374,8 @@ ErrorOr<Inspection> inspect(const std::string& path) {
     return inspection;
 }
 
-const char* notLoadedNote(FileFormat format) {
-    return format == FileFormat::Pe
+const char* notLoadedNote(core::FileFormat format) {
+    return format == core::FileFormat::Pe
                ? "a PE module loads only in the Windows build of gaugehost: its records are not "
                  "read here, only its bitmaps"
                : "an ELF module loads only in the Linux build of gaugehost: its records are not "
@@ -522,7 +530,7 @@ Json inspectionJson(const Inspection& in) {
         out["note"] = notLoadedNote(in.file.format);
     }
     Json bitmaps = Json::array();
-    for (const BitmapResource& b : in.file.bitmaps) {
+    for (const core::BitmapResource& b : in.file.bitmaps) {
         Json entry;
         if (b.name.empty())
             entry["id"] = b.id;
@@ -697,7 +705,7 @@ std::string inspectionText(const Inspection& in) {
         o << "bitmap resources: none (the file has no resources)\n";
     else
         o << "bitmap resources (" << in.file.bitmaps.size() << "):\n";
-    for (const BitmapResource& b : in.file.bitmaps) {
+    for (const core::BitmapResource& b : in.file.bitmaps) {
         o << "  " << (b.name.empty() ? std::to_string(b.id) : quotedOrNone(b.name));
         if (b.problem)
             o << "  cannot be drawn: " << *b.problem;
@@ -738,7 +746,8 @@ std::unique_ptr<CommandOf<InspectOptions>> inspectCommand(CLI::App& parent) {
         "Every bitmap an element names is checked against the file's bitmap resources: an Icon "
         "names bitmapId and bitmapId + 1, a MovingImage or Sprite its picture bitmapId and mask "
         "bitmapId + 1, a StringElement none, the other kinds bitmapId.\n"
-        "A module of the other platform's format (a PE file for the Linux build, an ELF file for "
+        "A module of the other core::platform's format (a PE file for the Linux build, an ELF file "
+        "for "
         "the Windows one) cannot be loaded: only its bitmaps are listed.\n"
         "Exit status: 0; 1 if a named bitmap is missing, a bitmap cannot be drawn or the records "
         "are faulty; 2 for a bad argument or a file that cannot be read or loaded.");
@@ -761,4 +770,4 @@ int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& e
     return inspection.value().flagged() ? kFoundProblems : kOk;
 }
 
-} // namespace k729::host::commands
+} // namespace k729::commands

@@ -10,7 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "commands.h"
-#include "k729host/text_encoding.h"
+#include "k729core/text_encoding.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -31,7 +31,7 @@ std::vector<std::string> arguments(int argc, char** argv) {
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     for (int i = 0; wide && i < count; ++i)
-        out.push_back(k729::host::wideToUtf8(wide[i]));
+        out.push_back(k729::core::wideToUtf8(wide[i]));
     LocalFree(wide);
     return out;
 #else
@@ -78,11 +78,11 @@ bool standardOutputWritten() {
     return std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
-int runSelected(const std::vector<std::unique_ptr<k729::host::commands::Command>>& commands,
+int runSelected(const std::vector<std::unique_ptr<k729::commands::Command>>& commands,
                 std::ostream& err) {
     for (const auto& command : commands)
         if (command->selected()) return command->run(std::cout, err);
-    return k729::host::commands::kBadUsage; // require_subcommand makes this unreachable
+    return k729::commands::kBadUsage; // require_subcommand makes this unreachable
 }
 
 // CLI11 lets a flag take a value ("--frame=abc", "--night=0") and then
@@ -113,8 +113,8 @@ std::string flagGivenAValue(const CLI::App& app, const std::vector<std::string>&
 } // namespace
 
 int main(int argc, char** argv) {
-    using namespace k729::host;
-    using namespace k729::host::commands;
+    using namespace k729::core;
+    using namespace k729::commands;
 
     CLI::App app("Bench host for K729 gauge modules", "gaugehost");
     app.require_subcommand(1);

@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "commands.h"
-#include "k729host/platform.h"
+#include "k729core/platform.h"
 #include "k729panel/runner.h"
 #include "k729plan/values.h"
 #include "k729render/render.h"
 
-namespace k729::host::commands {
+namespace k729::commands {
 
 std::function<ErrorOr<PanelPictureOptions>()> addPanelPictureOptions(CLI::App& app,
                                                                      const char* defaultOut) {
@@ -44,7 +44,8 @@ std::function<ErrorOr<PanelPictureOptions>()> addPanelPictureOptions(CLI::App& a
             o.out = out->as<std::string>();
         else if (defaultOut)
             o.out = defaultOut;
-        o.modules = modules->count() ? modules->as<std::string>() : platform().executableFolder();
+        o.modules =
+            modules->count() ? modules->as<std::string>() : core::platform().executableFolder();
         if (scale->count()) {
             const std::string text = scale->as<std::string>();
             ErrorOr<std::uint32_t> v = plan::parseUnsigned(text, render::kMaxScale);
@@ -80,4 +81,4 @@ panel::RunOptions panelRunOptions(const std::string& command, const PanelPicture
     return o;
 }
 
-} // namespace k729::host::commands
+} // namespace k729::commands

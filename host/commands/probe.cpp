@@ -3,11 +3,11 @@
 #include <ostream>
 
 #include "commands.h"
-#include "k729host/sound.h"
+#include "k729core/sound.h"
 #include "k729plan/planned_session.h"
 #include "k729plan/report.h"
 
-namespace k729::host::commands {
+namespace k729::commands {
 
 std::unique_ptr<CommandOf<ProbeOptions>> probeCommand(CLI::App& parent) {
     CLI::App* app = parent.add_subcommand(
@@ -35,7 +35,7 @@ int runProbe(const ProbeOptions& options, std::ostream& out, std::ostream& err) 
     }
     plan::PlannedSession& run = *opened.value();
     const std::vector<std::string> errors = run.errors();
-    out << plan::report(run.session(), run.host(), terminateCalls(), errors).dump() << '\n';
+    out << plan::report(run.session(), run.host(), core::terminateCalls(), errors).dump() << '\n';
     out.flush();
     int status = errors.empty() ? kOk : kFoundProblems;
     // What goes wrong in the closing kill can only go to the error stream.
@@ -46,4 +46,4 @@ int runProbe(const ProbeOptions& options, std::ostream& out, std::ostream& err) 
     return status;
 }
 
-} // namespace k729::host::commands
+} // namespace k729::commands

@@ -15,8 +15,8 @@
 #include <algorithm>
 
 #include "k729binary/bytes.h"
-#include "k729host/files.h"
-#include "k729host/text_encoding.h"
+#include "k729core/files.h"
+#include "k729core/text_encoding.h"
 #include "k729panel/panel_file.h"
 #include "k729plan/planned_session.h"
 #include "k729render/areas.h"
@@ -25,7 +25,7 @@
 #include "k729render/session_view.h"
 #endif
 
-namespace k729::host::commands {
+namespace k729::commands {
 
 #if K729_HOST_DRAWS
 
@@ -95,13 +95,13 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         return kBadUsage;
     };
     // A target that cannot be written is found before any work is done.
-    if (ErrorOr<std::string> target = checkOutputFile(options.out); target.isError())
+    if (ErrorOr<std::string> target = core::checkOutputFile(options.out); target.isError())
         return usage(target.error().message);
     ErrorOr<std::unique_ptr<plan::PlannedSession>> opened =
         plan::PlannedSession::open(options.module, options.plan);
     if (opened.isError()) return usage(opened.error().message);
     plan::PlannedSession& run = *opened.value();
-    const GaugeSession& session = run.session();
+    const core::GaugeSession& session = run.session();
 
     std::string why;
     std::optional<render::PictureMap> bitmaps = render::readModuleBitmaps(options.module, &why);
@@ -135,8 +135,9 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
 
     if (options.areas) {
         const std::optional<std::string>& tooltip = session.tooltip();
-        out << "tooltip: " << (tooltip ? cp1252ToUtf8(*tooltip) : std::string("none")) << '\n';
-        for (const MouseArea& a : session.areas())
+        out << "tooltip: " << (tooltip ? core::cp1252ToUtf8(*tooltip) : std::string("none"))
+            << '\n';
+        for (const core::MouseArea& a : session.areas())
             out << "area " << a.listIndex << ": box (" << a.box.x << ", " << a.box.y << ", "
                 << a.box.w << ", " << a.box.h << "), cursor " << a.cursor << ", flags "
                 << binary::hex(a.flags, binary::HexDigits::Upper) << '\n';
@@ -174,4 +175,4 @@ int runRender(const RenderOptions&, std::ostream&, std::ostream& err) {
 
 #endif
 
-} // namespace k729::host::commands
+} // namespace k729::commands

@@ -6,7 +6,7 @@
 #include "k729panel/panel_file.h"
 #include "k729panel/runner.h"
 
-namespace k729::host::commands {
+namespace k729::commands {
 
 std::unique_ptr<CommandOf<RunOptions>> runCommand(CLI::App& parent) {
     CLI::App* app = parent.add_subcommand("run", "Drive every gauge of a panel through a scenario "
@@ -44,4 +44,4 @@ int runRun(const RunOptions& options, std::ostream& out, std::ostream& err) {
     return panel::runPanel(o, out, err);
 }
 
-} // namespace k729::host::commands
+} // namespace k729::commands

@@ -21,8 +21,8 @@
 #include <thread>
 
 #include "k729/mouse.h"
-#include "k729host/files.h"
-#include "k729host/platform.h"
+#include "k729core/files.h"
+#include "k729core/platform.h"
 #include "k729panel/panel_file.h"
 #include "k729panel/panel_view.h"
 #include "k729panel/scenario.h"
@@ -33,7 +33,7 @@
 #include "view_window.h"
 #endif
 
-namespace k729::host::commands {
+namespace k729::commands {
 
 #if K729_HOST_VIEW
 
@@ -53,7 +53,7 @@ struct ScriptLine {
     std::string path;
     WindowKey key = WindowKey::Escape;
     VarToken token = 0;
-    StoredValue value;
+    core::StoredValue value;
     int line = 0;
 };
 
@@ -131,15 +131,15 @@ bool isModuleFile(const std::string& path) {
 }
 
 // One module shown alone: a panel of its size with the gauge at its corner.
-ErrorOr<panel::Panel> panelOfModule(Host& host, const std::string& path) {
-    ErrorOr<std::unique_ptr<GaugeSession>> session = GaugeSession::open(host, path);
+ErrorOr<panel::Panel> panelOfModule(core::Host& host, const std::string& path) {
+    ErrorOr<std::unique_ptr<core::GaugeSession>> session = core::GaugeSession::open(host, path);
     if (session.isError()) return session.error();
     std::string why;
     std::optional<render::PictureMap> bitmaps = render::readModuleBitmaps(path, &why);
     if (!bitmaps) return Error{path + ": cannot read the bitmaps: " + why};
     const std::optional<std::string> name = session.value()->gaugeName();
     const std::optional<Extent> size =
-        render::rootPictureSize(rootElement(session.value()->header()), *bitmaps);
+        render::rootPictureSize(core::rootElement(session.value()->header()), *bitmaps);
     if (!name || !size || size->w <= 0 || size->h <= 0)
         return Error{path + ": the gauge has no name or no background to size it by"};
     host.clearKeyEvents();
@@ -179,7 +179,7 @@ void playbackControls(view::ViewModel& model) {
         model.seek(static_cast<std::size_t>(frame));
 }
 
-void variableControls(view::ViewModel& model, const Host& host, Controls& c) {
+void variableControls(view::ViewModel& model, const core::Host& host, Controls& c) {
     if (!ImGui::BeginTable("variables", 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit))
         return;
     ImGui::TableSetupColumn("token");
@@ -198,14 +198,14 @@ void variableControls(view::ViewModel& model, const Host& host, Controls& c) {
         if (info.range && number && std::isfinite(v)) {
             if (ImGui::SliderScalar("##v", ImGuiDataType_Double, &v, &info.range->low,
                                     &info.range->high, "%.3f"))
-                model.edit(info.token, StoredValue::ofNumber(v));
+                model.edit(info.token, core::StoredValue::ofNumber(v));
         } else {
             std::array<char, 256>& entry = c.entries[info.token];
             if (c.typing != info.token)
                 std::snprintf(entry.data(), entry.size(), "%s", shown.c_str());
             if (ImGui::InputText("##v", entry.data(), entry.size(),
                                  ImGuiInputTextFlags_EnterReturnsTrue)) {
-                ErrorOr<StoredValue> v = plan::parseValue(entry.data());
+                ErrorOr<core::StoredValue> v = plan::parseValue(entry.data());
                 if (v.isError())
                     c.entryError = std::to_string(info.token) + ": " + v.error().message;
                 else {
@@ -222,7 +222,7 @@ void variableControls(view::ViewModel& model, const Host& host, Controls& c) {
     if (!c.entryError.empty()) ImGui::TextColored({1, 0.4f, 0.4f, 1}, "%s", c.entryError.c_str());
 }
 
-void logControls(view::ViewModel& model, const Host& host) {
+void logControls(view::ViewModel& model, const core::Host& host) {
     if (ImGui::BeginTabBar("below")) {
         if (ImGui::BeginTabItem("Key events")) {
             const auto& log = model.keyLog();
@@ -239,7 +239,7 @@ void logControls(view::ViewModel& model, const Host& host) {
             ImGui::EndTabItem();
         }
         if (ImGui::BeginTabItem("Named variables")) {
-            for (const NamedVariable& v : host.namedVariables()) {
+            for (const core::NamedVariable& v : host.namedVariables()) {
                 const std::uint32_t bits = v.read();
                 float f;
                 std::memcpy(&f, &bits, sizeof f);
@@ -328,7 +328,8 @@ std::unique_ptr<CommandOf<ViewOptions>> viewCommand(CLI::App& parent) {
         ViewOptions o;
         o.target = target->as<std::string>();
         if (scenario->count()) o.scenario = scenario->as<std::string>();
-        o.modules = modules->count() ? modules->as<std::string>() : platform().executableFolder();
+        o.modules =
+            modules->count() ? modules->as<std::string>() : core::platform().executableFolder();
         if (scale->count()) {
             const std::string text = scale->as<std::string>();
             ErrorOr<std::uint32_t> v = plan::parseUnsigned(text, 8);
@@ -338,8 +339,8 @@ std::unique_ptr<CommandOf<ViewOptions>> viewCommand(CLI::App& parent) {
         }
         if (fps->count()) {
             const std::string text = fps->as<std::string>();
-            ErrorOr<StoredValue> v = plan::parseValue(text);
-            if (v.isError() || v.value().kind != StoredValue::Kind::Number ||
+            ErrorOr<core::StoredValue> v = plan::parseValue(text);
+            if (v.isError() || v.value().kind != core::StoredValue::Kind::Number ||
                 !(v.value().number > 0 && v.value().number <= kMaxViewFps))
                 return Error{"--fps " + text + ": expected a number above 0 and at most 240"};
             o.fps = v.value().number;
@@ -372,7 +373,7 @@ int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
         script = s.release();
     }
 
-    Host host;
+    core::Host host;
     panel::Panel panel;
     std::string modules = options.modules;
     if (isModuleFile(options.target)) {
@@ -595,4 +596,4 @@ int runView(const ViewOptions&, std::ostream&, std::ostream& err) {
 
 #endif
 
-} // namespace k729::host::commands
+} // namespace k729::commands

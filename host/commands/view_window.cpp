@@ -11,7 +11,7 @@
 #include "k729/mouse.h"
 #include "k729render/render.h"
 
-namespace k729::host::commands {
+namespace k729::commands {
 
 struct ViewWindow::State {
     SDL_Window* window = nullptr;
@@ -239,4 +239,4 @@ void ViewWindow::pushKey(WindowKey key) {
     SDL_PushEvent(&e);
 }
 
-} // namespace k729::host::commands
+} // namespace k729::commands

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "k729host/error.h"
+#include "k729base/error.h"
 
-namespace k729::host::commands {
+namespace k729::commands {
 
 struct WindowPoint {
     int x = 0, y = 0; // window pixels
@@ -66,4 +66,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-} // namespace k729::host::commands
+} // namespace k729::commands

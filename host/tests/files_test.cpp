@@ -16,11 +16,11 @@
 #include <unistd.h>
 #endif
 
-#include "k729host/files.h"
-#include "k729host/platform.h"
+#include "k729core/files.h"
+#include "k729core/platform.h"
 #include "test_support.h"
 
-namespace k729::host {
+namespace k729::core {
 namespace {
 
 namespace fs = std::filesystem;
@@ -176,4 +176,4 @@ TEST(StagingGuard, ItsHandlerStaysInstalledUntilItHasRun) {
 #endif
 
 } // namespace
-} // namespace k729::host
+} // namespace k729::core

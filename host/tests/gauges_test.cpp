@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "k729host/session.h"
+#include "k729core/session.h"
 #include "test_support.h"
 
-namespace k729::host {
+namespace k729::core {
 namespace {
 
 class GaugeTest : public ::testing::Test {
@@ -24,7 +24,7 @@ protected:
     }
     std::vector<ElementKind> kinds() const {
         std::vector<ElementKind> out;
-        for (const ElementState& state : session->elements())
+        for (const core::ElementState& state : session->elements())
             out.push_back(state.element->kind);
         return out;
     }
@@ -37,7 +37,7 @@ const std::string kGen2Label = "GEN2" + std::string(199, ' ') + "0";
 
 TEST_F(GaugeTest, Gen2ButtonWalkAndResults) {
     open("QT_K729_Gen2Btn");
-    host.variables().set(575, StoredValue::ofNumber(1));
+    host.variables().set(575, core::StoredValue::ofNumber(1));
     session->frame();
     EXPECT_EQ(session->gaugeName(), "QT_K729_Gen2Btn");
     ASSERT_EQ(kinds(), (std::vector<ElementKind>{ElementKind::StaticImage, ElementKind::Icon,
@@ -59,7 +59,7 @@ TEST_F(GaugeTest, Gen2ButtonWalkAndResults) {
 
 TEST_F(GaugeTest, Gen2LabelSourcesAreTokenZeroAndStayAtRest) {
     open("QT_K729_Gen2Btn");
-    host.variables().set(0, StoredValue::ofNumber(5));
+    host.variables().set(0, core::StoredValue::ofNumber(5));
     session->frame();
     EXPECT_EQ(test::textOf(session->elements()[2]), kGen2Label);
 }
@@ -107,12 +107,12 @@ TEST_F(GaugeTest, TinyTextBuffersCutTheLabel) {
 
 TEST_F(GaugeTest, LightReadsItsRefreshListThroughTheHost) {
     open("QT_K729_WrngLt");
-    host.variables().set(626, StoredValue::ofNumber(10));
-    host.variables().set(645, StoredValue::ofNumber(10));
+    host.variables().set(626, core::StoredValue::ofNumber(10));
+    host.variables().set(645, core::StoredValue::ofNumber(10));
     session->frame();
     ASSERT_EQ(kinds(), (std::vector<ElementKind>{ElementKind::StaticImage, ElementKind::Icon}));
     EXPECT_EQ(test::valueOf(session->elements()[1]), 0.0);
-    host.variables().set(645, StoredValue::ofNumber(1));
+    host.variables().set(645, core::StoredValue::ofNumber(1));
     session->frame();
     EXPECT_EQ(test::valueOf(session->elements()[1]), 1.0);
     EXPECT_TRUE(session->areas().empty());
@@ -121,7 +121,7 @@ TEST_F(GaugeTest, LightReadsItsRefreshListThroughTheHost) {
 
 TEST_F(GaugeTest, StallLightShowsItsSource) {
     open("QT_K729_StallWrng");
-    host.variables().set(67, StoredValue::ofNumber(1));
+    host.variables().set(67, core::StoredValue::ofNumber(1));
     session->frame();
     ASSERT_EQ(session->elements().size(), 2u);
     EXPECT_EQ(session->elements()[0].element->bitmapId, 256);
@@ -159,7 +159,7 @@ TEST_F(GaugeTest, NavigationInstrumentsWalkAsTheirChains) {
         EXPECT_EQ(session->tooltip(), c.tooltip);
         EXPECT_EQ(session->areas().size(), c.areas);
         // Bright after the first frame, but for the pictures without a callback.
-        for (const ElementState& e : session->elements())
+        for (const core::ElementState& e : session->elements())
             EXPECT_EQ(e.element->drawFlags, e.element->kind == K::StaticImage ? 0x83u : 0x87u);
         EXPECT_TRUE(session->errors().empty());
         EXPECT_TRUE(host.problems().empty());
@@ -511,16 +511,16 @@ TEST_F(GaugeTest, DisplayDrumBackingAloneStaysUnlit) {
 
 TEST_F(GaugeTest, DisplayHiddenTextIsStillWritten) {
     open("QT_K729_PFD");
-    host.variables().set(116, StoredValue::ofNumber(250));
-    host.variables().set(117, StoredValue::ofNumber(1));
+    host.variables().set(116, core::StoredValue::ofNumber(250));
+    host.variables().set(117, core::StoredValue::ofNumber(1));
     session->frame();
-    const ElementState& topLeft = session->elements()[15];
+    const core::ElementState& topLeft = session->elements()[15];
     EXPECT_NE(topLeft.element->drawFlags & HiddenFlag, 0u);
     EXPECT_EQ(std::get<TextResult>(topLeft.result).text, "250");
-    host.variables().set(117, StoredValue::ofNumber(0));
+    host.variables().set(117, core::StoredValue::ofNumber(0));
     session->frame();
     EXPECT_EQ(topLeft.element->drawFlags & HiddenFlag, 0u);
 }
 
 } // namespace
-} // namespace k729::host
+} // namespace k729::core

@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "k729host/host.h"
+#include "k729core/host.h"
 
-namespace k729::host {
+namespace k729::core {
 namespace {
 
 UnusedHostService entryAt(const HostServices& services, std::size_t index) {
@@ -156,4 +156,4 @@ TEST_F(VariableLookup, NullVariableIsAProblemNotACrash) {
 }
 
 } // namespace
-} // namespace k729::host
+} // namespace k729::core

@@ -13,10 +13,10 @@
 #include <variant>
 #include <vector>
 
-#include "k729host/session.h"
+#include "k729core/session.h"
 #include "test_support.h"
 
-namespace k729::host {
+namespace k729::core {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -73,7 +73,7 @@ protected:
     }
     const ElementState& element(Row row) const { return session->elements().at(row); }
     std::string text(Row row) const {
-        const auto* result = std::get_if<host::TextResult>(&element(row).result);
+        const auto* result = std::get_if<core::TextResult>(&element(row).result);
         return result ? result->text : "(no text)";
     }
     bool hidden(Row row) const { return (element(row).element->drawFlags & 0x40000000u) != 0; }
@@ -137,7 +137,7 @@ TEST_F(NdDataTest, RecordsAsTheHostWalksThem) {
         EXPECT_EQ(text.fontWeight, 400u);
         EXPECT_EQ(text.fontCharset, 1u);
         EXPECT_EQ(text.textOptions, 0x4240u);
-        EXPECT_EQ(std::get<host::TextResult>(state.result).value, 0.0);
+        EXPECT_EQ(std::get<core::TextResult>(state.result).value, 0.0);
         EXPECT_EQ(text.base.drawFlags & ~0x40000000u, 0x87u);
     }
     EXPECT_EQ(element(Dme1Distance).element->children, nullptr);
@@ -445,4 +445,4 @@ TEST(NdDataPlatform, EveryFrequencyTextConvertsToTheNearestFloat) {
 }
 
 } // namespace
-} // namespace k729::host
+} // namespace k729::core

@@ -17,7 +17,7 @@
 #include "k729plan/steps.h"
 #include "test_support.h"
 
-namespace k729::host::commands {
+namespace k729::commands {
 namespace {
 
 using namespace plan;
@@ -236,7 +236,7 @@ TEST(ProbeCommandLine, StepsInCommandLineOrder) {
     ErrorOr<ProbeOptions> options = command->options();
     ASSERT_FALSE(options.isError()) << options.error().message;
     EXPECT_EQ(options.value().module, "m.gau");
-    EXPECT_EQ(options.value().plan.sound, SoundMode::Absent);
+    EXPECT_EQ(options.value().plan.sound, core::SoundMode::Absent);
     EXPECT_EQ(options.value().plan.textBufferBytes, 0u);
     const std::vector<Step>& steps = options.value().plan.steps;
     std::vector<std::size_t> order;
@@ -267,4 +267,4 @@ TEST(ProbeCommandLine, ImplicitFramePlacement) {
 }
 
 } // namespace
-} // namespace k729::host::commands
+} // namespace k729::commands

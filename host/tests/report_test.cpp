@@ -6,10 +6,10 @@
 #include <cstring>
 #include <limits>
 
-#include "k729host/text_encoding.h"
+#include "k729core/text_encoding.h"
 #include "k729plan/json.h"
 
-namespace k729::host::plan {
+namespace k729::plan {
 namespace {
 
 std::uint64_t bits(double value) {
@@ -70,24 +70,24 @@ TEST(JsonNumber, FloatStyleKeepsIntegralValuesFloats) {
 }
 
 TEST(TextEncoding, CodePage1252ToUtf8AndBack) {
-    EXPECT_EQ(cp1252ToUtf8("GEN2 0"), "GEN2 0");
-    EXPECT_EQ(cp1252ToUtf8("25\xB0"), "25\xC2\xB0");
-    EXPECT_EQ(cp1252ToUtf8("\x80\x9F\xFF"), "\xE2\x82\xAC\xC5\xB8\xC3\xBF");
-    EXPECT_EQ(cp1252ToUtf8("\x81"), "\xC2\x81"); // unassigned: the C1 control
+    EXPECT_EQ(core::cp1252ToUtf8("GEN2 0"), "GEN2 0");
+    EXPECT_EQ(core::cp1252ToUtf8("25\xB0"), "25\xC2\xB0");
+    EXPECT_EQ(core::cp1252ToUtf8("\x80\x9F\xFF"), "\xE2\x82\xAC\xC5\xB8\xC3\xBF");
+    EXPECT_EQ(core::cp1252ToUtf8("\x81"), "\xC2\x81"); // unassigned: the C1 control
 
     // Every byte survives the round trip, NUL included.
     std::string all;
     for (int byte = 0; byte < 256; ++byte)
         all += static_cast<char>(byte);
-    std::optional<std::string> back = utf8ToCp1252(cp1252ToUtf8(all));
+    std::optional<std::string> back = core::utf8ToCp1252(core::cp1252ToUtf8(all));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, all);
 
-    EXPECT_FALSE(utf8ToCp1252("\xE2\x9C\x93")); // a character the page lacks
-    EXPECT_FALSE(utf8ToCp1252("\xC3"));         // cut short
-    EXPECT_FALSE(utf8ToCp1252("\xC1\x81"));     // overlong
-    EXPECT_FALSE(utf8ToCp1252("\xF0\x9F\x98\x80"));
+    EXPECT_FALSE(core::utf8ToCp1252("\xE2\x9C\x93")); // a character the page lacks
+    EXPECT_FALSE(core::utf8ToCp1252("\xC3"));         // cut short
+    EXPECT_FALSE(core::utf8ToCp1252("\xC1\x81"));     // overlong
+    EXPECT_FALSE(core::utf8ToCp1252("\xF0\x9F\x98\x80"));
 }
 
 } // namespace
-} // namespace k729::host::plan
+} // namespace k729::plan

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "k729host/session.h"
+#include "k729core/session.h"
 #include "test_support.h"
 
-namespace k729::host {
+namespace k729::core {
 namespace {
 
 using test::testModulePath;
@@ -66,8 +66,10 @@ protected:
         session = openOrFail(host, testModulePath("HostFixtureKinds"), options);
         ASSERT_TRUE(session);
     }
-    void set(VarToken token, StoredValue value) { host.variables().set(token, value); }
-    const ElementState& element(std::size_t index) const { return session->elements().at(index); }
+    void set(VarToken token, core::StoredValue value) { host.variables().set(token, value); }
+    const core::ElementState& element(std::size_t index) const {
+        return session->elements().at(index);
+    }
 
     Host host;
     std::unique_ptr<GaugeSession> session;
@@ -97,17 +99,17 @@ TEST_F(KindsSession, WalksRootFirstThenEachChildListDepthFirst) {
 
 TEST_F(KindsSession, CallbackResultsPerKindFromFreshSources) {
     open();
-    set(100, StoredValue::ofNumber(1.5));
-    set(101, StoredValue::ofNumber(2));
-    set(102, StoredValue::ofNumber(3));
-    set(103, StoredValue::ofNumber(4));
-    set(104, StoredValue::ofNumber(5));
-    set(105, StoredValue::ofNumber(6));
-    set(106, StoredValue::ofInteger(-7));
-    set(107, StoredValue::ofNumber(8));
-    set(108, StoredValue::ofNumber(-0.0));
-    set(109, StoredValue::ofText("abc"));
-    set(110, StoredValue::ofNumber(10));
+    set(100, core::StoredValue::ofNumber(1.5));
+    set(101, core::StoredValue::ofNumber(2));
+    set(102, core::StoredValue::ofNumber(3));
+    set(103, core::StoredValue::ofNumber(4));
+    set(104, core::StoredValue::ofNumber(5));
+    set(105, core::StoredValue::ofNumber(6));
+    set(106, core::StoredValue::ofInteger(-7));
+    set(107, core::StoredValue::ofNumber(8));
+    set(108, core::StoredValue::ofNumber(-0.0));
+    set(109, core::StoredValue::ofText("abc"));
+    set(110, core::StoredValue::ofNumber(10));
     session->frame();
 
     // One result a kind: std::get fails the test on a result of another type.
@@ -133,8 +135,8 @@ TEST_F(KindsSession, CallbackResultsPerKindFromFreshSources) {
     EXPECT_EQ(element(0).element->drawFlags, kDeclaredDrawFlags);
 
     // Sources are refreshed before every frame's callbacks.
-    set(100, StoredValue::ofNumber(-1));
-    set(109, StoredValue::ofText("xyz"));
+    set(100, core::StoredValue::ofNumber(-1));
+    set(109, core::StoredValue::ofText("xyz"));
     session->frame();
     EXPECT_EQ(std::get<ValueResult>(element(1).result).value, -2.0);
     EXPECT_EQ(std::get<TextResult>(element(3).result).text, "T=2\xB0 xyz");
@@ -293,4 +295,4 @@ TEST(BrokenTree, CycleAndDepthStopTheWalkWithAnError) {
 }
 
 } // namespace
-} // namespace k729::host
+} // namespace k729::core

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "k729host/text_encoding.h"
+#include "k729core/text_encoding.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -22,7 +22,7 @@
 #include <unistd.h>
 #endif
 
-namespace k729::host::test {
+namespace k729::test {
 namespace {
 
 std::filesystem::path makeScratchFolder() {
@@ -87,7 +87,7 @@ int run(const std::vector<std::string>& arguments, const std::filesystem::path& 
     HANDLE errFile = open(err);
     std::wstring commandLine;
     for (const std::string& argument : arguments)
-        commandLine += (commandLine.empty() ? L"" : L" ") + quote(host::utf8ToWide(argument));
+        commandLine += (commandLine.empty() ? L"" : L" ") + quote(core::utf8ToWide(argument));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -203,17 +203,17 @@ ProgramResult runGaugehost(const std::vector<std::string>& arguments) {
     return result;
 }
 
-double valueOf(const ElementState& state) {
-    if (const ValueResult* r = std::get_if<ValueResult>(&state.result)) return r->value;
-    if (const TextResult* r = std::get_if<TextResult>(&state.result)) return r->value;
+double valueOf(const core::ElementState& state) {
+    if (const core::ValueResult* r = std::get_if<core::ValueResult>(&state.result)) return r->value;
+    if (const core::TextResult* r = std::get_if<core::TextResult>(&state.result)) return r->value;
     ADD_FAILURE() << "the element has no value of its own";
     return std::numeric_limits<double>::quiet_NaN();
 }
 
-std::string textOf(const ElementState& state) {
-    if (const TextResult* r = std::get_if<TextResult>(&state.result)) return r->text;
+std::string textOf(const core::ElementState& state) {
+    if (const core::TextResult* r = std::get_if<core::TextResult>(&state.result)) return r->text;
     ADD_FAILURE() << "the element is not a text";
     return {};
 }
 
-} // namespace k729::host::test
+} // namespace k729::test

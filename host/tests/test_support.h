@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "k729host/element_results.h"
+#include "k729core/element_results.h"
 
-namespace k729::host::test {
+namespace k729::test {
 
 std::string binFolder();
 std::string gaugePath(std::string_view gauge);     // a real gauge in bin/
@@ -43,8 +43,8 @@ struct ProgramResult {
 ProgramResult runGaugehost(const std::vector<std::string>& arguments);
 
 // A Needle's, Icon's or StringElement's value; fails the test for another result.
-double valueOf(const ElementState& state);
+double valueOf(const core::ElementState& state);
 // A StringElement's text; fails the test for another result.
-std::string textOf(const ElementState& state);
+std::string textOf(const core::ElementState& state);
 
-} // namespace k729::host::test
+} // namespace k729::test

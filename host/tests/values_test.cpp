@@ -8,7 +8,7 @@
 
 #include "k729plan/values.h"
 
-namespace k729::host::plan {
+namespace k729::plan {
 namespace {
 
 std::uint64_t bits(double value) {
@@ -33,12 +33,12 @@ TEST(ParseValue, NumbersKeepEveryBit) {
         {"-inf", -inf},     {"123456789012345678", 123456789012345678.0},
     };
     for (const NumberCase& c : cases) {
-        ErrorOr<StoredValue> value = parseValue(c.text);
+        ErrorOr<core::StoredValue> value = parseValue(c.text);
         ASSERT_FALSE(value.isError()) << c.text << ": " << value.error().message;
-        EXPECT_EQ(value.value().kind, StoredValue::Kind::Number) << c.text;
+        EXPECT_EQ(value.value().kind, core::StoredValue::Kind::Number) << c.text;
         EXPECT_EQ(bits(value.value().number), bits(c.expected)) << c.text;
     }
-    ErrorOr<StoredValue> nan = parseValue("nan");
+    ErrorOr<core::StoredValue> nan = parseValue("nan");
     ASSERT_FALSE(nan.isError());
     EXPECT_TRUE(std::isnan(nan.value().number));
 }
@@ -60,9 +60,9 @@ TEST(ParseValue, IntegersDecimalOrHexBits) {
         {"int:0x80000000", INT32_MIN},
     };
     for (const IntegerCase& c : cases) {
-        ErrorOr<StoredValue> value = parseValue(c.text);
+        ErrorOr<core::StoredValue> value = parseValue(c.text);
         ASSERT_FALSE(value.isError()) << c.text << ": " << value.error().message;
-        EXPECT_EQ(value.value().kind, StoredValue::Kind::Integer) << c.text;
+        EXPECT_EQ(value.value().kind, core::StoredValue::Kind::Integer) << c.text;
         EXPECT_EQ(value.value().integer, c.expected) << c.text;
     }
 }
@@ -82,9 +82,9 @@ TEST(ParseValue, TextsBecomeCodePage1252) {
         {"text:text:", "text:"},
     };
     for (const auto& [text, expected] : cases) {
-        ErrorOr<StoredValue> value = parseValue(text);
+        ErrorOr<core::StoredValue> value = parseValue(text);
         ASSERT_FALSE(value.isError()) << text << ": " << value.error().message;
-        EXPECT_EQ(value.value().kind, StoredValue::Kind::Text) << text;
+        EXPECT_EQ(value.value().kind, core::StoredValue::Kind::Text) << text;
         EXPECT_EQ(value.value().text, expected) << text;
     }
 }
@@ -168,4 +168,4 @@ TEST(ParseHold, PointAndRepeatCount) {
 }
 
 } // namespace
-} // namespace k729::host::plan
+} // namespace k729::plan

@@ -73,7 +73,7 @@ std::vector<GoldenCase> readCases() {
 
 // The arguments of `gaugehost render` for a case, writing to `out`.
 std::vector<std::string> renderArguments(const GoldenCase& c, const fs::path& out) {
-    std::vector<std::string> arguments = {"render", k729::host::test::gaugePath(c.gauge), "--out",
+    std::vector<std::string> arguments = {"render", k729::test::gaugePath(c.gauge), "--out",
                                           out.string()};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     return arguments;
@@ -168,8 +168,8 @@ TEST_P(GoldenPicture, MatchesItsGolden) {
     const std::string regenerate = "if the change is intended, regenerate the golden pictures "
                                    "with ./k729 golden and look at them before committing";
 
-    const k729::host::test::ProgramResult result =
-        k729::host::test::runGaugehost(renderArguments(c, actualPath));
+    const k729::test::ProgramResult result =
+        k729::test::runGaugehost(renderArguments(c, actualPath));
     ASSERT_EQ(result.status, 0) << "gaugehost render failed:\n" << result.err;
     EXPECT_EQ(result.err, "");
 
@@ -218,8 +218,7 @@ TEST(GoldenComparison, SeesOneAnnunciationAndAFourKnotTapeShift) {
         for (std::string word; words >> word;)
             c.arguments.push_back(word);
         const fs::path path = out / (name + ".png");
-        const k729::host::test::ProgramResult result =
-            k729::host::test::runGaugehost(renderArguments(c, path));
+        const k729::test::ProgramResult result = k729::test::runGaugehost(renderArguments(c, path));
         EXPECT_EQ(result.status, 0) << result.err;
         return readPng(path);
     };
@@ -265,8 +264,8 @@ int update() {
         const fs::path target = folder / (c.name + ".png");
         const fs::path fresh = scratch / (c.name + ".update.png");
         named.insert(target.filename().string());
-        const k729::host::test::ProgramResult result =
-            k729::host::test::runGaugehost(renderArguments(c, fresh));
+        const k729::test::ProgramResult result =
+            k729::test::runGaugehost(renderArguments(c, fresh));
         if (result.status != 0) {
             std::cerr << "golden: " << c.name << ": gaugehost render failed (status "
                       << result.status << "):\n"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "k729art/art.h"
-#include "k729host/host.h"
-#include "k729host/sound.h"
+#include "k729core/host.h"
+#include "k729core/sound.h"
 #include "k729panel/panel_file.h"
 #include "k729panel/panel_frame.h"
 #include "k729panel/panel_view.h"
@@ -42,7 +42,7 @@ protected:
     // panel's picture is the gauge's own.
     void openGauge(const std::string& name, int width, int height) {
         const std::string size = std::to_string(width) + " " + std::to_string(height);
-        host::ErrorOr<panel::Panel> parsed =
+        ErrorOr<panel::Panel> parsed =
             panel::parsePanel("panel " + size + "\nbackground #000000\ngauge " + name + ".gau " +
                                   name + " 0 0 " + size + "\n",
                               name + ".panel");
@@ -52,15 +52,15 @@ protected:
 
     // The gauges of a panel file, where it places them.
     void openPanel(const std::string& path) {
-        host::ErrorOr<panel::Panel> parsed = panel::readPanel(path);
+        ErrorOr<panel::Panel> parsed = panel::readPanel(path);
         ASSERT_FALSE(parsed.isError()) << parsed.error().message;
         open(parsed.release());
     }
 
-    void set(VarToken token, const host::StoredValue& value) { host.variables().set(token, value); }
+    void set(VarToken token, const core::StoredValue& value) { host.variables().set(token, value); }
     void set(std::initializer_list<std::pair<VarToken, double>> values) {
         for (auto [token, value] : values)
-            set(token, host::StoredValue::ofNumber(value));
+            set(token, core::StoredValue::ofNumber(value));
     }
 
     void runFrame() { frames->runGauges(); }
@@ -91,17 +91,17 @@ protected:
         return draw();
     }
 
-    host::Host host;
+    core::Host host;
     panel::Panel panel;
     std::vector<panel::PlacedGauge> gauges;
     std::optional<panel::PanelFrames> frames;
 
 private:
     void open(panel::Panel opened) {
-        host::prepareSound(host::SoundMode::Absent);
+        core::prepareSound(core::SoundMode::Absent);
         panel = std::move(opened);
         std::vector<std::string> warnings;
-        host::ErrorOr<std::vector<panel::PlacedGauge>> placed =
+        ErrorOr<std::vector<panel::PlacedGauge>> placed =
             panel::openGauges(host, panel, K729_MODULE_DIR, warnings);
         ASSERT_FALSE(placed.isError()) << placed.error().message;
         gauges = placed.release();

@@ -50,8 +50,8 @@
 
 #include "k729/element.h"
 #include "k729art/palette.h"
-#include "k729host/element_results.h"
-#include "k729host/text_encoding.h"
+#include "k729core/element_results.h"
+#include "k729core/text_encoding.h"
 #include "k729plan/planned_session.h"
 #include "k729plan/values.h"
 #include "k729render/fonts.h"
@@ -64,7 +64,7 @@ namespace k729 {
 namespace {
 
 namespace fs = std::filesystem;
-using host::ElementState;
+using core::ElementState;
 
 struct State {
     const char* name;
@@ -308,11 +308,12 @@ int strokesIn(cairo_surface_t* picture, const Rect& crop, int scale) {
 }
 
 // The elements' results with every text but the one at `keep` emptied.
-std::vector<ElementState> onlyText(const std::vector<ElementState>& items, std::size_t keep) {
-    std::vector<ElementState> out = items;
+std::vector<core::ElementState> onlyText(const std::vector<core::ElementState>& items,
+                                         std::size_t keep) {
+    std::vector<core::ElementState> out = items;
     for (std::size_t j = 0; j < out.size(); ++j)
         if (j != keep && out[j].element->kind == ElementKind::StringElement)
-            out[j].result = host::TextResult{};
+            out[j].result = core::TextResult{};
     return out;
 }
 
@@ -322,14 +323,14 @@ protected:
         ASSERT_TRUE(Reader::shared().ready()) << "tesseract did not load its English model";
         const State& s = GetParam();
         module = std::string(K729_MODULE_DIR) + "/" + s.gauge + ".gau";
-        host::plan::SessionPlan plan;
-        plan.sound = host::SoundMode::Absent;
+        plan::SessionPlan plan;
+        plan.sound = core::SoundMode::Absent;
         for (const char* setting : s.settings) {
-            host::ErrorOr<host::plan::Assignment> a = host::plan::parseAssignment(setting);
+            ErrorOr<plan::Assignment> a = plan::parseAssignment(setting);
             ASSERT_FALSE(a.isError()) << setting << ": " << a.error().message;
-            plan.steps.push_back(host::plan::SetStep{a.value()});
+            plan.steps.push_back(plan::SetStep{a.value()});
         }
-        auto opened = host::plan::PlannedSession::open(module, plan);
+        auto opened = plan::PlannedSession::open(module, plan);
         ASSERT_FALSE(opened.isError()) << opened.error().message;
         run = opened.release();
         ASSERT_EQ(run->errors(), std::vector<std::string>{});
@@ -342,7 +343,7 @@ protected:
         ASSERT_TRUE(fonts) << why;
     }
 
-    render::Surface draw(const std::vector<ElementState>& what, int scale, bool onScreen) {
+    render::Surface draw(const std::vector<core::ElementState>& what, int scale, bool onScreen) {
         render::DrawOptions options;
         options.scale = scale;
         options.size = size;
@@ -376,15 +377,15 @@ protected:
 
     // What shows of the text element at `index`, from its text and the layout.
     std::optional<Readout> readoutOf(std::size_t index) {
-        const ElementState& item = items[index];
+        const core::ElementState& item = items[index];
         const auto& e = as<StringElement>(*item.element);
-        const auto* result = std::get_if<host::TextResult>(&item.result);
+        const auto* result = std::get_if<core::TextResult>(&item.result);
         if (!result) {
             ADD_FAILURE() << "element " << index << " has no text result";
             return std::nullopt;
         }
         const Extent box{e.boxSize.w, e.boxSize.h};
-        host::ErrorOr<render::SetText> set =
+        ErrorOr<render::SetText> set =
             render::setText(*fonts, std::string_view(e.fontName, sizeof e.fontName), e.fontWeight,
                             box, result->text);
         if (set.isError()) {
@@ -398,7 +399,7 @@ protected:
 
         // What is drawn after the text, without the other texts: the pictures
         // that may cover it.
-        std::vector<ElementState> later = onlyText(items, items.size());
+        std::vector<core::ElementState> later = onlyText(items, items.size());
         later.erase(later.begin(), later.begin() + static_cast<std::ptrdiff_t>(index) + 1);
         render::Surface cover = draw(later, 1, false);
 
@@ -422,7 +423,7 @@ protected:
                 r.glyphs.push_back(at);
                 r.ink = r.ink.join(at);
             }
-        r.text = collapsed(host::cp1252ToUtf8(shown));
+        r.text = collapsed(core::cp1252ToUtf8(shown));
         return r;
     }
 
@@ -480,9 +481,9 @@ protected:
     }
 
     std::string module;
-    std::unique_ptr<host::plan::PlannedSession> run;
+    std::unique_ptr<plan::PlannedSession> run;
     std::optional<render::PictureMap> bitmaps;
-    std::vector<ElementState> items;
+    std::vector<core::ElementState> items;
     Extent size{};
     render::FontResolver* fonts = nullptr;
 };

@@ -19,7 +19,7 @@
 namespace k729::pictures {
 namespace {
 
-using host::StoredValue;
+using core::StoredValue;
 
 struct Setting {
     VarToken token;
@@ -114,7 +114,7 @@ std::vector<std::string> inkOutside(const StringElement& text, const std::string
     render::FontResolver* fonts = render::FontResolver::shared();
     EXPECT_TRUE(fonts);
     if (!fonts) return {};
-    host::ErrorOr<render::SetText> set =
+    ErrorOr<render::SetText> set =
         render::setText(*fonts, std::string_view(text.fontName, sizeof text.fontName),
                         text.fontWeight, text.boxSize, content);
     EXPECT_FALSE(set.isError()) << set.error().message;
@@ -154,10 +154,10 @@ TEST_F(TextFit, EveryShownTextStandsWholeInsideItsBoxAndGauge) {
         for (const panel::PlacedGauge& gauge : gauges) {
             ASSERT_TRUE(gauge.session) << gauge.place.name;
             const Extent size{gauge.place.width, gauge.place.height};
-            for (const host::ElementState& e : gauge.session->elements()) {
+            for (const core::ElementState& e : gauge.session->elements()) {
                 if (e.element->kind != ElementKind::StringElement) continue;
                 if (e.element->drawFlags & HiddenFlag) continue;
-                const auto* result = std::get_if<host::TextResult>(&e.result);
+                const auto* result = std::get_if<core::TextResult>(&e.result);
                 ASSERT_TRUE(result);
                 const std::vector<std::string> outside =
                     inkOutside(as<StringElement>(*e.element), result->text, size);
@@ -216,12 +216,12 @@ TEST_F(TextFit, AltitudeReadoutLeavesTheLastTwoDigitsToTheDrum) {
         SCOPED_TRACE(feet);
         set(74, number(feet));
         runFrame();
-        const host::ElementState& readout = pfd->session->elements().at(6);
+        const core::ElementState& readout = pfd->session->elements().at(6);
         const auto& text = as<StringElement>(*readout.element);
         ASSERT_EQ(text.base.position.x, 148);
-        const std::string content = std::get<host::TextResult>(readout.result).text;
+        const std::string content = std::get<core::TextResult>(readout.result).text;
         ASSERT_EQ(content.size(), 5u) << content;
-        host::ErrorOr<render::SetText> set =
+        ErrorOr<render::SetText> set =
             render::setText(*fonts, std::string_view(text.fontName, sizeof text.fontName),
                             text.fontWeight, text.boxSize, content);
         ASSERT_FALSE(set.isError());

@@ -18,7 +18,7 @@
 
 #include "test_support.h"
 
-namespace k729::host::view {
+namespace k729::commands {
 namespace {
 
 namespace fs = std::filesystem;
@@ -558,4 +558,4 @@ TEST(ViewProgram, BadInputGivesOneLineAndStatusTwo) {
 }
 
 } // namespace
-} // namespace k729::host::view
+} // namespace k729::commands

@@ -1,10 +1,10 @@
-#include "k729host/element_tree.h"
+#include "k729core/element_tree.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace k729::host {
+namespace k729::core {
 namespace {
 
 class Walker {
@@ -120,4 +120,4 @@ std::size_t childCount(const Element& element) {
     return count;
 }
 
-} // namespace k729::host
+} // namespace k729::core

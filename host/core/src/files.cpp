@@ -1,12 +1,12 @@
-#include "k729host/files.h"
+#include "k729core/files.h"
 
 #include <charconv>
 #include <filesystem>
 #include <system_error>
 
-#include "k729host/platform.h"
+#include "k729core/platform.h"
 
-namespace k729::host {
+namespace k729::core {
 namespace fs = std::filesystem;
 
 namespace {
@@ -160,4 +160,4 @@ StagingGuard::~StagingGuard() {
     platform().releaseStaging(path_);
 }
 
-} // namespace k729::host
+} // namespace k729::core

@@ -1,11 +1,11 @@
-#include "k729host/host.h"
+#include "k729core/host.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
 
-namespace k729::host {
+namespace k729::core {
 namespace {
 
 Host* currentHost = nullptr;
@@ -159,4 +159,4 @@ void Host::recordProblem(std::size_t entry, std::string what) {
     problems_.push_back({entry, std::move(what)});
 }
 
-} // namespace k729::host
+} // namespace k729::core

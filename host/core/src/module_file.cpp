@@ -1,4 +1,4 @@
-#include "k729host/module_file.h"
+#include "k729core/module_file.h"
 
 #include <span>
 
@@ -9,10 +9,10 @@
 #include "k729binary/elf_file.h"
 #include "k729binary/module_format.h"
 #include "k729binary/pe_file.h"
-#include "k729host/files.h"
-#include "k729host/session.h"
+#include "k729core/files.h"
+#include "k729core/session.h"
 
-namespace k729::host {
+namespace k729::core {
 namespace {
 
 // The header of a bitmap payload (BITMAPINFOHEADER and what follows).
@@ -103,4 +103,4 @@ bool loadableHere(FileFormat format) {
 #endif
 }
 
-} // namespace k729::host
+} // namespace k729::core

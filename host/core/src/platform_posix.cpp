@@ -1,5 +1,5 @@
 // Modules as ELF shared libraries, through the dynamic loader.
-#include "k729host/platform.h"
+#include "k729core/platform.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace k729::host {
+namespace k729::core {
 namespace {
 
 const char* kindOf(mode_t mode) {
@@ -251,4 +251,4 @@ Platform& platform() {
     return instance;
 }
 
-} // namespace k729::host
+} // namespace k729::core

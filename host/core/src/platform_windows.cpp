@@ -1,6 +1,6 @@
 // Modules as Windows DLLs, through the system loader. Paths and environment
 // values are UTF-8 on the host's side and UTF-16 towards the system.
-#include "k729host/platform.h"
+#include "k729core/platform.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "k729host/text_encoding.h"
+#include "k729core/text_encoding.h"
 
-namespace k729::host {
+namespace k729::core {
 namespace {
 
 std::string systemError(DWORD code) {
@@ -159,4 +159,4 @@ Platform& platform() {
     return instance;
 }
 
-} // namespace k729::host
+} // namespace k729::core

@@ -1,4 +1,4 @@
-#include "k729host/session.h"
+#include "k729core/session.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,9 +9,9 @@
 #include "k729binary/elf_file.h"
 #include "k729binary/module_format.h"
 #include "k729binary/pe_file.h"
-#include "k729host/files.h"
+#include "k729core/files.h"
 
-namespace k729::host {
+namespace k729::core {
 
 // A text element's buffer between two guard bands. A callback that writes
 // past its size lands in a guard, which is still ours, and is reported.
@@ -362,4 +362,4 @@ int GaugeSession::hold(const MouseArea& area, std::int32_t x, std::int32_t y,
     return calls;
 }
 
-} // namespace k729::host
+} // namespace k729::core

@@ -1,11 +1,11 @@
-#include "k729host/sound.h"
+#include "k729core/sound.h"
 
 #include <charconv>
 #include <string>
 
-#include "k729host/platform.h"
+#include "k729core/platform.h"
 
-namespace k729::host {
+namespace k729::core {
 
 std::optional<SoundMode> parseSoundMode(std::string_view text) {
     if (text == "present") return SoundMode::Present;
@@ -34,4 +34,4 @@ std::uint32_t terminateCalls() {
     return count;
 }
 
-} // namespace k729::host
+} // namespace k729::core

@@ -1,4 +1,4 @@
-#include "k729host/text_encoding.h"
+#include "k729core/text_encoding.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-namespace k729::host {
+namespace k729::core {
 namespace {
 
 // 0x80..0x9F; the rest of the page equals Latin-1.
@@ -97,4 +97,4 @@ std::string wideToUtf8(std::wstring_view text) {
 }
 #endif
 
-} // namespace k729::host
+} // namespace k729::core

@@ -28,9 +28,9 @@
 
 #include "k729/element.h"
 #include "k729/service.h"
-#include "k729host/host.h"
-#include "k729host/platform.h"
-#include "k729host/sound.h"
+#include "k729core/host.h"
+#include "k729core/platform.h"
+#include "k729core/sound.h"
 #include "k729panel/apng.h"
 #include "k729panel/embedded.h"
 #include "k729panel/panel_frame.h"
@@ -45,28 +45,28 @@ namespace {
 using namespace k729;
 
 struct Bench {
-    host::Host host;
+    core::Host host;
     panel::Panel layout;
     std::vector<panel::PlacedGauge> gauges;
     std::size_t built = 0;
 
     Bench() {
-        host::prepareSound(host::SoundMode::Present); // before the first module loads
-        host::ErrorOr<panel::Panel> parsed =
+        core::prepareSound(core::SoundMode::Present); // before the first module loads
+        ErrorOr<panel::Panel> parsed =
             panel::parsePanel(panel::kEmbeddedPanel, panel::kEmbeddedPanelName);
         if (parsed.isError()) throw std::runtime_error(parsed.error().message);
         layout = parsed.release();
-        if (host::ErrorOr<void> read = panel::readPicture(layout, panel::embeddedPanelFiles());
+        if (ErrorOr<void> read = panel::readPicture(layout, panel::embeddedPanelFiles());
             read.isError())
             throw std::runtime_error(read.error().message);
         std::vector<std::string> warnings;
         auto opened =
-            panel::openGauges(host, layout, host::platform().executableFolder(), warnings);
+            panel::openGauges(host, layout, core::platform().executableFolder(), warnings);
         if (opened.isError()) throw std::runtime_error(opened.error().message);
         gauges = opened.release();
         // Lit lamps and labels: every element has something to draw.
         for (VarToken token : {364u, 575u, 573u, 67u, 68u})
-            host.variables().set(token, host::StoredValue::ofNumber(1.0));
+            host.variables().set(token, core::StoredValue::ofNumber(1.0));
         // Turned dials: heading, course, selected heading, deviation, bearings,
         // pitch and bank off their rest.
         for (auto [token, value] : {std::pair{81u, 225.0},
@@ -77,10 +77,10 @@ struct Bench {
                                     {550u, 250.0},
                                     {78u, 10.0},
                                     {80u, 30.0}})
-            host.variables().set(token, host::StoredValue::ofNumber(value));
+            host.variables().set(token, core::StoredValue::ofNumber(value));
         // The display's flight director and two modes up: its bars and annunciations show.
         for (VarToken token : {792u, 108u, 115u})
-            host.variables().set(token, host::StoredValue::ofNumber(1.0));
+            host.variables().set(token, core::StoredValue::ofNumber(1.0));
         for (panel::PlacedGauge& g : gauges)
             if (g.session) {
                 g.session->frame();
@@ -158,7 +158,7 @@ void encodeFramePng(benchmark::State& state) {
 
 // One gauge's frame through the host: services, variable refresh, callbacks
 // and the host's records of them.
-void gaugeFrame(benchmark::State& state, host::GaugeSession* session) {
+void gaugeFrame(benchmark::State& state, core::GaugeSession* session) {
     for (auto _ : state) {
         session->frame();
         benchmark::ClobberMemory();
@@ -201,10 +201,10 @@ void callCallbacks(Element& element) {
     }
 }
 
-void gaugeModuleCalls(benchmark::State& state, host::GaugeSession* session) {
+void gaugeModuleCalls(benchmark::State& state, core::GaugeSession* session) {
     GaugeHeader* header = &session->header();
     std::vector<Element*> chain;
-    for (const host::ElementState& e : session->elements())
+    for (const core::ElementState& e : session->elements())
         chain.push_back(e.element);
     for (auto _ : state) {
         if (header->serviceHandler) {
@@ -220,7 +220,7 @@ void gaugeModuleCalls(benchmark::State& state, host::GaugeSession* session) {
 // The built-in demo run by gaugehost beside this program, into a folder
 // that goes afterwards: wall time, every frame encoded and written.
 void demoRun(benchmark::State& state) {
-    const std::string program = host::platform().executableFolder() + "/gaugehost";
+    const std::string program = core::platform().executableFolder() + "/gaugehost";
     const std::filesystem::path out =
         std::filesystem::temp_directory_path() / ("k729-bench-demo-" + std::to_string(getpid()));
     for (auto _ : state) {
@@ -302,7 +302,7 @@ void printSummary(const Bench& b, const SummaryReporter& r) {
     const double* demo = r.find(r.real, "demo/run/iterations:1/real_time");
     const double* draw = r.find(r.real, "panel/draw/1");
     if (demo && draw) {
-        host::ErrorOr<panel::Scenario> scenario =
+        ErrorOr<panel::Scenario> scenario =
             panel::parseScenario(panel::kEmbeddedDemoScenario, panel::kEmbeddedDemoScenarioName);
         if (scenario.isError()) return;
         const double frames = static_cast<double>(scenario.value().frameCount());

@@ -70,7 +70,7 @@ bool splitPng(const std::vector<std::uint8_t>& png, std::vector<std::uint8_t>& h
 } // namespace
 
 std::vector<std::uint8_t> encodePng(cairo_surface_t* surface, std::string* error) {
-    host::ErrorOr<std::vector<std::uint8_t>> png = render::encodePng(surface);
+    ErrorOr<std::vector<std::uint8_t>> png = render::encodePng(surface);
     if (png.isError()) {
         if (error) *error = png.error().message;
         return {};
@@ -131,7 +131,7 @@ bool ApngBuilder::add(cairo_surface_t* frame, std::uint16_t delayMs, std::string
     for (int y = 0; y < rh; ++y)
         std::memcpy(&part.bytes[static_cast<std::size_t>(y) * rw * 4], row(top + y) + left,
                     static_cast<std::size_t>(rw) * 4);
-    host::ErrorOr<std::vector<std::uint8_t>> encoded = render::encodePng(part);
+    ErrorOr<std::vector<std::uint8_t>> encoded = render::encodePng(part);
     if (encoded.isError()) return fail(error, encoded.error().message);
     const std::vector<std::uint8_t> png = encoded.release();
 

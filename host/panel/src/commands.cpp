@@ -20,12 +20,12 @@ double commandedValue(const CommandRule& rule, double current) {
     return value;
 }
 
-CommandResult carryOut(KeyEventId event, host::VariableStore& store) {
+CommandResult carryOut(KeyEventId event, core::VariableStore& store) {
     const CommandRule* rule = commandFor(event);
     if (!rule) return {};
     CommandResult result{rule, store.number(rule->token), 0.0};
     result.after = commandedValue(*rule, result.before);
-    store.set(rule->token, host::StoredValue::ofNumber(result.after));
+    store.set(rule->token, core::StoredValue::ofNumber(result.after));
     return result;
 }
 

@@ -1,7 +1,7 @@
 #include "k729panel/frame_writer.h"
 
-#include "k729host/files.h"
-#include "k729host/platform.h"
+#include "k729core/files.h"
+#include "k729core/platform.h"
 
 #include <algorithm>
 
@@ -21,7 +21,7 @@ FrameWriter::FrameWriter(unsigned threads) {
     // The encoders start with the staging's signals blocked, and keep them so:
     // the handler that empties a run's staging folder then runs on the thread
     // that writes the files, never beside it while it adds one.
-    host::HeldSignals held;
+    core::HeldSignals held;
     for (unsigned i = 0; i < threads; ++i)
         workers_.emplace_back([this] { work(); });
 }
@@ -44,7 +44,7 @@ void FrameWriter::work() {
         Job* job = unclaimed_.front();
         unclaimed_.pop_front();
         lock.unlock();
-        host::ErrorOr<Png> png = render::encodePng(*job->pixels);
+        ErrorOr<Png> png = render::encodePng(*job->pixels);
         lock.lock();
         job->png.emplace(std::move(png));
         job->done = true;
@@ -76,7 +76,7 @@ bool FrameWriter::writeOldest(std::unique_lock<std::mutex>& lock) {
     // Written without the lock: the encoders go on meanwhile.
     lock.unlock();
     // Frames are new files of a run's own staging folder.
-    const host::ErrorOr<void> written = host::platform().writeNewFile(
+    const ErrorOr<void> written = core::platform().writeNewFile(
         path, {reinterpret_cast<const char*>(lastPng_->data()), lastPng_->size()});
     lock.lock();
     if (!written.isError()) return true;
@@ -90,7 +90,7 @@ bool FrameWriter::add(cairo_surface_t* frame, std::string path, std::string* err
     lock.unlock();
     const bool repeat = last_ && last_->sameAs(frame);
     if (!repeat) {
-        host::ErrorOr<render::ImagePixels> pixels = render::ImagePixels::copyOf(frame);
+        ErrorOr<render::ImagePixels> pixels = render::ImagePixels::copyOf(frame);
         if (pixels.isError()) {
             if (error) *error = "cannot write " + path + ": " + pixels.error().message;
             return false;

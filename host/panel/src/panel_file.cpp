@@ -22,7 +22,7 @@
 // so that a mistyped colour is not taken for a file.
 #include "k729panel/panel_file.h"
 
-#include "k729host/files.h"
+#include "k729core/files.h"
 #include "k729render/png.h"
 
 #include <cctype>
@@ -92,9 +92,9 @@ std::string_view takeLine(std::string_view& text) {
     return line;
 }
 
-host::ErrorOr<std::string_view> textOf(std::string_view text, const std::string& source) {
+ErrorOr<std::string_view> textOf(std::string_view text, const std::string& source) {
     if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
-        return host::Error{source + ": the file is UTF-16; save it as UTF-8"};
+        return Error{source + ": the file is UTF-16; save it as UTF-8"};
     constexpr std::string_view kMark = "\xEF\xBB\xBF";
     if (text.starts_with(kMark)) text.remove_prefix(kMark.size());
     return text;
@@ -133,19 +133,19 @@ std::string quoted(std::string_view field) {
     return out + "\"";
 }
 
-host::ErrorOr<std::string> readTextFile(const std::string& path) {
+ErrorOr<std::string> readTextFile(const std::string& path) {
     // Panels and scenarios are a few kilobytes; anything far larger is a mistake.
     constexpr std::size_t kMaxBytes = 16 << 20;
-    return host::readInputFile(path, kMaxBytes);
+    return core::readInputFile(path, kMaxBytes);
 }
 
-host::ErrorOr<Panel> parsePanel(std::string_view text, const std::string& source) {
+ErrorOr<Panel> parsePanel(std::string_view text, const std::string& source) {
     Panel panel;
     panel.source = source;
     int panelLine = 0, colourLine = 0;
     std::map<std::string, int, std::less<>> modules, names;
 
-    host::ErrorOr<std::string_view> checked = textOf(text, source);
+    ErrorOr<std::string_view> checked = textOf(text, source);
     if (checked.isError()) return checked.error();
     text = checked.value();
     int number = 0;
@@ -154,10 +154,8 @@ host::ErrorOr<Panel> parsePanel(std::string_view text, const std::string& source
         const std::string_view line = takeLine(text);
         const std::vector<std::string_view> f = fieldsOf(line);
         if (f.empty() || f[0].front() == '#') continue;
-        auto fail = [&](const std::string& what) {
-            return host::Error{located(source, number, what)};
-        };
-        auto expect = [&](std::size_t count, const char* form) -> std::optional<host::Error> {
+        auto fail = [&](const std::string& what) { return Error{located(source, number, what)}; };
+        auto expect = [&](std::size_t count, const char* form) -> std::optional<Error> {
             if (f.size() == count) return std::nullopt;
             return fail(std::string("expected \"") + form + "\"");
         };
@@ -218,15 +216,15 @@ host::ErrorOr<Panel> parsePanel(std::string_view text, const std::string& source
         }
     }
 
-    if (!panelLine) return host::Error{source + ": no \"panel WIDTH HEIGHT\" line"};
+    if (!panelLine) return Error{source + ": no \"panel WIDTH HEIGHT\" line"};
     for (const PanelGauge& g : panel.gauges)
         if (g.x + g.width > panel.width || g.y + g.height > panel.height)
-            return host::Error{located(source, g.line,
-                                       "gauge " + g.name + " (" + std::to_string(g.x) + ", " +
-                                           std::to_string(g.y) + ", " + std::to_string(g.width) +
-                                           "x" + std::to_string(g.height) +
-                                           ") reaches beyond the " + std::to_string(panel.width) +
-                                           "x" + std::to_string(panel.height) + " panel")};
+            return Error{located(source, g.line,
+                                 "gauge " + g.name + " (" + std::to_string(g.x) + ", " +
+                                     std::to_string(g.y) + ", " + std::to_string(g.width) + "x" +
+                                     std::to_string(g.height) + ") reaches beyond the " +
+                                     std::to_string(panel.width) + "x" +
+                                     std::to_string(panel.height) + " panel")};
     return panel;
 }
 
@@ -235,23 +233,23 @@ PanelFiles filesBeside(const std::string& panelPath) {
     return [folder](const std::string& name, std::size_t maxBytes) {
         const std::filesystem::path file(name);
         const std::filesystem::path path = file.is_absolute() ? file : folder / file;
-        return host::readInputFile(path.string(), maxBytes);
+        return core::readInputFile(path.string(), maxBytes);
     };
 }
 
-host::ErrorOr<void> readPicture(Panel& panel, const PanelFiles& files) {
+ErrorOr<void> readPicture(Panel& panel, const PanelFiles& files) {
     PanelPicture& picture = panel.picture;
     if (picture.file.empty()) return {};
     auto fail = [&](const std::string& what) {
-        return host::Error{located(panel.source, picture.line, what)};
+        return Error{located(panel.source, picture.line, what)};
     };
     // The reader's errors start with the path it tried.
-    host::ErrorOr<std::string> bytes = files(picture.file, kMaxPictureBytes);
+    ErrorOr<std::string> bytes = files(picture.file, kMaxPictureBytes);
     if (bytes.isError())
         return fail("cannot read the background picture: " + bytes.error().message);
     const std::string& png = bytes.value();
     const std::string named = "background picture " + panel::quoted(picture.file);
-    host::ErrorOr<render::Surface> decoded = render::decodePng(
+    ErrorOr<render::Surface> decoded = render::decodePng(
         {reinterpret_cast<const std::uint8_t*>(png.data()), png.size()}, kMaxPanelSide);
     if (decoded.isError()) return fail(named + ": " + decoded.error().message);
     const int width = cairo_image_surface_get_width(decoded.value().get());
@@ -264,12 +262,12 @@ host::ErrorOr<void> readPicture(Panel& panel, const PanelFiles& files) {
     return {};
 }
 
-host::ErrorOr<Panel> readPanel(const std::string& path) {
-    host::ErrorOr<std::string> text = readTextFile(path);
+ErrorOr<Panel> readPanel(const std::string& path) {
+    ErrorOr<std::string> text = readTextFile(path);
     if (text.isError()) return text.error();
-    host::ErrorOr<Panel> panel = parsePanel(text.value(), path);
+    ErrorOr<Panel> panel = parsePanel(text.value(), path);
     if (panel.isError()) return panel;
-    if (host::ErrorOr<void> read = readPicture(panel.value(), filesBeside(path)); read.isError())
+    if (ErrorOr<void> read = readPicture(panel.value(), filesBeside(path)); read.isError())
         return read.error();
     return panel;
 }

@@ -2,7 +2,7 @@
 
 namespace k729::panel {
 
-PanelFrames::PanelFrames(host::Host& host, std::vector<PlacedGauge>& gauges,
+PanelFrames::PanelFrames(core::Host& host, std::vector<PlacedGauge>& gauges,
                          const Scenario* scenario)
     : host_(host), gauges_(gauges), scenario_(scenario) {
     if (scenario_) playback_.emplace(*scenario_);
@@ -32,7 +32,7 @@ ActionDone PanelFrames::act(std::int32_t x, std::int32_t y, std::uint32_t repeat
     ActionDone done;
     done.target = route(gauges_, x, y);
     if (const PlacedGauge* g = done.target.gauge) {
-        const host::MouseArea& area = *done.target.area;
+        const core::MouseArea& area = *done.target.area;
         done.calls = repeats ? g->session->hold(area, done.target.x, done.target.y, repeats)
                              : g->session->click(area, done.target.x, done.target.y);
     }
@@ -41,7 +41,7 @@ ActionDone PanelFrames::act(std::int32_t x, std::int32_t y, std::uint32_t repeat
 
 std::vector<CommandDone> PanelFrames::carryOutCommands(double t) {
     std::vector<CommandDone> done;
-    for (const host::KeyEvent& event : host_.keyEvents()) {
+    for (const core::KeyEvent& event : host_.keyEvents()) {
         const CommandResult result = carryOut(event.event, host_.variables());
         if (result.rule && playback_) playback_->commanded(result.rule->token, t);
         done.push_back({event, result});

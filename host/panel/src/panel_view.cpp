@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "k729host/element_tree.h"
-#include "k729host/text_encoding.h"
+#include "k729core/element_tree.h"
+#include "k729core/text_encoding.h"
 #include "k729render/areas.h"
 #include "k729render/fonts.h"
 #include "k729render/session_view.h"
@@ -42,7 +42,7 @@ std::string drawable(cairo_t* cr, const std::string& text) {
         cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(cr), 0, 0, text.c_str(), -1, &glyphs,
                                          &count, nullptr, nullptr, nullptr);
     cairo_glyph_free(glyphs);
-    return status == CAIRO_STATUS_SUCCESS ? text : host::cp1252ToUtf8(text);
+    return status == CAIRO_STATUS_SUCCESS ? text : core::cp1252ToUtf8(text);
 }
 
 // Centred on (cx, cy).
@@ -92,13 +92,12 @@ std::string modulePath(const std::string& modules, const PanelGauge& place) {
     return resolveModule(modules, place.module);
 }
 
-host::ErrorOr<PlacedGauge> openGauge(host::Host& host, const Panel& panel, const PanelGauge& place,
-                                     const std::string& modules,
-                                     std::vector<std::string>& warnings) {
+ErrorOr<PlacedGauge> openGauge(core::Host& host, const Panel& panel, const PanelGauge& place,
+                               const std::string& modules, std::vector<std::string>& warnings) {
     PlacedGauge g{place, nullptr, {}};
     const std::string path = resolveModule(modules, place.module);
     auto where = [&](const std::string& what) {
-        return host::Error{located(panel.source, place.line, what)};
+        return Error{located(panel.source, place.line, what)};
     };
     // Only a module that is not there is not built yet: anything else in
     // its place (a folder, a FIFO) is refused when it is opened.
@@ -109,8 +108,7 @@ host::ErrorOr<PlacedGauge> openGauge(host::Host& host, const Panel& panel, const
                     place.name + " is not built yet (no " + path + "); it is skipped"));
         return g;
     }
-    host::ErrorOr<std::unique_ptr<host::GaugeSession>> session =
-        host::GaugeSession::open(host, path);
+    ErrorOr<std::unique_ptr<core::GaugeSession>> session = core::GaugeSession::open(host, path);
     // The session's errors start with the path.
     if (session.isError()) return where("cannot load " + session.error().message);
     g.session = session.release();
@@ -123,7 +121,7 @@ host::ErrorOr<PlacedGauge> openGauge(host::Host& host, const Panel& panel, const
     if (!bitmaps) return where("cannot read the bitmaps: " + why);
     g.bitmaps = std::move(*bitmaps);
     if (std::optional<Extent> size =
-            render::rootPictureSize(host::rootElement(g.session->header()), g.bitmaps);
+            render::rootPictureSize(core::rootElement(g.session->header()), g.bitmaps);
         size && (size->w != place.width || size->h != place.height))
         return where("gauge " + place.name + " is " + std::to_string(size->w) + "x" +
                      std::to_string(size->h) + ", the panel gives it " +
@@ -131,12 +129,12 @@ host::ErrorOr<PlacedGauge> openGauge(host::Host& host, const Panel& panel, const
     return g;
 }
 
-host::ErrorOr<std::vector<PlacedGauge>> openGauges(host::Host& host, const Panel& panel,
-                                                   const std::string& modules,
-                                                   std::vector<std::string>& warnings) {
+ErrorOr<std::vector<PlacedGauge>> openGauges(core::Host& host, const Panel& panel,
+                                             const std::string& modules,
+                                             std::vector<std::string>& warnings) {
     std::vector<PlacedGauge> gauges;
     for (const PanelGauge& place : panel.gauges) {
-        host::ErrorOr<PlacedGauge> g = openGauge(host, panel, place, modules, warnings);
+        ErrorOr<PlacedGauge> g = openGauge(host, panel, place, modules, warnings);
         if (g.isError()) return g.error();
         gauges.push_back(g.release());
     }
@@ -198,7 +196,7 @@ ClickTarget route(const std::vector<PlacedGauge>& gauges, std::int32_t x, std::i
         if (!target.under) target.under = &*g;
         if (!g->session) continue;
         const auto at = [](std::int64_t v) { return static_cast<std::int32_t>(v); };
-        if (const host::MouseArea* area = g->session->areaAt(at(gx), at(gy))) {
+        if (const core::MouseArea* area = g->session->areaAt(at(gx), at(gy))) {
             target.gauge = &*g;
             target.area = area;
             target.x = at(gx);

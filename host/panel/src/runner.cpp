@@ -12,11 +12,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "k729host/files.h"
-#include "k729host/host.h"
-#include "k729host/platform.h"
-#include "k729host/session.h"
-#include "k729host/sound.h"
+#include "k729core/files.h"
+#include "k729core/host.h"
+#include "k729core/platform.h"
+#include "k729core/session.h"
+#include "k729core/sound.h"
 #include "k729panel/apng.h"
 #include "k729panel/commands.h"
 #include "k729panel/frame_writer.h"
@@ -84,12 +84,12 @@ bool isFrameFile(const std::string& name) {
 
 // Every file a run is about to put into `out` may replace what has its name
 // there: nothing, or a regular file. A folder, link or device is left alone.
-host::ErrorOr<void> checkTargets(const fs::path& out, const std::vector<std::string>& names) {
+ErrorOr<void> checkTargets(const fs::path& out, const std::vector<std::string>& names) {
     for (const std::string& name : names) {
-        const std::string kind = host::describeEntry((out / name).string());
+        const std::string kind = core::describeEntry((out / name).string());
         if (!kind.empty() && kind != "a file")
-            return host::Error{"cannot write into " + out.string() + ": " + name + " there is " +
-                               kind + ", not a regular file, and is not replaced"};
+            return Error{"cannot write into " + out.string() + ": " + name + " there is " + kind +
+                         ", not a regular file, and is not replaced"};
     }
     return {};
 }
@@ -97,7 +97,7 @@ host::ErrorOr<void> checkTargets(const fs::path& out, const std::vector<std::str
 // The frames an earlier run recorded in its run.json: the only files of the
 // folder a run removes, so that a user's own are never lost.
 std::vector<std::string> earlierFrames(const fs::path& out) {
-    host::ErrorOr<std::string> text = host::readInputFile((out / kReportFile).string(), 64 << 20);
+    ErrorOr<std::string> text = core::readInputFile((out / kReportFile).string(), 64 << 20);
     if (text.isError()) return {};
     const json report = json::parse(text.value(), nullptr, false);
     if (!report.is_object() || !report.contains("written") || !report["written"].is_array())
@@ -131,13 +131,13 @@ public:
     // rename replaces a file of that name at once. Should a move fail, what
     // was moved goes back and the folder is as it was. Then the frames the
     // earlier run recorded that this one did not make are removed.
-    host::ErrorOr<void> commit(const fs::path& out) {
-        const host::HeldSignals held;
-        if (host::ErrorOr<void> ok = checkTargets(out, names_); ok.isError()) return ok.error();
+    ErrorOr<void> commit(const fs::path& out) {
+        const core::HeldSignals held;
+        if (ErrorOr<void> ok = checkTargets(out, names_); ok.isError()) return ok.error();
         std::error_code ec;
         const bool madeFolder = !fs::exists(out, ec);
         if (madeFolder && !fs::create_directory(out, ec))
-            return host::Error{"cannot make " + out.string() + ": " + ec.message()};
+            return Error{"cannot make " + out.string() + ": " + ec.message()};
         std::vector<std::string> moved;
         auto undo = [&](const std::string& why) {
             std::error_code ignored;
@@ -147,7 +147,7 @@ public:
                 else
                     fs::remove(out / *name, ignored);
             if (madeFolder) fs::remove(out, ignored);
-            return host::Error{"cannot move the pictures into " + out.string() + ": " + why};
+            return Error{"cannot move the pictures into " + out.string() + ": " + why};
         };
         const std::vector<std::string> earlier = earlierFrames(out);
         for (const std::string& name : names_) {
@@ -164,20 +164,20 @@ public:
         }
         const std::set<std::string> made(names_.begin(), names_.end());
         for (const std::string& name : earlier)
-            if (!made.count(name) && host::describeEntry((out / name).string()) == "a file")
+            if (!made.count(name) && core::describeEntry((out / name).string()) == "a file")
                 fs::remove(out / name, ec);
         return {};
     }
 
 private:
     fs::path folder_;
-    host::StagingGuard guard_;
+    core::StagingGuard guard_;
     std::vector<std::string> names_;
 };
 
 // A new file of the run's own staging folder.
 bool writeStaged(const fs::path& path, std::string_view bytes, std::string* error) {
-    const host::ErrorOr<void> written = host::platform().writeNewFile(path.string(), bytes);
+    const ErrorOr<void> written = core::platform().writeNewFile(path.string(), bytes);
     if (written.isError() && error)
         *error = "cannot write " + path.string() + ": " + written.error().message;
     return !written.isError();
@@ -185,7 +185,7 @@ bool writeStaged(const fs::path& path, std::string_view bytes, std::string* erro
 
 // run.json's values as it has always written them: floats (1.0).
 json numberJson(double v) {
-    return host::plan::jsonNumber<json>(v, host::plan::NumberStyle::Float);
+    return plan::jsonNumber<json>(v, plan::NumberStyle::Float);
 }
 
 // The key events of a run as run.json lists them. A run of one event within
@@ -349,32 +349,32 @@ std::string checkInputs(const RunOptions& o, const Panel& panel, const Scenario&
 
 // The output folder, a link to a folder followed, once every file the run
 // will write may take its place there.
-host::ErrorOr<fs::path> outputFolder(const RunOptions& o, const Scenario& scenario) {
-    if (o.out.empty()) return host::Error{"--out \"\" does not name a folder"};
-    host::ErrorOr<std::string> target = host::checkOutputFolder(o.out);
-    if (target.isError()) return host::Error{"--out " + target.error().message};
+ErrorOr<fs::path> outputFolder(const RunOptions& o, const Scenario& scenario) {
+    if (o.out.empty()) return Error{"--out \"\" does not name a folder"};
+    ErrorOr<std::string> target = core::checkOutputFolder(o.out);
+    if (target.isError()) return Error{"--out " + target.error().message};
     fs::path folder = fs::absolute(fs::path(target.value())).lexically_normal();
     if (!folder.has_filename()) folder = folder.parent_path();
     if (!folder.has_filename() || folder == folder.root_path())
-        return host::Error{"--out \"" + o.out + "\" does not name a folder"};
+        return Error{"--out \"" + o.out + "\" does not name a folder"};
     std::error_code ec;
     if (!o.modules.empty() && !fs::is_directory(o.modules, ec)) {
-        const std::string kind = host::describeEntry(o.modules);
-        return host::Error{"--modules " + o.modules + ": " +
-                           (kind.empty() ? "no such folder" : "is " + kind + ", not a folder")};
+        const std::string kind = core::describeEntry(o.modules);
+        return Error{"--modules " + o.modules + ": " +
+                     (kind.empty() ? "no such folder" : "is " + kind + ", not a folder")};
     }
     std::vector<std::string> targets;
     for (std::size_t i = 0; i < scenario.frameCount(); i += o.framesEvery)
         targets.push_back(frameFile(targets.size()));
     for (const char* name : {kContactSheetFile, kAnimationFile, kReportFile})
         targets.push_back(name);
-    if (host::ErrorOr<void> ok = checkTargets(folder, targets); ok.isError()) return ok.error();
+    if (ErrorOr<void> ok = checkTargets(folder, targets); ok.isError()) return ok.error();
     return folder;
 }
 
 // What the gauges and the host reported. A fault a gauge makes every frame
 // is listed once, with its count.
-std::vector<std::string> faultsOf(const std::vector<PlacedGauge>& gauges, const host::Host& host) {
+std::vector<std::string> faultsOf(const std::vector<PlacedGauge>& gauges, const core::Host& host) {
     std::vector<std::string> order;
     std::map<std::string, std::size_t> count;
     auto fault = [&](std::string what) {
@@ -384,7 +384,7 @@ std::vector<std::string> faultsOf(const std::vector<PlacedGauge>& gauges, const 
         if (g.session)
             for (const std::string& e : g.session->errors())
                 fault(g.place.name + ": " + e);
-    for (const host::HostCallProblem& p : host.problems())
+    for (const core::HostCallProblem& p : host.problems())
         fault("host: " + p.describe());
     std::vector<std::string> faults;
     for (const std::string& f : order) {
@@ -459,24 +459,24 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
         return kRunBadInput;
     };
 
-    host::ErrorOr<Panel> parsedPanel = parsePanel(o.panelText, o.panelSource);
+    ErrorOr<Panel> parsedPanel = parsePanel(o.panelText, o.panelSource);
     if (parsedPanel.isError()) return bad(parsedPanel.error().message);
-    if (host::ErrorOr<void> read = readPicture(
-            parsedPanel.value(), o.panelFiles ? o.panelFiles : filesBeside(o.panelSource));
+    if (ErrorOr<void> read = readPicture(parsedPanel.value(),
+                                         o.panelFiles ? o.panelFiles : filesBeside(o.panelSource));
         read.isError())
         return bad(read.error().message);
     const Panel& panel = parsedPanel.value();
-    host::ErrorOr<Scenario> parsedScenario = parseScenario(o.scenarioText, o.scenarioSource);
+    ErrorOr<Scenario> parsedScenario = parseScenario(o.scenarioText, o.scenarioSource);
     if (parsedScenario.isError()) return bad(parsedScenario.error().message);
     const Scenario& scenario = parsedScenario.value();
     if (std::string e = checkInputs(o, panel, scenario); !e.empty()) return bad(e);
-    host::ErrorOr<fs::path> outFolder = outputFolder(o, scenario);
+    ErrorOr<fs::path> outFolder = outputFolder(o, scenario);
     if (outFolder.isError()) return bad(outFolder.error().message);
 
-    host::prepareSound(host::SoundMode::Present);
-    host::Host host;
+    core::prepareSound(core::SoundMode::Present);
+    core::Host host;
     std::vector<std::string> warnings;
-    host::ErrorOr<std::vector<PlacedGauge>> opened = openGauges(host, panel, o.modules, warnings);
+    ErrorOr<std::vector<PlacedGauge>> opened = openGauges(host, panel, o.modules, warnings);
     if (opened.isError()) return bad(opened.error().message);
     for (const std::string& w : warnings)
         err << who << ": warning: " << w << '\n';
@@ -493,8 +493,8 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
     } catch (const fs::filesystem_error& e) {
         return bad("cannot make " + parent.string() + ": " + e.code().message());
     }
-    host::removeStaleStagings(parent.string(), name);
-    Staging staging(parent / host::stagingName(name, host::platform().processId()));
+    core::removeStaleStagings(parent.string(), name);
+    Staging staging(parent / core::stagingName(name, core::platform().processId()));
     std::error_code ec;
     fs::remove_all(staging.folder(), ec);
     if (!fs::create_directory(staging.folder(), ec))
@@ -572,7 +572,7 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
                      {reinterpret_cast<const char*>(apng.data()), apng.size()}, &why) ||
         !writeStaged(staging.file(kReportFile), report.dump(2) + '\n', &why))
         return bad(why);
-    if (host::ErrorOr<void> committed = staging.commit(outFolder.value()); committed.isError())
+    if (ErrorOr<void> committed = staging.commit(outFolder.value()); committed.isError())
         return bad(committed.error().message);
 
     printSummary(out, {who, o.out, panel, scenario, written, picks.size(), animation.frames(),

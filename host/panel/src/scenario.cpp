@@ -91,39 +91,39 @@ Record splitCsv(std::string_view line) {
     return record;
 }
 
-host::ErrorOr<double> number(const std::string& text, const char* what) {
-    host::ErrorOr<host::StoredValue> value = host::plan::parseValue(text);
-    if (value.isError() || value.value().kind != host::StoredValue::Kind::Number ||
+ErrorOr<double> number(const std::string& text, const char* what) {
+    ErrorOr<core::StoredValue> value = plan::parseValue(text);
+    if (value.isError() || value.value().kind != core::StoredValue::Kind::Number ||
         !std::isfinite(value.value().number))
-        return host::Error{std::string(what) + " " + quoted(text) + " is not a number"};
+        return Error{std::string(what) + " " + quoted(text) + " is not a number"};
     return value.value().number;
 }
 
-host::ErrorOr<double> timeField(const std::string& text) {
-    host::ErrorOr<double> t = number(text, "time");
+ErrorOr<double> timeField(const std::string& text) {
+    ErrorOr<double> t = number(text, "time");
     if (t.isError()) return t.error();
     if (t.value() < 0 || t.value() > kMaxDuration)
-        return host::Error{"time " + text + " is outside 0 to " +
-                           std::to_string(static_cast<int>(kMaxDuration)) + " seconds"};
+        return Error{"time " + text + " is outside 0 to " +
+                     std::to_string(static_cast<int>(kMaxDuration)) + " seconds"};
     return t.value();
 }
 
-host::ErrorOr<VarToken> tokenField(const std::string& text) {
-    host::ErrorOr<std::uint32_t> token = host::plan::parseUnsigned(text);
-    if (token.isError()) return host::Error{"token " + quoted(text) + " is not a token number"};
-    if (token.value() == 0) return host::Error{"token 0 names no variable"};
+ErrorOr<VarToken> tokenField(const std::string& text) {
+    ErrorOr<std::uint32_t> token = plan::parseUnsigned(text);
+    if (token.isError()) return Error{"token " + quoted(text) + " is not a token number"};
+    if (token.value() == 0) return Error{"token 0 names no variable"};
     return token.value();
 }
 
-host::ErrorOr<std::int32_t> coordinate(const std::string& text, const char* what) {
-    host::ErrorOr<std::int32_t> v = host::plan::parseSigned(text);
+ErrorOr<std::int32_t> coordinate(const std::string& text, const char* what) {
+    ErrorOr<std::int32_t> v = plan::parseSigned(text);
     if (v.isError())
-        return host::Error{std::string(what) + " " + quoted(text) + " is not a whole number"};
+        return Error{std::string(what) + " " + quoted(text) + " is not a whole number"};
     return v.value();
 }
 
-bool isNumber(const host::StoredValue& v) {
-    return v.kind == host::StoredValue::Kind::Number && std::isfinite(v.number);
+bool isNumber(const core::StoredValue& v) {
+    return v.kind == core::StoredValue::Kind::Number && std::isfinite(v.number);
 }
 
 } // namespace
@@ -140,12 +140,12 @@ std::string seconds(double t) {
     return text;
 }
 
-std::optional<host::StoredValue> Track::at(double t) const {
+std::optional<core::StoredValue> Track::at(double t) const {
     auto after = std::upper_bound(keys.begin(), keys.end(), t + kTimeSlack,
                                   [](double v, const Keyframe& k) { return v < k.time; });
     if (after == keys.begin()) return std::nullopt;
     const Keyframe& a = *(after - 1);
-    host::StoredValue value = a.value;
+    core::StoredValue value = a.value;
     if (after != keys.end() && !discrete && isNumber(a.value) && isNumber(after->value)) {
         const Keyframe& b = *after;
         const double u = (t - a.time) / (b.time - a.time);
@@ -185,7 +185,7 @@ const Track* Scenario::track(VarToken token) const {
     return found != tracks.end() && found->token == token ? &*found : nullptr;
 }
 
-host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& source) {
+ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& source) {
     Scenario scenario;
     scenario.source = source;
     int fpsLine = 0, durationLine = 0;
@@ -195,7 +195,7 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
     int columnsLine = 0;
     std::uint64_t areaCalls = 0;
 
-    host::ErrorOr<std::string_view> checked = textOf(text, source);
+    ErrorOr<std::string_view> checked = textOf(text, source);
     if (checked.isError()) return checked.error();
     text = checked.value();
     int lineNo = 0;
@@ -205,20 +205,18 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
         const std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string_view::npos || line[first] == '#') continue;
 
-        auto fail = [&](const std::string& what) {
-            return host::Error{located(source, lineNo, what)};
-        };
+        auto fail = [&](const std::string& what) { return Error{located(source, lineNo, what)}; };
         Record record = splitCsv(line);
         if (!record.error.empty()) return fail(record.error);
         const std::vector<std::string>& f = record.fields;
         const std::string& kind = f[0];
-        auto count = [&](std::size_t n, const char* form) -> std::optional<host::Error> {
+        auto count = [&](std::size_t n, const char* form) -> std::optional<Error> {
             if (f.size() == n) return std::nullopt;
             return fail(std::string("expected \"") + form + "\"");
         };
         auto addKeyframe = [&](VarToken token, double time,
-                               const std::string& valueText) -> std::optional<host::Error> {
-            host::ErrorOr<host::StoredValue> value = host::plan::parseValue(valueText);
+                               const std::string& valueText) -> std::optional<Error> {
+            ErrorOr<core::StoredValue> value = plan::parseValue(valueText);
             if (value.isError())
                 return fail("value " + quoted(valueText) + " for token " + std::to_string(token) +
                             ": " + value.error().message);
@@ -234,7 +232,7 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
             if (fpsLine)
                 return fail("a second fps line (the first is line " + std::to_string(fpsLine) +
                             ")");
-            host::ErrorOr<double> fps = number(f[1], "fps");
+            ErrorOr<double> fps = number(f[1], "fps");
             if (fps.isError()) return fail(fps.error().message);
             if (!(fps.value() > 0) || fps.value() > kMaxFps)
                 return fail("fps " + f[1] + " is not above 0 and at most " +
@@ -246,7 +244,7 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
             if (durationLine)
                 return fail("a second duration line (the first is line " +
                             std::to_string(durationLine) + ")");
-            host::ErrorOr<double> t = timeField(f[1]);
+            ErrorOr<double> t = timeField(f[1]);
             if (t.isError()) return fail("duration: " + t.error().message);
             scenario.duration = t.value();
             durationLine = lineNo;
@@ -255,7 +253,7 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
             auto& mine = kind == "discrete" ? discreteAt : circularAt;
             auto& other = kind == "discrete" ? circularAt : discreteAt;
             for (std::size_t i = 1; i < f.size(); ++i) {
-                host::ErrorOr<VarToken> token = tokenField(f[i]);
+                ErrorOr<VarToken> token = tokenField(f[i]);
                 if (token.isError()) return fail(token.error().message);
                 if (auto it = other.find(token.value()); it != other.end())
                     return fail("token " + f[i] +
@@ -265,9 +263,9 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
             }
         } else if (kind == "set") {
             if (auto e = count(4, "set,TIME,TOKEN,VALUE")) return *e;
-            host::ErrorOr<double> t = timeField(f[1]);
+            ErrorOr<double> t = timeField(f[1]);
             if (t.isError()) return fail(t.error().message);
-            host::ErrorOr<VarToken> token = tokenField(f[2]);
+            ErrorOr<VarToken> token = tokenField(f[2]);
             if (token.isError()) return fail(token.error().message);
             if (auto e = addKeyframe(token.value(), t.value(), f[3])) return *e;
         } else if (kind == "columns") {
@@ -275,7 +273,7 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
             columns.clear();
             std::set<VarToken> named;
             for (std::size_t i = 1; i < f.size(); ++i) {
-                host::ErrorOr<VarToken> token = tokenField(f[i]);
+                ErrorOr<VarToken> token = tokenField(f[i]);
                 if (token.isError()) return fail(token.error().message);
                 if (!named.insert(token.value()).second)
                     return fail("token " + f[i] + " is named twice");
@@ -288,7 +286,7 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
                 return fail("expected a time and " + std::to_string(columns.size()) +
                             " values (the columns of line " + std::to_string(columnsLine) +
                             "), not " + std::to_string(f.size() - 1) + " fields");
-            host::ErrorOr<double> t = timeField(f[1]);
+            ErrorOr<double> t = timeField(f[1]);
             if (t.isError()) return fail(t.error().message);
             for (std::size_t i = 0; i < columns.size(); ++i)
                 if (!f[i + 2].empty())
@@ -297,15 +295,14 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
             const bool hold = kind == "hold";
             if (auto e = count(hold ? 5 : 4, hold ? "hold,TIME,X,Y,N" : "click,TIME,X,Y"))
                 return *e;
-            host::ErrorOr<double> t = timeField(f[1]);
+            ErrorOr<double> t = timeField(f[1]);
             if (t.isError()) return fail(t.error().message);
-            host::ErrorOr<std::int32_t> x = coordinate(f[2], "X"), y = coordinate(f[3], "Y");
+            ErrorOr<std::int32_t> x = coordinate(f[2], "X"), y = coordinate(f[3], "Y");
             if (x.isError()) return fail(x.error().message);
             if (y.isError()) return fail(y.error().message);
             std::uint32_t repeats = 0;
             if (hold) {
-                host::ErrorOr<std::uint32_t> n =
-                    host::plan::parseUnsigned(f[4], kMaxScenarioHoldRepeats);
+                ErrorOr<std::uint32_t> n = plan::parseUnsigned(f[4], kMaxScenarioHoldRepeats);
                 if (n.isError() || n.value() == 0)
                     return fail("N " + quoted(f[4]) + " is not a count from 1 to " +
                                 std::to_string(kMaxScenarioHoldRepeats));
@@ -341,10 +338,10 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
             }
     }
     if (twice)
-        return host::Error{located(source, twice->line,
-                                   "token " + std::to_string(twiceToken) + " has a keyframe at " +
-                                       seconds(twice->time) + " s already (line " +
-                                       std::to_string(first->line) + ")")};
+        return Error{located(source, twice->line,
+                             "token " + std::to_string(twiceToken) + " has a keyframe at " +
+                                 seconds(twice->time) + " s already (line " +
+                                 std::to_string(first->line) + ")")};
 
     double latest = 0;
     for (auto& [token, track] : tracks) {
@@ -356,21 +353,21 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
                                             [&](const CommandRule& r) { return r.token == token; });
         for (const Keyframe& k : track.keys) {
             latest = std::max(latest, k.time);
-            if (track.circular && k.value.kind != host::StoredValue::Kind::Number)
-                return host::Error{located(source, k.line,
-                                           "token " + std::to_string(token) +
-                                               " is circular and takes numbers only")};
-            if (host::carriesText(token) && k.value.kind != host::StoredValue::Kind::Text)
-                return host::Error{located(source, k.line,
-                                           "token " + std::to_string(token) +
-                                               " carries the address of a text and takes "
-                                               "texts only")};
+            if (track.circular && k.value.kind != core::StoredValue::Kind::Number)
+                return Error{located(source, k.line,
+                                     "token " + std::to_string(token) +
+                                         " is circular and takes numbers only")};
+            if (core::carriesText(token) && k.value.kind != core::StoredValue::Kind::Text)
+                return Error{located(source, k.line,
+                                     "token " + std::to_string(token) +
+                                         " carries the address of a text and takes "
+                                         "texts only")};
             if (commanded != std::end(kCommandRules) &&
-                k.value.kind == host::StoredValue::Kind::Text)
-                return host::Error{located(source, k.line,
-                                           "token " + std::to_string(token) +
-                                               " is a number the command model changes; it "
-                                               "takes no text")};
+                k.value.kind == core::StoredValue::Kind::Text)
+                return Error{located(source, k.line,
+                                     "token " + std::to_string(token) +
+                                         " is a number the command model changes; it "
+                                         "takes no text")};
         }
         scenario.tracks.push_back(std::move(track));
     }
@@ -383,29 +380,29 @@ host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& 
     if (!durationLine)
         scenario.duration = std::min(scenario.timeOf(frameAt(latest, scenario.fps)), kMaxDuration);
     if (scenario.frameCount() > kMaxFrames)
-        return host::Error{source + ": " + std::to_string(scenario.frameCount()) +
-                           " frames is more than " + std::to_string(kMaxFrames)};
+        return Error{source + ": " + std::to_string(scenario.frameCount()) +
+                     " frames is more than " + std::to_string(kMaxFrames)};
     if (const std::uint64_t values = std::uint64_t{scenario.frameCount()} * scenario.tracks.size();
         values > kMaxTrackValues)
-        return host::Error{source + ": " + std::to_string(scenario.frameCount()) + " frames of " +
-                           std::to_string(scenario.tracks.size()) + " tokens are " +
-                           std::to_string(values) + " values to set, more than " +
-                           std::to_string(kMaxTrackValues)};
+        return Error{source + ": " + std::to_string(scenario.frameCount()) + " frames of " +
+                     std::to_string(scenario.tracks.size()) + " tokens are " +
+                     std::to_string(values) + " values to set, more than " +
+                     std::to_string(kMaxTrackValues)};
     for (const MouseAction& a : scenario.actions)
         if (a.frame >= scenario.frameCount())
-            return host::Error{located(source, a.line,
-                                       "the mouse action lies after the last frame (duration " +
-                                           seconds(scenario.duration) + " s)")};
+            return Error{located(source, a.line,
+                                 "the mouse action lies after the last frame (duration " +
+                                     seconds(scenario.duration) + " s)")};
     return scenario;
 }
 
-void Playback::apply(double t, host::VariableStore& store) {
+void Playback::apply(double t, core::VariableStore& store) {
     for (const Track& track : scenario_.tracks) {
         if (auto held = commandedAt_.find(track.token); held != commandedAt_.end()) {
             if (!track.keyframeIn(held->second, t)) continue;
             commandedAt_.erase(held);
         }
-        if (std::optional<host::StoredValue> value = track.at(t)) store.set(track.token, *value);
+        if (std::optional<core::StoredValue> value = track.at(t)) store.set(track.token, *value);
     }
 }
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "k729host/host.h"
+#include "k729core/host.h"
 #include "k729panel/panel_view.h"
 #include "k729panel/runner.h"
 #include "k729render/png.h"
@@ -62,7 +62,7 @@ std::string pngOf(const Rgba (&pixels)[kHeight][kWidth], int width = kWidth, int
             std::memcpy(data + y * cairo_image_surface_get_stride(s.get()) + 4 * x, &v, 4);
         }
     cairo_surface_mark_dirty(s.get());
-    host::ErrorOr<std::vector<std::uint8_t>> png = render::encodePng(s.get());
+    ErrorOr<std::vector<std::uint8_t>> png = render::encodePng(s.get());
     EXPECT_FALSE(png.isError());
     return std::string(png.value().begin(), png.value().end());
 }
@@ -93,7 +93,7 @@ render::Surface draw(const Panel& panel, const std::vector<PlacedGauge>& gauges,
 }
 
 TEST(PanelPicture, IsDrawnOverTheColourInWholePixels) {
-    host::ErrorOr<Panel> panel = readPanel(panelBeside(testFolder()));
+    ErrorOr<Panel> panel = readPanel(panelBeside(testFolder()));
     ASSERT_FALSE(panel.isError()) << panel.error().message;
     const render::Surface frame = draw(panel.value(), {}, 2, false);
     for (int y = 0; y < 2 * kHeight; ++y)
@@ -104,11 +104,11 @@ TEST(PanelPicture, IsDrawnOverTheColourInWholePixels) {
 
 TEST(PanelPicture, LiesUnderTheGauges) {
     const fs::path folder = testFolder();
-    host::ErrorOr<Panel> panel = readPanel(panelBeside(folder, "gauge none.gau X 2 0 2 3\n"));
+    ErrorOr<Panel> panel = readPanel(panelBeside(folder, "gauge none.gau X 2 0 2 3\n"));
     ASSERT_FALSE(panel.isError()) << panel.error().message;
-    host::Host host;
+    core::Host host;
     std::vector<std::string> warnings;
-    host::ErrorOr<std::vector<PlacedGauge>> gauges =
+    ErrorOr<std::vector<PlacedGauge>> gauges =
         openGauges(host, panel.value(), folder.string(), warnings);
     ASSERT_FALSE(gauges.isError()) << gauges.error().message;
     const render::Surface frame = draw(panel.value(), gauges.value(), 1, false);
@@ -120,7 +120,7 @@ TEST(PanelPicture, LiesUnderTheGauges) {
 // At night the picture is dimmed as the colour is, as one: a picture pixel
 // of the panel's colour dims to exactly what the colour alone dims to.
 TEST(PanelPicture, IsDimmedAtNightWithTheColour) {
-    host::ErrorOr<Panel> panel = readPanel(panelBeside(testFolder()));
+    ErrorOr<Panel> panel = readPanel(panelBeside(testFolder()));
     ASSERT_FALSE(panel.isError()) << panel.error().message;
     const render::Surface day = draw(panel.value(), {}, 1, false);
     const render::Surface night = draw(panel.value(), {}, 1, true);
@@ -169,7 +169,7 @@ TEST(PanelPicture, ThatCannotBeUsedIsAnErrorNamingTheLine) {
     for (const auto& [file, why] : cases) {
         const std::string path =
             testing::writeFile(folder / "p.panel", "panel 4 3\n\nbackground " + file + "\n");
-        host::ErrorOr<Panel> panel = readPanel(path);
+        ErrorOr<Panel> panel = readPanel(path);
         ASSERT_TRUE(panel.isError()) << file;
         EXPECT_EQ(panel.error().message.rfind(path + ":3: " + why, 0), 0u) << panel.error().message;
     }
@@ -190,7 +190,7 @@ TEST(PanelPicture, RunDrawsThePictureBesideThePanelFile) {
     ASSERT_EQ(runPanel(o, out, err), kRunOk) << err.str();
     std::ifstream written(folder / "out" / frameFile(0), std::ios::binary);
     const std::string png{std::istreambuf_iterator<char>(written), {}};
-    host::ErrorOr<render::Surface> frame = render::decodePng(
+    ErrorOr<render::Surface> frame = render::decodePng(
         {reinterpret_cast<const std::uint8_t*>(png.data()), png.size()}, kMaxPanelSide);
     ASSERT_FALSE(frame.isError()) << frame.error().message;
     EXPECT_EQ(colourAt(frame.value().get(), 0, 0), over(kPicture[0][0], kColour));

@@ -24,9 +24,9 @@ class CommandModel : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CommandModel, ChangesItsTokenOnly) {
     const Case& c = GetParam();
-    host::VariableStore store;
-    store.set(c.token, host::StoredValue::ofNumber(c.before));
-    store.set(999, host::StoredValue::ofNumber(42));
+    core::VariableStore store;
+    store.set(c.token, core::StoredValue::ofNumber(c.before));
+    store.set(999, core::StoredValue::ofNumber(42));
     const CommandResult result = carryOut(c.event, store);
     ASSERT_NE(result.rule, nullptr);
     EXPECT_EQ(result.rule->token, c.token);
@@ -65,8 +65,8 @@ TEST(CommandModelTable, EveryEventOnceAndEveryGaugeEventCovered) {
 }
 
 TEST(CommandModelTable, UnknownEventsChangeNothing) {
-    host::VariableStore store;
-    store.set(854, host::StoredValue::ofNumber(5));
+    core::VariableStore store;
+    store.set(854, core::StoredValue::ofNumber(5));
     EXPECT_EQ(carryOut(65661, store).rule, nullptr);
     EXPECT_EQ(carryOut(0, store).rule, nullptr);
     EXPECT_EQ(store.number(854), 5);

@@ -24,7 +24,7 @@ TEST(PanelFile, ReadsSizeColourAndGaugesInOrder) {
                        "\tgauge QT_K729_Gen2Btn.gau QT_K729_Gen2Btn 10 20 40 40\n"
                        "gauge /abs/QT_ORV_CrsSel.gau QT_ORV_CrsSel 260 160 40 40\n"
                        "   # an indented comment\n";
-    host::ErrorOr<Panel> panel = parsePanel(text, "p.panel");
+    ErrorOr<Panel> panel = parsePanel(text, "p.panel");
     ASSERT_FALSE(panel.isError()) << panel.error().message;
     const Panel& p = panel.value();
     EXPECT_EQ(p.width, 300);
@@ -43,10 +43,9 @@ TEST(PanelFile, ReadsSizeColourAndGaugesInOrder) {
 
 TEST(PanelFile, CrLineEndsAndAByteOrderMark) {
     // As an old Mac editor saves it, with the mark some editors put first.
-    host::ErrorOr<Panel> panel =
-        parsePanel("\xEF\xBB\xBFpanel 300 200\r# gauges\r\r"
-                   "gauge QT_K729_Gen2Btn.gau QT_K729_Gen2Btn 10 20 40 40\r",
-                   "p.panel");
+    ErrorOr<Panel> panel = parsePanel("\xEF\xBB\xBFpanel 300 200\r# gauges\r\r"
+                                      "gauge QT_K729_Gen2Btn.gau QT_K729_Gen2Btn 10 20 40 40\r",
+                                      "p.panel");
     ASSERT_FALSE(panel.isError()) << panel.error().message;
     EXPECT_EQ(panel.value().width, 300);
     ASSERT_EQ(panel.value().gauges.size(), 1u);
@@ -54,7 +53,7 @@ TEST(PanelFile, CrLineEndsAndAByteOrderMark) {
 }
 
 TEST(PanelFile, BackgroundIsOptional) {
-    host::ErrorOr<Panel> panel = parsePanel("panel 10 10\n", "p");
+    ErrorOr<Panel> panel = parsePanel("panel 10 10\n", "p");
     ASSERT_FALSE(panel.isError());
     EXPECT_EQ(panel.value().background, (render::Rgb{32, 32, 32}));
     EXPECT_TRUE(panel.value().picture.file.empty());
@@ -79,7 +78,7 @@ TEST(PanelFile, BackgroundColourAndPictureInEitherOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        host::ErrorOr<Panel> panel = parsePanel(c.text, "p.panel");
+        ErrorOr<Panel> panel = parsePanel(c.text, "p.panel");
         ASSERT_FALSE(panel.isError()) << panel.error().message;
         EXPECT_EQ(panel.value().background, c.colour);
         EXPECT_EQ(panel.value().picture.file, c.picture);
@@ -99,7 +98,7 @@ void PrintTo(const BadPanel& b, std::ostream* os) {
 class PanelFileErrors : public ::testing::TestWithParam<BadPanel> {};
 
 TEST_P(PanelFileErrors, NameTheFileAndLine) {
-    host::ErrorOr<Panel> panel = parsePanel(GetParam().text, "k.panel");
+    ErrorOr<Panel> panel = parsePanel(GetParam().text, "k.panel");
     ASSERT_TRUE(panel.isError());
     EXPECT_EQ(panel.error().message, GetParam().error);
 }
@@ -182,7 +181,7 @@ TEST(PanelFile, ReadingWhatIsNotAPanelFileNamesItAndSaysWhy) {
         {(folder / "big.panel").string(), "larger than 16777216 bytes"},
     };
     for (const auto& [path, why] : cases) {
-        host::ErrorOr<Panel> panel = readPanel(path);
+        ErrorOr<Panel> panel = readPanel(path);
         ASSERT_TRUE(panel.isError()) << path;
         EXPECT_EQ(panel.error().message, path + ": " + why);
     }
@@ -191,7 +190,7 @@ TEST(PanelFile, ReadingWhatIsNotAPanelFileNamesItAndSaysWhy) {
 // The panel the demo flies: all twelve instruments at their own sizes, none
 // overlapping another, each module named after its gauge.
 TEST(PanelFile, TheK729PanelPlacesAllTwelveInstruments) {
-    host::ErrorOr<Panel> panel = parsePanel(kEmbeddedPanel, kEmbeddedPanelName);
+    ErrorOr<Panel> panel = parsePanel(kEmbeddedPanel, kEmbeddedPanelName);
     ASSERT_FALSE(panel.isError()) << panel.error().message;
     const std::map<std::string, std::pair<int, int>> sizes = {
         {"QT_K729_PFD", {189, 166}},       {"QT_K729_ND_Data", {183, 28}},
@@ -228,16 +227,16 @@ render::Rgb colourAt(cairo_surface_t* surface, int x, int y) {
 // black is transparent), the panel's own colour over every other gauge's
 // (their art blends its edges into it).
 TEST(PanelFile, TheK729PanelCarriesItsPicture) {
-    host::ErrorOr<Panel> embedded = parsePanel(kEmbeddedPanel, kEmbeddedPanelName);
+    ErrorOr<Panel> embedded = parsePanel(kEmbeddedPanel, kEmbeddedPanelName);
     ASSERT_FALSE(embedded.isError()) << embedded.error().message;
     Panel& panel = embedded.value();
-    host::ErrorOr<void> read = readPicture(panel, embeddedPanelFiles());
+    ErrorOr<void> read = readPicture(panel, embeddedPanelFiles());
     ASSERT_FALSE(read.isError()) << read.error().message;
     cairo_surface_t* picture = panel.picture.surface.get();
     ASSERT_TRUE(picture);
     cairo_surface_flush(picture);
 
-    host::ErrorOr<Panel> onDisk = readPanel(K729_PANEL_FILE);
+    ErrorOr<Panel> onDisk = readPanel(K729_PANEL_FILE);
     ASSERT_FALSE(onDisk.isError()) << onDisk.error().message;
     cairo_surface_t* file = onDisk.value().picture.surface.get();
     cairo_surface_flush(file);
@@ -255,7 +254,7 @@ TEST(PanelFile, TheK729PanelCarriesItsPicture) {
         EXPECT_EQ(wrong, 0) << g.name;
     }
 
-    host::ErrorOr<std::string> other = embeddedPanelFiles()("other.png", kMaxPictureBytes);
+    ErrorOr<std::string> other = embeddedPanelFiles()("other.png", kMaxPictureBytes);
     ASSERT_TRUE(other.isError());
     EXPECT_EQ(other.error().message, "other.png: not built into the program");
 }

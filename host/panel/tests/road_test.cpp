@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "k729host/host.h"
-#include "k729host/sound.h"
-#include "k729host/text_encoding.h"
+#include "k729core/host.h"
+#include "k729core/sound.h"
+#include "k729core/text_encoding.h"
 #include "k729panel/commands.h"
 #include "k729panel/panel_frame.h"
 #include "k729panel/panel_view.h"
@@ -29,12 +29,11 @@ constexpr const char* kPanel = "panel 200 100\n"
 class Road : public ::testing::Test {
 protected:
     void SetUp() override {
-        host::prepareSound(host::SoundMode::Absent);
-        host::ErrorOr<Panel> parsed = parsePanel(panelText, "road.panel");
+        core::prepareSound(core::SoundMode::Absent);
+        ErrorOr<Panel> parsed = parsePanel(panelText, "road.panel");
         ASSERT_FALSE(parsed.isError()) << parsed.error().message;
         panel = parsed.release();
-        host::ErrorOr<std::vector<PlacedGauge>> opened =
-            openGauges(host, panel, binFolder(), warnings);
+        ErrorOr<std::vector<PlacedGauge>> opened = openGauges(host, panel, binFolder(), warnings);
         ASSERT_FALSE(opened.isError()) << opened.error().message;
         gauges = opened.release();
         frames.emplace(host, gauges);
@@ -55,9 +54,9 @@ protected:
     }
 
     double lampValue(std::size_t gauge) {
-        for (const host::ElementState& e : gauges.at(gauge).session->elements())
+        for (const core::ElementState& e : gauges.at(gauge).session->elements())
             if (e.element->kind == ElementKind::Icon)
-                return std::get<host::ValueResult>(e.result).value;
+                return std::get<core::ValueResult>(e.result).value;
         ADD_FAILURE() << "no lamp";
         return -1;
     }
@@ -76,7 +75,7 @@ protected:
     }
 
     const char* panelText = kPanel;
-    host::Host host;
+    core::Host host;
     Panel panel;
     std::vector<std::string> warnings;
     std::vector<PlacedGauge> gauges;
@@ -91,7 +90,7 @@ TEST_F(Road, ClickOnTheGeneratorButtonLightsItsLampInTheNextFrame) {
     const Clicked clicked = click(121, 70);
     EXPECT_EQ(clicked.calls, 1);
     ASSERT_EQ(clicked.commands.size(), 1u);
-    EXPECT_EQ(clicked.commands[0].event, (host::KeyEvent{66364, 0}));
+    EXPECT_EQ(clicked.commands[0].event, (core::KeyEvent{66364, 0}));
     ASSERT_NE(clicked.commands[0].result.rule, nullptr);
     EXPECT_EQ(clicked.commands[0].result.after, 1);
     EXPECT_EQ(host.variables().number(575), 1);
@@ -137,9 +136,9 @@ TEST_F(Road, ClicksOutsideEveryAreaOrOnAGaugeNotBuiltSendNothing) {
 // carries out the event, and that same frame's gauges show it; the
 // scenario's own value for the token waits for its next keyframe.
 TEST_F(Road, AScenarioFrameShowsWhatItsClickCommanded) {
-    host::ErrorOr<Scenario> scenario = parseScenario("fps,10\nduration,0.2\nset,0,575,0\n"
-                                                     "click,0.1,121,70\n",
-                                                     "road.csv");
+    ErrorOr<Scenario> scenario = parseScenario("fps,10\nduration,0.2\nset,0,575,0\n"
+                                               "click,0.1,121,70\n",
+                                               "road.csv");
     ASSERT_FALSE(scenario.isError()) << scenario.error().message;
     PanelFrames flight(host, gauges, &scenario.value());
     FrameDone first = flight.step(0);
@@ -172,17 +171,17 @@ protected:
                     "gauge QT_ORV_HSI.gau QT_ORV_HSI 0 0 298 248\n"
                     "gauge QT_ORV_CrsSel.gau QT_ORV_CrsSel 320 10 68 40\n";
         // The bearing pointers, drawn over the course pointer, out of its way.
-        host.variables().set(39, host::StoredValue::ofNumber(135));
-        host.variables().set(550, host::StoredValue::ofNumber(225));
+        host.variables().set(39, core::StoredValue::ofNumber(135));
+        host.variables().set(550, core::StoredValue::ofNumber(225));
     }
-    const host::ElementState& hsiElement(std::size_t index) {
+    const core::ElementState& hsiElement(std::size_t index) {
         return gauges.at(0).session->elements().at(index);
     }
     const std::string& text(std::size_t index) {
-        return std::get<host::TextResult>(hsiElement(index).result).text;
+        return std::get<core::TextResult>(hsiElement(index).result).text;
     }
     double rotation(std::size_t index) {
-        return std::get<host::SpriteResult>(hsiElement(index).result).rot;
+        return std::get<core::SpriteResult>(hsiElement(index).result).rot;
     }
     // Whether the panel pixel `r` pixels from the course pointer's pivot,
     // `degrees` clockwise from the top, is the pointer's yellow.
@@ -203,7 +202,7 @@ TEST_F(CourseRoad, SelectorArrowTurnsTheIndicatorsCourseInTheNextFrame) {
     const Clicked right = click(370, 30);
     EXPECT_EQ(right.calls, 1);
     ASSERT_EQ(right.commands.size(), 1u);
-    EXPECT_EQ(right.commands[0].event, (host::KeyEvent{65663, 0}));
+    EXPECT_EQ(right.commands[0].event, (core::KeyEvent{65663, 0}));
     EXPECT_EQ(host.variables().number(854), 1);
     EXPECT_EQ(text(8), "000") << "the readout changes with the next frame";
     frame();
@@ -237,9 +236,9 @@ TEST_F(CourseRoad, PointerStaysOnTheCoursesMarkAtEveryHeading) {
          {Case{0, 40}, Case{15, 55}, Case{90, 130}, Case{225, 300}, Case{300, 10}, Case{10, 300}}) {
         SCOPED_TRACE(std::to_string(c.heading) + " " + std::to_string(c.course));
         // The green bearing pointer, away from every N looked for below.
-        host.variables().set(39, host::StoredValue::ofNumber(200));
-        host.variables().set(81, host::StoredValue::ofNumber(c.heading));
-        host.variables().set(854, host::StoredValue::ofNumber(c.course));
+        host.variables().set(39, core::StoredValue::ofNumber(200));
+        host.variables().set(81, core::StoredValue::ofNumber(c.heading));
+        host.variables().set(854, core::StoredValue::ofNumber(c.course));
         frame();
         const double angle = std::fmod(c.course - c.heading + 360.0, 360.0);
         EXPECT_TRUE(yellowAt(angle, 58));
@@ -318,7 +317,7 @@ render::Rgb pixelOf(cairo_surface_t* surface, int x, int y) {
 
 TEST(Labels, ANameThatIsNotUtf8BlanksNothingDrawnAfterIt) {
     for (const std::string name : {"Plain", "Caf\xe9"}) {
-        SCOPED_TRACE(host::cp1252ToUtf8(name));
+        SCOPED_TRACE(core::cp1252ToUtf8(name));
         render::Surface frame(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 20));
         cairo_t* cr = cairo_create(frame.get());
         cairo_set_source_rgb(cr, 1, 0, 0);
@@ -330,14 +329,14 @@ TEST(Labels, ANameThatIsNotUtf8BlanksNothingDrawnAfterIt) {
         EXPECT_EQ(pixelOf(sheet.get(), 32, 40), (render::Rgb{255, 0, 0})) << "the frame";
 
         // Two placeholders: the second is drawn after the first one's label.
-        host::ErrorOr<Panel> panel = parsePanel("panel 100 50\nbackground #808080\n"
-                                                "gauge a.gau " +
-                                                    name + " 0 0 50 50\ngauge b.gau B 50 0 50 50\n",
-                                                "labels.panel");
+        ErrorOr<Panel> panel = parsePanel("panel 100 50\nbackground #808080\n"
+                                          "gauge a.gau " +
+                                              name + " 0 0 50 50\ngauge b.gau B 50 0 50 50\n",
+                                          "labels.panel");
         ASSERT_FALSE(panel.isError()) << panel.error().message;
-        host::Host host;
+        core::Host host;
         std::vector<std::string> warnings;
-        host::ErrorOr<std::vector<PlacedGauge>> gauges =
+        ErrorOr<std::vector<PlacedGauge>> gauges =
             openGauges(host, panel.value(), "/nonexistent", warnings);
         ASSERT_FALSE(gauges.isError()) << gauges.error().message;
         render::Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 50));

@@ -12,16 +12,16 @@
 namespace k729::panel {
 namespace {
 
-using Kind = host::StoredValue::Kind;
+using Kind = core::StoredValue::Kind;
 
 Scenario parsed(const std::string& text) {
-    host::ErrorOr<Scenario> s = parseScenario(text, "s.csv");
+    ErrorOr<Scenario> s = parseScenario(text, "s.csv");
     EXPECT_FALSE(s.isError()) << s.error().message;
     return s.isError() ? Scenario{} : s.release();
 }
 
 double numberAt(const Track& track, double t) {
-    std::optional<host::StoredValue> v = track.at(t);
+    std::optional<core::StoredValue> v = track.at(t);
     EXPECT_TRUE(v.has_value()) << "t " << t;
     EXPECT_EQ(v ? v->kind : Kind::Text, Kind::Number);
     return v ? v->number : std::nan("");
@@ -104,7 +104,7 @@ std::string repeated(const char* line, int n) {
 class ScenarioFileErrors : public ::testing::TestWithParam<BadScenario> {};
 
 TEST_P(ScenarioFileErrors, NameTheFileAndLine) {
-    host::ErrorOr<Scenario> s = parseScenario(GetParam().text, "s.csv");
+    ErrorOr<Scenario> s = parseScenario(GetParam().text, "s.csv");
     ASSERT_TRUE(s.isError());
     EXPECT_EQ(s.error().message, GetParam().error);
 }
@@ -201,7 +201,7 @@ TEST(ScenarioFile, EveryLineEndAndAByteOrderMark) {
             EXPECT_EQ(s.actions[0].line, 5);
         }
     // A CR at a line's end followed by a blank line: the lines keep their numbers.
-    host::ErrorOr<Scenario> s = parseScenario("fps,10\r\rset,0,61\r", "s.csv");
+    ErrorOr<Scenario> s = parseScenario("fps,10\r\rset,0,61\r", "s.csv");
     ASSERT_TRUE(s.isError());
     EXPECT_EQ(s.error().message, "s.csv:3: expected \"set,TIME,TOKEN,VALUE\"");
 }
@@ -227,7 +227,7 @@ TEST(ScenarioFile, ManyKeyframesOfOneTokenAreReadQuickly) {
     EXPECT_LT(took, 30.0);
 
     // The duplicate is still found, and named by the later line.
-    host::ErrorOr<Scenario> twice = parseScenario(text + "set,0.0144,61,5\n", "s.csv");
+    ErrorOr<Scenario> twice = parseScenario(text + "set,0.0144,61,5\n", "s.csv");
     ASSERT_TRUE(twice.isError());
     EXPECT_EQ(twice.error().message, "s.csv:" + std::to_string(kKeyframes + 1) +
                                          ": token 61 has a keyframe at 0.0144 s "
@@ -241,7 +241,7 @@ Track track(std::vector<std::pair<double, double>> keys, bool discrete = false,
     t.discrete = discrete;
     t.circular = circular;
     for (auto [time, value] : keys)
-        t.keys.push_back({time, host::StoredValue::ofNumber(value), 0});
+        t.keys.push_back({time, core::StoredValue::ofNumber(value), 0});
     return t;
 }
 
@@ -284,11 +284,11 @@ TEST(Interpolation, CircularTracksGoTheShortWayRound) {
 TEST(Interpolation, IntegersTextsAndNonFiniteValuesHold) {
     Track t;
     t.token = 1;
-    t.keys = {{0, host::StoredValue::ofInteger(10), 0},
-              {1, host::StoredValue::ofInteger(20), 0},
-              {2, host::StoredValue::ofNumber(std::numeric_limits<double>::quiet_NaN()), 0},
-              {3, host::StoredValue::ofNumber(5), 0},
-              {4, host::StoredValue::ofText("A"), 0}};
+    t.keys = {{0, core::StoredValue::ofInteger(10), 0},
+              {1, core::StoredValue::ofInteger(20), 0},
+              {2, core::StoredValue::ofNumber(std::numeric_limits<double>::quiet_NaN()), 0},
+              {3, core::StoredValue::ofNumber(5), 0},
+              {4, core::StoredValue::ofText("A"), 0}};
     EXPECT_EQ(t.at(0.5)->integer, 10);
     EXPECT_EQ(t.at(0.5)->kind, Kind::Integer);
     EXPECT_EQ(t.at(1.5)->integer, 20);
@@ -301,13 +301,13 @@ TEST(Interpolation, IntegersTextsAndNonFiniteValuesHold) {
 TEST(Playback, ACommandHoldsUntilTheTokensNextKeyframe) {
     const Scenario s = parsed("set,0,575,0\nset,5,575,0\nset,0,61,0\nset,10,61,100\n"
                               "discrete,575\n");
-    host::VariableStore store;
+    core::VariableStore store;
     Playback playback(s);
     playback.apply(0, store);
     EXPECT_EQ(store.number(575), 0);
 
     // At 1 s a click turns the generator on: the scenario leaves it so...
-    store.set(575, host::StoredValue::ofNumber(1));
+    store.set(575, core::StoredValue::ofNumber(1));
     playback.commanded(575, 1);
     for (double t : {1.0, 2.0, 4.9}) {
         playback.apply(t, store);
@@ -322,12 +322,12 @@ TEST(Playback, ACommandHoldsUntilTheTokensNextKeyframe) {
 
 TEST(Playback, AKeyframeAtTheCommandsOwnFrameDoesNotEndIt) {
     const Scenario s = parsed("set,0,854,10\nset,2,854,20\n");
-    host::VariableStore store;
+    core::VariableStore store;
     Playback playback(s);
     playback.apply(2, store);
     EXPECT_EQ(store.number(854), 20);
     // The command came after the keyframe of this frame was applied.
-    store.set(854, host::StoredValue::ofNumber(21));
+    store.set(854, core::StoredValue::ofNumber(21));
     playback.commanded(854, 2);
     playback.apply(2, store);
     playback.apply(30, store);
@@ -336,8 +336,8 @@ TEST(Playback, AKeyframeAtTheCommandsOwnFrameDoesNotEndIt) {
 
 TEST(Playback, TokensBeforeTheirFirstKeyframeAreLeftAlone) {
     const Scenario s = parsed("set,3,364,1\n");
-    host::VariableStore store;
-    store.set(364, host::StoredValue::ofNumber(7));
+    core::VariableStore store;
+    store.set(364, core::StoredValue::ofNumber(7));
     Playback playback(s);
     playback.apply(2.9, store);
     EXPECT_EQ(store.number(364), 7);

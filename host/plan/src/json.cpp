@@ -1,11 +1,11 @@
 #include "k729plan/json.h"
 
-#include "k729host/text_encoding.h"
+#include "k729core/text_encoding.h"
 
-namespace k729::host::plan {
+namespace k729::plan {
 
 Json jsonText(const std::string& bytes) {
-    return cp1252ToUtf8(bytes);
+    return core::cp1252ToUtf8(bytes);
 }
 
-} // namespace k729::host::plan
+} // namespace k729::plan

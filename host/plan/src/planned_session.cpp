@@ -1,16 +1,16 @@
 #include "k729plan/planned_session.h"
 
-#include "k729host/sound.h"
+#include "k729core/sound.h"
 #include "k729plan/report.h"
 
-namespace k729::host::plan {
+namespace k729::plan {
 
 ErrorOr<std::unique_ptr<PlannedSession>> PlannedSession::open(const std::string& module,
                                                               const SessionPlan& plan) {
-    prepareSound(plan.sound);
+    core::prepareSound(plan.sound);
     std::unique_ptr<PlannedSession> run(new PlannedSession);
-    ErrorOr<std::unique_ptr<GaugeSession>> opened =
-        GaugeSession::open(run->host_, module, {.textBufferBytes = plan.textBufferBytes});
+    ErrorOr<std::unique_ptr<core::GaugeSession>> opened =
+        core::GaugeSession::open(run->host_, module, {.textBufferBytes = plan.textBufferBytes});
     if (opened.isError()) return opened.error();
     run->session_ = opened.release();
     runSteps(run->host_, *run->session_, withImplicitFrame(plan.steps));
@@ -35,4 +35,4 @@ std::vector<std::string> PlannedSession::close() {
     return closing;
 }
 
-} // namespace k729::host::plan
+} // namespace k729::plan

@@ -3,25 +3,25 @@
 #include <cstdint>
 #include <variant>
 
-#include "k729host/element_tree.h"
-#include "k729host/text_encoding.h"
+#include "k729core/element_tree.h"
+#include "k729core/text_encoding.h"
 
-namespace k729::host::plan {
+namespace k729::plan {
 namespace {
 
 template <class... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
 
-Json jsonResult(const ElementResult& result) {
+Json jsonResult(const core::ElementResult& result) {
     Json values = Json::object();
     std::visit(Overloaded{
-                   [](const NoResult&) {},
-                   [&](const ValueResult& r) { values["value"] = jsonNumber(r.value); },
-                   [&](const TextResult& r) { values["value"] = jsonNumber(r.value); },
-                   [&](const OffsetResult& r) {
+                   [](const core::NoResult&) {},
+                   [&](const core::ValueResult& r) { values["value"] = jsonNumber(r.value); },
+                   [&](const core::TextResult& r) { values["value"] = jsonNumber(r.value); },
+                   [&](const core::OffsetResult& r) {
                        values["x"] = jsonNumber(r.x);
                        values["y"] = jsonNumber(r.y);
                    },
-                   [&](const SpriteResult& r) {
+                   [&](const core::SpriteResult& r) {
                        values["x"] = jsonNumber(r.x);
                        values["y"] = jsonNumber(r.y);
                        values["rot"] = jsonNumber(r.rot);
@@ -31,20 +31,20 @@ Json jsonResult(const ElementResult& result) {
     return values;
 }
 
-Json jsonElement(const ElementState& state) {
+Json jsonElement(const core::ElementState& state) {
     const Element& element = *state.element;
     Json out;
-    out["kind"] = kindName(element.kind);
+    out["kind"] = core::kindName(element.kind);
     out["bitmap"] = element.bitmapId;
     out["position"] = {element.position.x, element.position.y};
     out["drawFlags"] = element.drawFlags;
     out["values"] = jsonResult(state.result);
-    if (const TextResult* text = std::get_if<TextResult>(&state.result))
+    if (const core::TextResult* text = std::get_if<core::TextResult>(&state.result))
         out["text"] = jsonText(text->text);
     return out;
 }
 
-Json jsonArea(const MouseArea& area) {
+Json jsonArea(const core::MouseArea& area) {
     Json out;
     out["box"] = {area.box.x, area.box.y, area.box.w, area.box.h};
     out["cursor"] = area.cursor;
@@ -54,14 +54,14 @@ Json jsonArea(const MouseArea& area) {
 
 } // namespace
 
-std::vector<std::string> collectErrors(const GaugeSession& session, const Host& host) {
+std::vector<std::string> collectErrors(const core::GaugeSession& session, const core::Host& host) {
     std::vector<std::string> errors = session.errors();
-    for (const HostCallProblem& problem : host.problems())
+    for (const core::HostCallProblem& problem : host.problems())
         errors.push_back(problem.describe());
     return errors;
 }
 
-Json report(const GaugeSession& session, const Host& host, std::uint32_t terminateCalls,
+Json report(const core::GaugeSession& session, const core::Host& host, std::uint32_t terminateCalls,
             const std::vector<std::string>& errors) {
     Json out;
     std::optional<std::string> name = session.gaugeName();
@@ -78,18 +78,18 @@ Json report(const GaugeSession& session, const Host& host, std::uint32_t termina
     out["tooltip"] = session.tooltip() ? jsonText(*session.tooltip()) : Json(nullptr);
 
     out["areas"] = Json::array();
-    for (const MouseArea& area : session.areas())
+    for (const core::MouseArea& area : session.areas())
         out["areas"].push_back(jsonArea(area));
     out["elements"] = Json::array();
-    for (const ElementState& state : session.elements())
+    for (const core::ElementState& state : session.elements())
         out["elements"].push_back(jsonElement(state));
 
     out["keyEvents"] = Json::array();
-    for (const KeyEvent& event : host.keyEvents())
+    for (const core::KeyEvent& event : host.keyEvents())
         out["keyEvents"].push_back({event.event, event.value});
     out["namedVariables"] = Json::object();
-    for (const NamedVariable& variable : host.namedVariables())
-        out["namedVariables"][cp1252ToUtf8(variable.name)] = variable.read();
+    for (const core::NamedVariable& variable : host.namedVariables())
+        out["namedVariables"][core::cp1252ToUtf8(variable.name)] = variable.read();
 
     out["sound"] = {{"terminateCalls", terminateCalls}};
     out["frames"] = session.frames();
@@ -102,4 +102,4 @@ Json report(const GaugeSession& session, const Host& host, std::uint32_t termina
     return out;
 }
 
-} // namespace k729::host::plan
+} // namespace k729::plan

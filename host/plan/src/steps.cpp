@@ -5,7 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
-namespace k729::host::plan {
+namespace k729::plan {
 namespace {
 
 template <class... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
@@ -49,7 +49,7 @@ StepOptions::StepOptions(CLI::App& command) : app_(&command) {
     };
     textBuffer_ = option("--text-buffer",
                          "Bytes of the buffer each text element gets (0: a null buffer; at most " +
-                             std::to_string(kMaxTextBufferBytes) + "; default 512)")
+                             std::to_string(core::kMaxTextBufferBytes) + "; default 512)")
                       ->type_name("BYTES");
     sound_ = option("--sound", "Whether the modules find the sound library: present (default), "
                                "absent, no-terminate (present without TerminateSounds)")
@@ -79,13 +79,13 @@ ErrorOr<SessionPlan> StepOptions::read() const {
     SessionPlan plan;
     if (textBuffer_->count() > 0) {
         std::string text = textBuffer_->as<std::string>();
-        ErrorOr<std::uint32_t> bytes = parseUnsigned(text, kMaxTextBufferBytes);
+        ErrorOr<std::uint32_t> bytes = parseUnsigned(text, core::kMaxTextBufferBytes);
         if (bytes.isError()) return Error{"--text-buffer " + text + ": " + bytes.error().message};
         plan.textBufferBytes = bytes.value();
     }
     if (sound_->count() > 0) {
         std::string text = sound_->as<std::string>();
-        std::optional<SoundMode> mode = parseSoundMode(text);
+        std::optional<core::SoundMode> mode = core::parseSoundMode(text);
         if (!mode) return Error{"--sound " + text + ": expected present, absent or no-terminate"};
         plan.sound = *mode;
     }
@@ -129,7 +129,7 @@ std::vector<Step> withImplicitFrame(std::vector<Step> steps) {
     return steps;
 }
 
-void runSteps(Host& host, GaugeSession& session, const std::vector<Step>& steps) {
+void runSteps(core::Host& host, core::GaugeSession& session, const std::vector<Step>& steps) {
     for (const Step& step : steps) {
         std::visit(Overloaded{
                        [&](const SetStep& s) {
@@ -147,4 +147,4 @@ void runSteps(Host& host, GaugeSession& session, const std::vector<Step>& steps)
     }
 }
 
-} // namespace k729::host::plan
+} // namespace k729::plan

@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
-#include "k729host/text_encoding.h"
+#include "k729core/text_encoding.h"
 
-namespace k729::host::plan {
+namespace k729::plan {
 namespace {
 
 template <class T> bool parseWhole(std::string_view text, T& value, int base) {
@@ -21,7 +21,7 @@ bool isHexPrefixed(std::string_view text) {
     return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
 }
 
-ErrorOr<StoredValue> parseInteger(std::string_view text) {
+ErrorOr<core::StoredValue> parseInteger(std::string_view text) {
     if (isHexPrefixed(text)) {
         std::uint32_t bits;
         if (!parseWhole(text.substr(2), bits, 16))
@@ -29,11 +29,11 @@ ErrorOr<StoredValue> parseInteger(std::string_view text) {
         std::int32_t value;
         static_assert(sizeof bits == sizeof value);
         std::memcpy(&value, &bits, sizeof value);
-        return StoredValue::ofInteger(value);
+        return core::StoredValue::ofInteger(value);
     }
     ErrorOr<std::int32_t> value = parseSigned(text);
     if (value.isError()) return value.error();
-    return StoredValue::ofInteger(value.value());
+    return core::StoredValue::ofInteger(value.value());
 }
 
 // Decimal notation only: from_chars would also take "infinity", "nan(...)"
@@ -61,16 +61,17 @@ ErrorOr<std::int32_t> parseSigned(std::string_view text) {
     return value;
 }
 
-ErrorOr<StoredValue> parseValue(std::string_view text) {
+ErrorOr<core::StoredValue> parseValue(std::string_view text) {
     if (text.starts_with("int:")) return parseInteger(text.substr(4));
     if (text.starts_with("text:")) {
-        std::optional<std::string> bytes = utf8ToCp1252(text.substr(5));
+        std::optional<std::string> bytes = core::utf8ToCp1252(text.substr(5));
         if (!bytes) return Error{"text is not UTF-8 that code page 1252 can carry"};
-        return StoredValue::ofText(*bytes);
+        return core::StoredValue::ofText(*bytes);
     }
-    if (text == "nan") return StoredValue::ofNumber(std::numeric_limits<double>::quiet_NaN());
-    if (text == "inf") return StoredValue::ofNumber(std::numeric_limits<double>::infinity());
-    if (text == "-inf") return StoredValue::ofNumber(-std::numeric_limits<double>::infinity());
+    if (text == "nan") return core::StoredValue::ofNumber(std::numeric_limits<double>::quiet_NaN());
+    if (text == "inf") return core::StoredValue::ofNumber(std::numeric_limits<double>::infinity());
+    if (text == "-inf")
+        return core::StoredValue::ofNumber(-std::numeric_limits<double>::infinity());
     if (!isDecimalNotation(text))
         return Error{"not a value (a number, nan, inf, -inf, int:N or text:STRING)"};
     double value;
@@ -79,7 +80,7 @@ ErrorOr<StoredValue> parseValue(std::string_view text) {
     if (error == std::errc::result_out_of_range) return Error{"number out of range of a double"};
     if (error != std::errc() || end != text.data() + text.size())
         return Error{"not a value (a number, nan, inf, -inf, int:N or text:STRING)"};
-    return StoredValue::ofNumber(value);
+    return core::StoredValue::ofNumber(value);
 }
 
 ErrorOr<Assignment> parseAssignment(std::string_view text) {
@@ -87,9 +88,9 @@ ErrorOr<Assignment> parseAssignment(std::string_view text) {
     if (equals == std::string_view::npos) return Error{"expected TOKEN=VALUE"};
     ErrorOr<std::uint32_t> token = parseUnsigned(text.substr(0, equals));
     if (token.isError()) return Error{"token " + token.error().message};
-    ErrorOr<StoredValue> value = parseValue(text.substr(equals + 1));
+    ErrorOr<core::StoredValue> value = parseValue(text.substr(equals + 1));
     if (value.isError()) return value.error();
-    if (carriesText(token.value()) && value.value().kind != StoredValue::Kind::Text)
+    if (core::carriesText(token.value()) && value.value().kind != core::StoredValue::Kind::Text)
         return Error{"token " + std::to_string(token.value()) +
                      " carries the address of a text: give it text:STRING"};
     return Assignment{token.value(), value.release()};
@@ -116,4 +117,4 @@ ErrorOr<Hold> parseHold(std::string_view text) {
     return Hold{point.value(), repeats.value()};
 }
 
-} // namespace k729::host::plan
+} // namespace k729::plan

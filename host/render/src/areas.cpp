@@ -25,7 +25,7 @@ public:
     AreaOverlay& operator=(const AreaOverlay&) = delete;
 
     // With the gauge's origin at device pixel (x, y).
-    void draw(const host::MouseArea& area, std::int64_t x, std::int64_t y) {
+    void draw(const core::MouseArea& area, std::int64_t x, std::int64_t y) {
         const Box& b = area.box;
         if (b.w <= 0 || b.h <= 0) return;
         // 64-bit: a box at the far end of the 32-bit range times the scale.
@@ -92,10 +92,10 @@ private:
 
 } // namespace
 
-bool drawAreas(cairo_surface_t* target, std::span<const host::MouseArea> areas, std::int64_t x,
+bool drawAreas(cairo_surface_t* target, std::span<const core::MouseArea> areas, std::int64_t x,
                std::int64_t y, int scale, std::optional<Box> clip) {
     AreaOverlay overlay(target, scale, clip);
-    for (const host::MouseArea& area : areas)
+    for (const core::MouseArea& area : areas)
         overlay.draw(area, x, y);
     return overlay.ok();
 }

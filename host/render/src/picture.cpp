@@ -8,8 +8,8 @@
 #include "k729binary/bundle_file.h"
 #include "k729binary/dib_header.h"
 #include "k729binary/elf_file.h"
-#include "k729host/files.h"
-#include "k729host/session.h"
+#include "k729core/files.h"
+#include "k729core/session.h"
 
 namespace k729::render {
 namespace {
@@ -121,7 +121,7 @@ std::optional<PictureMap> readModuleBitmaps(std::span<const std::uint8_t> file,
 }
 
 std::optional<PictureMap> readModuleBitmaps(const std::string& path, std::string* error) {
-    host::ErrorOr<std::string> read = host::readInputFile(path, host::kMaxModuleFileBytes);
+    ErrorOr<std::string> read = core::readInputFile(path, core::kMaxModuleFileBytes);
     if (read.isError()) {
         fail(error, read.error().message);
         return std::nullopt;

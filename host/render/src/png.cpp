@@ -11,8 +11,6 @@
 namespace k729::render {
 namespace {
 
-using host::Error;
-using host::ErrorOr;
 using Bytes = std::vector<std::uint8_t>;
 
 // Pictures of flat colour compress well enough without row filters, and

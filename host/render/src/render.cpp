@@ -9,9 +9,9 @@
 #include <set>
 #include <variant>
 
-#include "k729host/element_tree.h"
-#include "k729host/files.h"
-#include "k729host/text_encoding.h"
+#include "k729core/element_tree.h"
+#include "k729core/files.h"
+#include "k729core/text_encoding.h"
 #include "k729render/fonts.h"
 #include "k729render/png.h"
 #include "k729render/text.h"
@@ -77,7 +77,7 @@ double needleDirection(const Needle& needle, double value) {
     };
     std::vector<Sample> samples;
     if (needle.nonlinearity) {
-        const std::uint32_t count = std::min(needle.pointCount, host::kMaxNeedlePoints);
+        const std::uint32_t count = std::min(needle.pointCount, core::kMaxNeedlePoints);
         for (std::uint32_t i = 0; i < count; ++i) {
             const NonlinearityPoint& p = needle.nonlinearity[i];
             // Non-finite values would break the ordering.
@@ -169,7 +169,7 @@ private:
         if (seen_.insert(what).second) report_.problems.push_back(std::move(what));
     }
     std::string name(std::size_t index, const Element& e) const {
-        return "element " + std::to_string(index) + " (" + host::kindName(e.kind, "unknown kind") +
+        return "element " + std::to_string(index) + " (" + core::kindName(e.kind, "unknown kind") +
                ")";
     }
 
@@ -196,9 +196,9 @@ private:
     void masked(const Picture* mask, Point at, const std::function<void()>& behind);
 
     void drawIcon(const Icon& icon, double value, const std::string& who);
-    void drawMovingImage(const MovingImage& image, const host::OffsetResult& value,
+    void drawMovingImage(const MovingImage& image, const core::OffsetResult& value,
                          const std::string& who);
-    void drawSprite(const Sprite& sprite, const host::SpriteResult& value, const std::string& who);
+    void drawSprite(const Sprite& sprite, const core::SpriteResult& value, const std::string& who);
     void drawNeedle(const Needle& needle, double value, const std::string& who);
     void drawText(cairo_t* cr, const StringElement& text, const std::string& content,
                   const std::string& who);
@@ -300,12 +300,12 @@ void Painter::draw(const DrawItem& item, std::size_t index) {
             paintAt(pictureSurface(*p), e->position.x, e->position.y);
         break;
     case ElementKind::Icon:
-        drawIcon(as<Icon>(*e), resultOf<host::ValueResult>(item).value, who);
+        drawIcon(as<Icon>(*e), resultOf<core::ValueResult>(item).value, who);
         break;
     case ElementKind::Slider:
         if (const Picture* p = require(*e, 0, who)) {
             const Slider& slider = as<Slider>(*e);
-            const host::OffsetResult& offset = resultOf<host::OffsetResult>(item);
+            const core::OffsetResult& offset = resultOf<core::OffsetResult>(item);
             // Whole pixels, so a slider never blurs or splits a pixel.
             const double dx = std::round(offsetOf(offset.x, slider.scaleX));
             const double dy = std::round(offsetOf(offset.y, slider.scaleY));
@@ -313,16 +313,16 @@ void Painter::draw(const DrawItem& item, std::size_t index) {
         }
         break;
     case ElementKind::MovingImage:
-        drawMovingImage(as<MovingImage>(*e), resultOf<host::OffsetResult>(item), who);
+        drawMovingImage(as<MovingImage>(*e), resultOf<core::OffsetResult>(item), who);
         break;
     case ElementKind::Sprite:
-        drawSprite(as<Sprite>(*e), resultOf<host::SpriteResult>(item), who);
+        drawSprite(as<Sprite>(*e), resultOf<core::SpriteResult>(item), who);
         break;
     case ElementKind::Needle:
-        drawNeedle(as<Needle>(*e), resultOf<host::ValueResult>(item).value, who);
+        drawNeedle(as<Needle>(*e), resultOf<core::ValueResult>(item).value, who);
         break;
     case ElementKind::StringElement:
-        drawText(cr, as<StringElement>(*e), resultOf<host::TextResult>(item).text, who);
+        drawText(cr, as<StringElement>(*e), resultOf<core::TextResult>(item).text, who);
         break;
     default:
         problem(who + ": kind " + std::to_string(static_cast<std::uint32_t>(e->kind)) +
@@ -373,7 +373,7 @@ void Painter::drawIcon(const Icon& icon, double value, const std::string& who) {
     if (picture) paintAt(pictureSurface(*picture), e.position.x, e.position.y);
 }
 
-void Painter::drawMovingImage(const MovingImage& image, const host::OffsetResult& value,
+void Painter::drawMovingImage(const MovingImage& image, const core::OffsetResult& value,
                               const std::string& who) {
     const Element& e = image.base;
     const Picture* picture = require(e, 0, who);
@@ -387,7 +387,7 @@ void Painter::drawMovingImage(const MovingImage& image, const host::OffsetResult
     masked(mask, e.position, [&] { paintAt(pictureSurface(*picture), x, y); });
 }
 
-void Painter::drawSprite(const Sprite& sprite, const host::SpriteResult& value,
+void Painter::drawSprite(const Sprite& sprite, const core::SpriteResult& value,
                          const std::string& who) {
     const Element& e = sprite.base;
     const Picture* texture = require(e, 0, who);
@@ -438,9 +438,8 @@ void Painter::drawText(cairo_t* cr, const StringElement& text, const std::string
         problem(who + ": " + why);
         return;
     }
-    host::ErrorOr<SetText> set =
-        setText(*fonts, std::string_view(text.fontName, sizeof text.fontName), text.fontWeight,
-                {w, h}, content);
+    ErrorOr<SetText> set = setText(*fonts, std::string_view(text.fontName, sizeof text.fontName),
+                                   text.fontWeight, {w, h}, content);
     if (set.isError()) {
         problem(who + ": " + set.error().message);
         return;
@@ -643,12 +642,12 @@ Rendering renderGauge(std::span<const DrawItem> items, const BitmapSource& bitma
 }
 
 bool writePng(cairo_surface_t* surface, const std::string& path, std::string* error) {
-    host::ErrorOr<std::vector<std::uint8_t>> png = encodePng(surface);
+    ErrorOr<std::vector<std::uint8_t>> png = encodePng(surface);
     if (png.isError()) {
         if (error) *error = "cannot write " + path + ": " + png.error().message;
         return false;
     }
-    const host::ErrorOr<void> written = host::writeOutputFile(
+    const ErrorOr<void> written = core::writeOutputFile(
         path, {reinterpret_cast<const char*>(png.value().data()), png.value().size()});
     if (written.isError() && error) *error = written.error().message;
     return !written.isError();

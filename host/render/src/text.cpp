@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-#include "k729host/text_encoding.h"
+#include "k729core/text_encoding.h"
 #include "k729render/fonts.h"
 #include "k729render/picture.h"
 
@@ -78,14 +78,14 @@ double emForBox(int boxHeight) {
     return std::clamp(boxHeight * kEmPerBoxHeight, 1.0, double{kMaxPictureSide});
 }
 
-host::ErrorOr<SetText> setText(FontResolver& fonts, std::string_view fontName, std::uint32_t weight,
-                               Extent box, std::string_view text) {
+ErrorOr<SetText> setText(FontResolver& fonts, std::string_view fontName, std::uint32_t weight,
+                         Extent box, std::string_view text) {
     SetText set;
     set.em = emForBox(box.h);
-    const std::string name = host::cp1252ToUtf8(fontName.substr(0, fontName.find('\0')));
+    const std::string name = core::cp1252ToUtf8(fontName.substr(0, fontName.find('\0')));
     std::string why;
     cairo_scaled_font_t* face = fonts.sized(name, weight, set.em, &why);
-    if (!face) return host::Error{why};
+    if (!face) return Error{why};
     cairo_scaled_font_t* fallback = nullptr;
 
     cairo_font_extents_t extents;
@@ -96,11 +96,11 @@ host::ErrorOr<SetText> setText(FontResolver& fonts, std::string_view fontName, s
     text = text.substr(0, text.find('\0'));
     for (char byte : text) {
         if (x > box.w) break;
-        const char32_t c = host::cp1252ToUnicode(static_cast<unsigned char>(byte));
+        const char32_t c = core::cp1252ToUnicode(static_cast<unsigned char>(byte));
         cairo_scaled_font_t* font = face;
         unsigned index = glyphIndex(face, c);
         if (index == 0) {
-            if (!fallback && !(fallback = fonts.fallback(set.em, &why))) return host::Error{why};
+            if (!fallback && !(fallback = fonts.fallback(set.em, &why))) return Error{why};
             font = fallback;
             index = glyphIndex(fallback, c);
         }

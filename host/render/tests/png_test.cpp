@@ -35,7 +35,7 @@ Bytes cairoPng(cairo_surface_t* surface) {
 }
 
 Bytes ourPng(cairo_surface_t* surface) {
-    host::ErrorOr<Bytes> png = encodePng(surface);
+    ErrorOr<Bytes> png = encodePng(surface);
     EXPECT_FALSE(png.isError()) << png.error().message;
     return png.isError() ? Bytes{} : png.release();
 }
@@ -83,9 +83,9 @@ void expectSameAsCairo(cairo_surface_t* surface, const std::string& what) {
     EXPECT_EQ(fromUs.background, fromCairo.background);
     EXPECT_TRUE(fromUs == fromCairo);
 
-    host::ErrorOr<ImagePixels> copy = ImagePixels::copyOf(surface);
+    ErrorOr<ImagePixels> copy = ImagePixels::copyOf(surface);
     ASSERT_FALSE(copy.isError()) << copy.error().message;
-    host::ErrorOr<Bytes> fromCopy = encodePng(copy.value());
+    ErrorOr<Bytes> fromCopy = encodePng(copy.value());
     ASSERT_FALSE(fromCopy.isError()) << fromCopy.error().message;
     EXPECT_TRUE(fromCopy.value() == ours);
 }
@@ -205,7 +205,7 @@ TEST(PngEncoder, RefusesWhatIsNoPicture) {
         {"no pixels", empty.get(), "0x5 pixels"},
     };
     for (const Case& c : cases) {
-        host::ErrorOr<Bytes> png = encodePng(c.surface);
+        ErrorOr<Bytes> png = encodePng(c.surface);
         ASSERT_TRUE(png.isError()) << c.what;
         EXPECT_NE(png.error().message.find(c.message), std::string::npos)
             << c.what << ": " << png.error().message;
@@ -248,7 +248,7 @@ void expectDecodedAsCairoReads(const Bytes& png, const std::string& what) {
     std::span<const std::uint8_t> rest(png);
     Surface byCairo(cairo_image_surface_create_from_png_stream(readFrom, &rest));
     ASSERT_EQ(cairo_surface_status(byCairo.get()), CAIRO_STATUS_SUCCESS);
-    host::ErrorOr<Surface> ours = decodePng(png, 4096);
+    ErrorOr<Surface> ours = decodePng(png, 4096);
     ASSERT_FALSE(ours.isError()) << ours.error().message;
     EXPECT_EQ(cairo_image_surface_get_format(ours.value().get()), CAIRO_FORMAT_ARGB32);
     EXPECT_TRUE(argbPixels(ours.value().get()) == argbPixels(byCairo.get()));
@@ -297,7 +297,7 @@ TEST(PngDecoder, ReadsThePixelsCairosReaderReads) {
     expectDecodedAsCairoReads(ourPng(opaque.get()), "RGB");
 
     // A premultiplied picture comes back exactly from our own file.
-    host::ErrorOr<Surface> back = decodePng(ourPng(translucent.get()), 4096);
+    ErrorOr<Surface> back = decodePng(ourPng(translucent.get()), 4096);
     ASSERT_FALSE(back.isError()) << back.error().message;
     EXPECT_TRUE(argbPixels(back.value().get()) == argbPixels(translucent.get()));
 
@@ -340,7 +340,7 @@ TEST(PngDecoder, RefusesWhatIsNoPictureOrTooLarge) {
         {"no side at all", good, -1, "the picture is 9x4 pixels, more than 0 a side"},
     };
     for (const auto& c : cases) {
-        host::ErrorOr<Surface> decoded = decodePng(c.bytes, c.maxSide);
+        ErrorOr<Surface> decoded = decodePng(c.bytes, c.maxSide);
         ASSERT_TRUE(decoded.isError()) << c.what;
         EXPECT_EQ(decoded.error().message.rfind(c.message, 0), 0u)
             << c.what << ": " << decoded.error().message;
@@ -351,7 +351,7 @@ TEST(PngDecoder, RefusesWhatIsNoPictureOrTooLarge) {
     constexpr std::size_t kAfterData = 16;
     for (std::size_t length = 0; length < good.size() - kAfterData; ++length)
         EXPECT_TRUE(decodePng(std::span(good).first(length), 100).isError()) << length;
-    host::ErrorOr<Surface> noEnd = decodePng(std::span(good).first(good.size() - kAfterData), 100);
+    ErrorOr<Surface> noEnd = decodePng(std::span(good).first(good.size() - kAfterData), 100);
     ASSERT_FALSE(noEnd.isError()) << noEnd.error().message;
     EXPECT_TRUE(argbPixels(noEnd.value().get()) == argbPixels(s.get()));
 }

@@ -29,21 +29,21 @@ Element base(ElementKind kind, std::int32_t id, Point at, Point centre = {0, 0})
 
 // The element with the result its kind takes, made of up to three values.
 DrawItem item(const Element& e, double v0 = 0, double v1 = 0, double v2 = 0) {
-    host::ElementResult result;
+    core::ElementResult result;
     switch (e.kind) {
     case ElementKind::Needle:
     case ElementKind::Icon:
-        result = host::ValueResult{v0};
+        result = core::ValueResult{v0};
         break;
     case ElementKind::StringElement:
-        result = host::TextResult{v0, {}};
+        result = core::TextResult{v0, {}};
         break;
     case ElementKind::Slider:
     case ElementKind::MovingImage:
-        result = host::OffsetResult{v0, v1};
+        result = core::OffsetResult{v0, v1};
         break;
     case ElementKind::Sprite:
-        result = host::SpriteResult{v0, v1, v2};
+        result = core::SpriteResult{v0, v1, v2};
         break;
     default:
         break;

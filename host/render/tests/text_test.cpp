@@ -84,8 +84,8 @@ struct TextGauge {
     }
 
     Rendering draw(const std::string& content) {
-        return render({DrawItem{&under.base, nullptr, 0, host::NoResult{}},
-                       DrawItem{&text.base, nullptr, 0, host::TextResult{0, content}}},
+        return render({DrawItem{&under.base, nullptr, 0, core::NoResult{}},
+                       DrawItem{&text.base, nullptr, 0, core::TextResult{0, content}}},
                       bitmaps, 48, 24);
     }
 
@@ -188,9 +188,9 @@ TEST(Text, AZoomedGaugeDrawsItsTextsAtTheZoomsResolution) {
     auto draw = [&](int scale) {
         DrawOptions options;
         options.scale = scale;
-        return render({DrawItem{&gauge.under.base, nullptr, 0, host::NoResult{}},
-                       DrawItem{&gauge.text.base, nullptr, 0, host::TextResult{0, "WWWWWWW"}},
-                       DrawItem{&cover.base, nullptr, 0, host::NoResult{}}},
+        return render({DrawItem{&gauge.under.base, nullptr, 0, core::NoResult{}},
+                       DrawItem{&gauge.text.base, nullptr, 0, core::TextResult{0, "WWWWWWW"}},
+                       DrawItem{&cover.base, nullptr, 0, core::NoResult{}}},
                       gauge.bitmaps, 48, 24, options);
     };
     constexpr int kZoom = 3;
@@ -231,7 +231,7 @@ TEST(TextRule, TextIsSetFromTheBoxsTopLeft) {
     for (const char* font : {"Times New Roman", "Courier New", "Quartz"})
         for (int h : {12, 14, 16, 24}) {
             SCOPED_TRACE(std::string(font) + " " + std::to_string(h));
-            host::ErrorOr<SetText> set = setText(*fonts, font, 400, {200, h}, "H8");
+            ErrorOr<SetText> set = setText(*fonts, font, 400, {200, h}, "H8");
             ASSERT_FALSE(set.isError()) << set.error().message;
             cairo_font_extents_t font;
             cairo_scaled_font_extents(set.value().runs.at(0).font, &font);
@@ -250,7 +250,7 @@ TEST(TextRule, TextIsSetFromTheBoxsTopLeft) {
 TEST(TextRule, GlyphsBeyondTheBoxAreLeftOut) {
     FontResolver* fonts = FontResolver::shared();
     ASSERT_TRUE(fonts);
-    host::ErrorOr<SetText> set =
+    ErrorOr<SetText> set =
         setText(*fonts, "Times New Roman", 600, {40, 19}, "GEN2" + std::string(199, ' ') + "1");
     ASSERT_FALSE(set.isError());
     std::size_t glyphs = 0;
@@ -286,7 +286,7 @@ TEST(TextRule, OnABlackBackGlyphEdgesBlendWithThePictureBelow) {
 TEST(TextRule, TheDegreeSignIsACharacter) {
     FontResolver* fonts = FontResolver::shared();
     ASSERT_TRUE(fonts);
-    host::ErrorOr<SetText> set = setText(*fonts, "Quartz", 400, {60, 12}, "0\xB0/");
+    ErrorOr<SetText> set = setText(*fonts, "Quartz", 400, {60, 12}, "0\xB0/");
     ASSERT_FALSE(set.isError());
     ASSERT_EQ(set.value().runs.size(), 1u) << "all from the strip's own face";
     for (const cairo_glyph_t& g : set.value().runs[0].glyphs)

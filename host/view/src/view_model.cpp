@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "k729/mouse.h"
-#include "k729host/element_tree.h"
+#include "k729core/element_tree.h"
 
 namespace k729::view {
 namespace {
@@ -62,7 +62,7 @@ FileStamp stampOf(const std::string& path) {
     return stamp;
 }
 
-ViewModel::ViewModel(host::Host& host, const panel::Panel& panel,
+ViewModel::ViewModel(core::Host& host, const panel::Panel& panel,
                      std::vector<panel::PlacedGauge>& gauges, const panel::Scenario* scenario,
                      std::string modules)
     : host_(host), panel_(panel), gauges_(gauges), scenario_(scenario),
@@ -118,7 +118,7 @@ void ViewModel::seek(std::size_t frame) {
     frames_.runGauges();
 }
 
-void ViewModel::edit(VarToken token, const host::StoredValue& value) {
+void ViewModel::edit(VarToken token, const core::StoredValue& value) {
     if (token == 0) return;
     host_.variables().set(token, value);
     edited_[token] = value;
@@ -185,7 +185,7 @@ std::vector<TokenInfo> ViewModel::tokens() const {
     std::map<VarToken, TokenRange> ranges;
     for (const panel::PlacedGauge& g : gauges_)
         if (g.session)
-            for (const host::ElementState& state : g.session->elements())
+            for (const core::ElementState& state : g.session->elements())
                 rangesOf(*state.element, ranges);
     std::vector<TokenInfo> out;
     for (VarToken token : host_.tokensRead()) {
@@ -198,15 +198,15 @@ std::vector<TokenInfo> ViewModel::tokens() const {
 }
 
 std::string ViewModel::shownValue(VarToken token) const {
-    std::optional<host::StoredValue> value;
+    std::optional<core::StoredValue> value;
     const bool held = !playback_ || playback_->heldByCommand(token);
     if (auto it = edited_.find(token); it != edited_.end() && held) value = it->second;
     if (!value && scenario_)
         if (const panel::Track* track = scenario_->track(token)) value = track->at(time());
-    if (value && value->kind == host::StoredValue::Kind::Integer)
+    if (value && value->kind == core::StoredValue::Kind::Integer)
         return "int:" + std::to_string(value->integer);
-    if (value && value->kind == host::StoredValue::Kind::Text) return "text:" + value->text;
-    if (host::carriesText(token)) return "text:";
+    if (value && value->kind == core::StoredValue::Kind::Text) return "text:" + value->text;
+    if (core::carriesText(token)) return "text:";
     return numberText(host_.variables().number(token));
 }
 
@@ -215,8 +215,8 @@ std::vector<ElementLine> ViewModel::elements(std::size_t gauge) const {
     const panel::PlacedGauge& g = gauges_.at(gauge);
     if (!g.session) return out;
     std::size_t index = 0;
-    for (const host::ElementState& state : g.session->elements())
-        out.push_back({state.depth, index++, host::kindName(state.element->kind),
+    for (const core::ElementState& state : g.session->elements())
+        out.push_back({state.depth, index++, core::kindName(state.element->kind),
                        state.element->bitmapId, (state.element->drawFlags & HiddenFlag) != 0});
     return out;
 }
@@ -238,7 +238,7 @@ void ViewModel::reload(std::size_t gauge) {
     g.session.reset();
     g.bitmaps = {};
     loadErrors_[gauge].clear();
-    host::ErrorOr<panel::PlacedGauge> opened =
+    ErrorOr<panel::PlacedGauge> opened =
         panel::openGauge(host_, panel_, g.place, modules_, warnings_);
     if (opened.isError()) {
         loadErrors_[gauge] = opened.error().message;

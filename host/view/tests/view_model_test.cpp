@@ -31,16 +31,16 @@ constexpr std::int32_t kBatteryX = 20, kBatteryY = 20;
 // A panel, its gauges and a model over them, with an optional scenario.
 struct Bench {
     explicit Bench(const std::string& scenarioText = {}, std::string modules = K729_VIEW_TEST_BIN) {
-        host::ErrorOr<panel::Panel> p = panel::parsePanel(kPanel, "test.panel");
+        ErrorOr<panel::Panel> p = panel::parsePanel(kPanel, "test.panel");
         EXPECT_FALSE(p.isError()) << p.error().message;
         panel = p.release();
         if (!scenarioText.empty()) {
-            host::ErrorOr<panel::Scenario> s = panel::parseScenario(scenarioText, "test.csv");
+            ErrorOr<panel::Scenario> s = panel::parseScenario(scenarioText, "test.csv");
             EXPECT_FALSE(s.isError()) << s.error().message;
             scenario = std::make_unique<panel::Scenario>(s.release());
         }
         std::vector<std::string> warnings;
-        host::ErrorOr<std::vector<panel::PlacedGauge>> g =
+        ErrorOr<std::vector<panel::PlacedGauge>> g =
             panel::openGauges(host, panel, modules, warnings);
         EXPECT_FALSE(g.isError()) << g.error().message;
         gauges = g.release();
@@ -48,7 +48,7 @@ struct Bench {
     }
     double value(VarToken token) const { return host.variables().number(token); }
 
-    host::Host host;
+    core::Host host;
     panel::Panel panel;
     std::unique_ptr<panel::Scenario> scenario;
     std::vector<panel::PlacedGauge> gauges;
@@ -140,8 +140,8 @@ TEST(ViewModel, AnEditHoldsUntilTheScenariosNextKeyframe) {
     Bench b(kScenario);
     ViewModel& m = *b.model;
     m.seek(2);
-    m.edit(61, host::StoredValue::ofNumber(5));
-    m.edit(kGenerator, host::StoredValue::ofNumber(1));
+    m.edit(61, core::StoredValue::ofNumber(5));
+    m.edit(kGenerator, core::StoredValue::ofNumber(1));
     m.tick(0.1);
     EXPECT_EQ(b.value(61), 5.0);
     m.stepFrame();
@@ -155,7 +155,7 @@ TEST(ViewModel, AnEditHoldsUntilTheScenariosNextKeyframe) {
     EXPECT_EQ(b.value(61), 200.0);
 
     // A command after the edit takes over the token, as in a run.
-    m.edit(kBattery, host::StoredValue::ofNumber(0.5));
+    m.edit(kBattery, core::StoredValue::ofNumber(0.5));
     m.press(kBatteryX, kBatteryY);
     m.tick(0.01);
     EXPECT_EQ(b.value(kBattery), 1.0);
@@ -166,15 +166,15 @@ TEST(ViewModel, ValuesShowAsTheyAreTyped) {
     Bench b;
     struct Case {
         VarToken token;
-        host::StoredValue value;
+        core::StoredValue value;
         const char* shown;
     };
     EXPECT_EQ(b.model->shownValue(47), "text:") << "unset, an empty text";
     const Case cases[] = {
-        {61, host::StoredValue::ofNumber(29.92), "29.92"},
-        {24, host::StoredValue::ofInteger(0x1095), "int:4245"},
-        {47, host::StoredValue::ofText("VOR 1"), "text:VOR 1"},
-        {0, host::StoredValue::ofNumber(3), "0"},
+        {61, core::StoredValue::ofNumber(29.92), "29.92"},
+        {24, core::StoredValue::ofInteger(0x1095), "int:4245"},
+        {47, core::StoredValue::ofText("VOR 1"), "text:VOR 1"},
+        {0, core::StoredValue::ofNumber(3), "0"},
     };
     for (const Case& c : cases) {
         b.model->edit(c.token, c.value);

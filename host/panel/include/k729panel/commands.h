@@ -16,7 +16,7 @@
 #include <span>
 
 #include "k729/module.h"
-#include "k729host/host.h"
+#include "k729core/host.h"
 
 namespace k729::panel {
 
@@ -61,7 +61,7 @@ struct CommandResult {
 };
 
 // Carries out one key event on the host's variables.
-CommandResult carryOut(KeyEventId event, host::VariableStore& store);
+CommandResult carryOut(KeyEventId event, core::VariableStore& store);
 
 // The value a rule makes of the current one.
 double commandedValue(const CommandRule& rule, double current);

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "k729host/error.h"
+#include "k729base/error.h"
 #include "k729render/png.h"
 
 namespace k729::panel {
@@ -52,7 +52,7 @@ private:
         std::string path;
         bool repeat = false; // the previous frame's file again
         bool done = false;   // encoded
-        std::optional<host::ErrorOr<Png>> png;
+        std::optional<ErrorOr<Png>> png;
     };
 
     void work();

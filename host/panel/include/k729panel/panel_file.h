@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "k729host/error.h"
+#include "k729base/error.h"
 #include "k729render/picture.h"
 
 namespace k729::panel {
@@ -48,28 +48,28 @@ struct Panel {
 
 // Every error reads "SOURCE:LINE: what" (or "SOURCE: what" for the file as a
 // whole). The text alone: a background picture is named, not read.
-host::ErrorOr<Panel> parsePanel(std::string_view text, const std::string& source);
+ErrorOr<Panel> parsePanel(std::string_view text, const std::string& source);
 
 // Where the files a panel names are read: the whole of file `name` (as the
 // panel gives it) of at most `maxBytes`, or an error naming it.
 using PanelFiles =
-    std::function<host::ErrorOr<std::string>(const std::string& name, std::size_t maxBytes)>;
+    std::function<ErrorOr<std::string>(const std::string& name, std::size_t maxBytes)>;
 // Files relative to the folder of the panel file at `panelPath`, through the
 // host's input checks (regular files only, the size capped).
 PanelFiles filesBeside(const std::string& panelPath);
 
 // Reads and decodes the picture the panel names, if any: a PNG of exactly
 // the panel's size. Errors name the panel line.
-host::ErrorOr<void> readPicture(Panel& panel, const PanelFiles& files);
+ErrorOr<void> readPicture(Panel& panel, const PanelFiles& files);
 
 // The panel file at `path` and the picture beside it.
-host::ErrorOr<Panel> readPanel(const std::string& path);
+ErrorOr<Panel> readPanel(const std::string& path);
 
 // A colour written #RRGGBB, or none.
 std::optional<render::Rgb> parseColour(std::string_view text);
 
 // The whole of a small text file; the error names the file.
-host::ErrorOr<std::string> readTextFile(const std::string& path);
+ErrorOr<std::string> readTextFile(const std::string& path);
 
 // "SOURCE:LINE: message"
 std::string located(const std::string& source, int line, const std::string& message);
@@ -78,7 +78,7 @@ std::string located(const std::string& source, int line, const std::string& mess
 std::string_view takeLine(std::string_view& text);
 // The text without the UTF-8 byte order mark some editors put first; an
 // error for a UTF-16 file, which no line of it would otherwise say.
-host::ErrorOr<std::string_view> textOf(std::string_view text, const std::string& source);
+ErrorOr<std::string_view> textOf(std::string_view text, const std::string& source);
 
 // A field in a message: in double quotes, cut short when long, control
 // bytes and bytes that are not UTF-8 written \xHH.

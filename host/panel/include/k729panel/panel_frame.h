@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "k729host/host.h"
+#include "k729core/host.h"
 #include "k729panel/commands.h"
 #include "k729panel/panel_view.h"
 #include "k729panel/scenario.h"
@@ -25,7 +25,7 @@ struct ActionDone {
 
 // A key event the gauges sent and what the command model did with it.
 struct CommandDone {
-    host::KeyEvent event;
+    core::KeyEvent event;
     CommandResult result;
 };
 
@@ -39,7 +39,7 @@ public:
     // The host and the gauges must outlive this; so must the scenario, which
     // may be null (no values, no actions). What the gauges sent while loading
     // is no command: the host's key events are cleared.
-    PanelFrames(host::Host& host, std::vector<PlacedGauge>& gauges,
+    PanelFrames(core::Host& host, std::vector<PlacedGauge>& gauges,
                 const Scenario* scenario = nullptr);
 
     // Frame `index` of the scenario (time 0 without one). Frames are stepped
@@ -55,7 +55,7 @@ public:
     void runGauges();
 
 private:
-    host::Host& host_;
+    core::Host& host_;
     std::vector<PlacedGauge>& gauges_;
     const Scenario* scenario_;
     std::optional<Playback> playback_;

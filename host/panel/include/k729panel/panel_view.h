@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "k729host/session.h"
+#include "k729core/session.h"
 #include "k729panel/panel_file.h"
 #include "k729render/picture.h"
 #include "k729render/render.h"
@@ -20,7 +20,7 @@ namespace k729::panel {
 // module's session and bitmaps.
 struct PlacedGauge {
     PanelGauge place;
-    std::unique_ptr<host::GaugeSession> session; // null: the module is not built
+    std::unique_ptr<core::GaugeSession> session; // null: the module is not built
     render::PictureMap bitmaps;
 };
 
@@ -29,13 +29,12 @@ struct PlacedGauge {
 // not built yet gets no session and one warning. A module that does not
 // load, carries another gauge name or another size than the panel gives it
 // is an error naming the panel line.
-host::ErrorOr<std::vector<PlacedGauge>> openGauges(host::Host& host, const Panel& panel,
-                                                   const std::string& modules,
-                                                   std::vector<std::string>& warnings);
+ErrorOr<std::vector<PlacedGauge>> openGauges(core::Host& host, const Panel& panel,
+                                             const std::string& modules,
+                                             std::vector<std::string>& warnings);
 // One gauge of them, as openGauges opens it.
-host::ErrorOr<PlacedGauge> openGauge(host::Host& host, const Panel& panel, const PanelGauge& place,
-                                     const std::string& modules,
-                                     std::vector<std::string>& warnings);
+ErrorOr<PlacedGauge> openGauge(core::Host& host, const Panel& panel, const PanelGauge& place,
+                               const std::string& modules, std::vector<std::string>& warnings);
 // The path of a gauge's module file.
 std::string modulePath(const std::string& modules, const PanelGauge& place);
 
@@ -64,7 +63,7 @@ void drawPanel(cairo_surface_t* target, const Panel& panel, const std::vector<Pl
 // or not), for reports when nothing takes the click.
 struct ClickTarget {
     const PlacedGauge* gauge = nullptr;
-    const host::MouseArea* area = nullptr;
+    const core::MouseArea* area = nullptr;
     std::int32_t x = 0, y = 0; // in the gauge's pixels
     const PlacedGauge* under = nullptr;
 };

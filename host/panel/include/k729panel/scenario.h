@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "k729/module.h"
-#include "k729host/error.h"
-#include "k729host/host.h"
+#include "k729base/error.h"
+#include "k729core/host.h"
 
 namespace k729::panel {
 
@@ -32,7 +32,7 @@ inline constexpr std::uint64_t kMaxTrackValues = 50000000;      // frames x toke
 
 struct Keyframe {
     double time;
-    host::StoredValue value;
+    core::StoredValue value;
     int line;
 };
 
@@ -46,7 +46,7 @@ struct Track {
     // The value at time t: none before the first keyframe, the last one's
     // after it. Between two numbers: linear, or held for a discrete track.
     // Integers, texts and values that are not finite always hold.
-    std::optional<host::StoredValue> at(double t) const;
+    std::optional<core::StoredValue> at(double t) const;
     // Whether a keyframe lies in (after, upTo].
     bool keyframeIn(double after, double upTo) const;
 };
@@ -81,7 +81,7 @@ std::string seconds(double t);
 // The first frame at or after time t (t from 0 to kMaxDuration).
 std::size_t frameAt(double t, double fps);
 
-host::ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& source);
+ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& source);
 
 // Writes a scenario's values into the host's variables frame by frame, and
 // keeps what the command model set: a commanded token keeps its commanded
@@ -90,7 +90,7 @@ class Playback {
 public:
     explicit Playback(const Scenario& scenario) : scenario_(scenario) {}
     // The values at time t, for every track that has begun and is not held by a command.
-    void apply(double t, host::VariableStore& store);
+    void apply(double t, core::VariableStore& store);
     // The command model set `token` at time t.
     void commanded(VarToken token, double t) { commandedAt_[token] = t; }
     bool heldByCommand(VarToken token) const { return commandedAt_.count(token) != 0; }

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace k729::host::plan {
+namespace k729::plan {
 
 using Json = nlohmann::ordered_json;
 
@@ -39,4 +39,4 @@ template <class J = Json> J jsonNumber(double value, NumberStyle style = NumberS
 // A module text (code page 1252) as a JSON string.
 Json jsonText(const std::string& bytes);
 
-} // namespace k729::host::plan
+} // namespace k729::plan

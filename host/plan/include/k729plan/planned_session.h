@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "k729host/error.h"
-#include "k729host/host.h"
-#include "k729host/session.h"
+#include "k729base/error.h"
+#include "k729core/host.h"
+#include "k729core/session.h"
 #include "k729plan/steps.h"
 
-namespace k729::host::plan {
+namespace k729::plan {
 
 class PlannedSession {
 public:
@@ -25,9 +25,9 @@ public:
     PlannedSession& operator=(const PlannedSession&) = delete;
     ~PlannedSession();
 
-    const Host& host() const { return host_; }
+    const core::Host& host() const { return host_; }
     // Valid until close().
-    const GaugeSession& session() const { return *session_; }
+    const core::GaugeSession& session() const { return *session_; }
     // The session's faults, then the host's unexpected calls, so far.
     std::vector<std::string> errors() const;
     // The closing kill and unloading; returns what the host reported in them.
@@ -36,8 +36,8 @@ public:
 private:
     PlannedSession() = default;
 
-    Host host_;
-    std::unique_ptr<GaugeSession> session_;
+    core::Host host_;
+    std::unique_ptr<core::GaugeSession> session_;
 };
 
-} // namespace k729::host::plan
+} // namespace k729::plan

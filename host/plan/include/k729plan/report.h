@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "k729host/host.h"
-#include "k729host/session.h"
+#include "k729core/host.h"
+#include "k729core/session.h"
 #include "k729plan/json.h"
 
-namespace k729::host::plan {
+namespace k729::plan {
 
 // Faults of the session and unexpected host calls, in that order.
-std::vector<std::string> collectErrors(const GaugeSession& session, const Host& host);
+std::vector<std::string> collectErrors(const core::GaugeSession& session, const core::Host& host);
 
-Json report(const GaugeSession& session, const Host& host, std::uint32_t terminateCalls,
+Json report(const core::GaugeSession& session, const core::Host& host, std::uint32_t terminateCalls,
             const std::vector<std::string>& errors);
 
-} // namespace k729::host::plan
+} // namespace k729::plan

@@ -10,10 +10,10 @@
 #include <variant>
 #include <vector>
 
-#include "k729host/error.h"
-#include "k729host/host.h"
-#include "k729host/session.h"
-#include "k729host/sound.h"
+#include "k729base/error.h"
+#include "k729core/host.h"
+#include "k729core/session.h"
+#include "k729core/sound.h"
 #include "k729plan/values.h"
 
 namespace CLI {
@@ -21,7 +21,7 @@ class App;
 class Option;
 } // namespace CLI
 
-namespace k729::host::plan {
+namespace k729::plan {
 
 struct SetStep {
     Assignment assignment;
@@ -42,8 +42,8 @@ using Step = std::variant<SetStep, FrameStep, ClickStep, HoldStep, KillStep, Ser
 // What a session is to do, read from the command line.
 struct SessionPlan {
     std::vector<Step> steps;
-    std::uint32_t textBufferBytes = kDefaultTextBufferBytes;
-    SoundMode sound = SoundMode::Present;
+    std::uint32_t textBufferBytes = core::kDefaultTextBufferBytes;
+    core::SoundMode sound = core::SoundMode::Present;
 };
 
 // The step and setting options of one subcommand: made with the subcommand,
@@ -74,6 +74,6 @@ private:
 std::vector<Step> withImplicitFrame(std::vector<Step> steps);
 
 // Runs the steps in order, as they are (add the implicit frame first).
-void runSteps(Host& host, GaugeSession& session, const std::vector<Step>& steps);
+void runSteps(core::Host& host, core::GaugeSession& session, const std::vector<Step>& steps);
 
-} // namespace k729::host::plan
+} // namespace k729::plan

@@ -7,15 +7,15 @@
 #include <string_view>
 
 #include "k729/module.h"
-#include "k729host/error.h"
-#include "k729host/host.h"
+#include "k729base/error.h"
+#include "k729core/host.h"
 
-namespace k729::host::plan {
+namespace k729::plan {
 
 // A number (decimal notation, or nan, inf, -inf) stored as a 64-bit float;
 // int:N (decimal, or 0x hex for the bit pattern) stored as a 32-bit integer;
 // text:STRING (UTF-8 on the command line, code page 1252 for the module).
-ErrorOr<StoredValue> parseValue(std::string_view text);
+ErrorOr<core::StoredValue> parseValue(std::string_view text);
 
 // Unsigned, decimal or 0x hex, at most `max`.
 ErrorOr<std::uint32_t> parseUnsigned(std::string_view text, std::uint32_t max = UINT32_MAX);
@@ -24,7 +24,7 @@ ErrorOr<std::int32_t> parseSigned(std::string_view text);
 
 struct Assignment {
     VarToken token;
-    StoredValue value;
+    core::StoredValue value;
 };
 ErrorOr<Assignment> parseAssignment(std::string_view text); // TOKEN=VALUE
 
@@ -45,4 +45,4 @@ struct Hold {
 };
 ErrorOr<Hold> parseHold(std::string_view text); // X,Y,N
 
-} // namespace k729::host::plan
+} // namespace k729::plan

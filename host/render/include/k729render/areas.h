@@ -11,7 +11,7 @@
 #include <span>
 
 #include "k729/mouse.h"
-#include "k729host/session.h"
+#include "k729core/session.h"
 #include "k729render/picture.h"
 
 namespace k729::render {
@@ -22,7 +22,7 @@ inline constexpr Rgb kAreaColour{255, 0, 255};
 // Draws the overlay of one gauge whose origin is at device pixel (x, y) of
 // `target`, each gauge pixel a scale x scale block. Nothing is drawn outside
 // `clip` (device pixels) nor outside the surface. False if cairo failed.
-bool drawAreas(cairo_surface_t* target, std::span<const host::MouseArea> areas, std::int64_t x,
+bool drawAreas(cairo_surface_t* target, std::span<const core::MouseArea> areas, std::int64_t x,
                std::int64_t y, int scale, std::optional<Box> clip = std::nullopt);
 
 } // namespace k729::render

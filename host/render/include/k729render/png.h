@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-#include "k729host/error.h"
+#include "k729base/error.h"
 #include "k729render/render.h"
 
 namespace k729::render {
@@ -28,20 +28,20 @@ struct ImagePixels {
 
     // A copy of the surface's pixels (flushed first); an error for a surface
     // that is no image or is in an error state.
-    static host::ErrorOr<ImagePixels> copyOf(cairo_surface_t* surface);
+    static ErrorOr<ImagePixels> copyOf(cairo_surface_t* surface);
     // True when the surface (flushed first) holds exactly these pixels.
     bool sameAs(cairo_surface_t* surface) const;
 };
 
 // The PNG file in memory. ARGB32 and RGB24 pictures are encoded here; other
 // formats by cairo's own writer.
-host::ErrorOr<std::vector<std::uint8_t>> encodePng(cairo_surface_t* surface);
-host::ErrorOr<std::vector<std::uint8_t>> encodePng(const ImagePixels& pixels);
+ErrorOr<std::vector<std::uint8_t>> encodePng(cairo_surface_t* surface);
+ErrorOr<std::vector<std::uint8_t>> encodePng(const ImagePixels& pixels);
 
 // A PNG file decoded into an ARGB32 surface, premultiplied as cairo keeps
 // it. Colours are taken as they are stored (no gamma); tRNS transparency is
 // applied. A picture wider or taller than `maxSide` is refused before it is
 // decoded. Errors say what is wrong with the bytes; the caller names the file.
-host::ErrorOr<Surface> decodePng(std::span<const std::uint8_t> png, int maxSide);
+ErrorOr<Surface> decodePng(std::span<const std::uint8_t> png, int maxSide);
 
 } // namespace k729::render

@@ -52,7 +52,7 @@
 #include <vector>
 
 #include "k729/element.h"
-#include "k729host/element_results.h"
+#include "k729core/element_results.h"
 #include "k729render/picture.h"
 
 namespace k729::render {
@@ -67,7 +67,7 @@ inline constexpr int kMaxScale = 64;
 
 // One element of a frame: its record and its result. A result of another
 // type than the element's kind draws the element at rest (value 0, no text).
-using DrawItem = host::ElementState;
+using DrawItem = core::ElementState;
 
 struct Rgba {
     double r = 0, g = 0, b = 0, a = 0; // 0..1, not premultiplied

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "k729/element.h"
-#include "k729host/error.h"
+#include "k729base/error.h"
 
 namespace k729::render {
 
@@ -53,8 +53,8 @@ struct SetText {
 
 // Sets `text` (code page 1252, up to its first NUL) in a box of `box` pixels
 // in the face for `fontName` (code page 1252) at `weight`.
-host::ErrorOr<SetText> setText(FontResolver& fonts, std::string_view fontName, std::uint32_t weight,
-                               Extent box, std::string_view text);
+ErrorOr<SetText> setText(FontResolver& fonts, std::string_view fontName, std::uint32_t weight,
+                         Extent box, std::string_view text);
 
 // Draws the set text with its box's top-left corner at (x, y) of the
 // context, in the context's source; no clip of its own.

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "k729host/host.h"
+#include "k729core/host.h"
 #include "k729panel/panel_file.h"
 #include "k729panel/panel_frame.h"
 #include "k729panel/panel_view.h"
@@ -42,7 +42,7 @@ struct TokenInfo {
 
 struct KeyLogEntry {
     double clock; // the window's clock, seconds
-    host::KeyEvent event;
+    core::KeyEvent event;
     panel::CommandResult result;
 };
 
@@ -67,7 +67,7 @@ FileStamp stampOf(const std::string& path);
 class ViewModel {
 public:
     // The host, panel, gauges and scenario (null: none) must outlive the model.
-    ViewModel(host::Host& host, const panel::Panel& panel, std::vector<panel::PlacedGauge>& gauges,
+    ViewModel(core::Host& host, const panel::Panel& panel, std::vector<panel::PlacedGauge>& gauges,
               const panel::Scenario* scenario, std::string modules);
 
     // Playback. Without a scenario the time stays 0 and these do nothing.
@@ -85,7 +85,7 @@ public:
 
     // The user's input. An edit holds against the scenario until the
     // scenario's next keyframe for the token, as a command does.
-    void edit(VarToken token, const host::StoredValue& value);
+    void edit(VarToken token, const core::StoredValue& value);
     // The left button pressed at a panel pixel: a click on the gauge under it.
     panel::ActionDone press(std::int32_t x, std::int32_t y);
     // The button still held there, once a window frame: an area that repeats
@@ -122,7 +122,7 @@ private:
     void carryOutCommands(double t);
     void log(const panel::CommandDone& done);
 
-    host::Host& host_;
+    core::Host& host_;
     const panel::Panel& panel_;
     std::vector<panel::PlacedGauge>& gauges_;
     const panel::Scenario* scenario_;
@@ -134,7 +134,7 @@ private:
     double sceneClock_ = 0.0; // seconds of scenario time played
     bool playing_ = false;
     double clock_ = 0.0;
-    std::map<VarToken, host::StoredValue> edited_; // the last value the user gave each token
+    std::map<VarToken, core::StoredValue> edited_; // the last value the user gave each token
     std::deque<KeyLogEntry> keyLog_;
     std::vector<FileStamp> stamps_;
     std::vector<std::string> loadErrors_;

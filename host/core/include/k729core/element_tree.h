@@ -14,7 +14,7 @@
 #include "k729/element.h"
 #include "k729/module.h"
 
-namespace k729::host {
+namespace k729::core {
 
 // Guards against a corrupt element tree; real gauges nest three or four deep.
 inline constexpr int kMaxElementDepth = 32;
@@ -52,4 +52,4 @@ std::optional<std::string> walkElementTree(Element* root, const ElementVisitor& 
 // The entries of the element's child list before its null, at most kMaxChildren.
 std::size_t childCount(const Element& element);
 
-} // namespace k729::host
+} // namespace k729::core

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "k729host/error.h"
+#include "k729base/error.h"
 
-namespace k729::host {
+namespace k729::core {
 
 enum class FileFormat { Elf, Pe };
 
@@ -45,4 +45,4 @@ ErrorOr<ModuleFile> readModuleFile(const std::string& path);
 // Whether this build of the host can load modules of this format.
 bool loadableHere(FileFormat format);
 
-} // namespace k729::host
+} // namespace k729::core

@@ -2,16 +2,16 @@
 // implementation per platform (chosen at build time): loading a module file
 // and finding its exported records, the process environment through which
 // the sound library is found and counts its calls, and the file operations
-// behind safe input and output (k729host/files.h).
+// behind safe input and output (k729core/files.h).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "k729host/error.h"
+#include "k729base/error.h"
 
-namespace k729::host {
+namespace k729::core {
 
 class Platform {
 public:
@@ -60,4 +60,4 @@ public:
 // The platform of this build.
 Platform& platform();
 
-} // namespace k729::host
+} // namespace k729::core

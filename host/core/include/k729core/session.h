@@ -18,13 +18,13 @@
 
 #include "k729/element.h"
 #include "k729/mouse.h"
-#include "k729host/element_results.h"
-#include "k729host/element_tree.h"
-#include "k729host/error.h"
-#include "k729host/host.h"
-#include "k729host/platform.h"
+#include "k729base/error.h"
+#include "k729core/element_results.h"
+#include "k729core/element_tree.h"
+#include "k729core/host.h"
+#include "k729core/platform.h"
 
-namespace k729::host {
+namespace k729::core {
 
 inline constexpr std::uint32_t kDefaultTextBufferBytes = 512;
 inline constexpr std::uint32_t kMaxTextBufferBytes = 1u << 20;
@@ -137,4 +137,4 @@ private:
     bool installed_ = false;
 };
 
-} // namespace k729::host
+} // namespace k729::core

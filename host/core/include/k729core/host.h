@@ -21,7 +21,7 @@
 
 #include "k729/module.h"
 
-namespace k729::host {
+namespace k729::core {
 
 // Indices of the host table entries a module may use.
 inline constexpr std::size_t kTriggerKeyEventEntry = 36;
@@ -141,4 +141,4 @@ private:
     std::vector<HostCallProblem> problems_;
 };
 
-} // namespace k729::host
+} // namespace k729::core

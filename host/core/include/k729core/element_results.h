@@ -8,7 +8,7 @@
 
 #include "k729/element.h"
 
-namespace k729::host {
+namespace k729::core {
 
 // A null callback yields its source variable's value, which is what the host
 // would draw.
@@ -37,4 +37,4 @@ struct ElementState {
     ElementResult result;  // of the last frame
 };
 
-} // namespace k729::host
+} // namespace k729::core

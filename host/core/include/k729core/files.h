@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "k729host/error.h"
+#include "k729base/error.h"
 
-namespace k729::host {
+namespace k729::core {
 
 // The whole of a regular file of at most `maxBytes`. A folder, FIFO, device
 // or socket is refused with what it is; errors start with the path.
@@ -61,4 +61,4 @@ private:
     std::string path_;
 };
 
-} // namespace k729::host
+} // namespace k729::core

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace k729::host {
+namespace k729::core {
 
 // Every byte has a meaning: the five bytes code page 1252 leaves unassigned
 // map to the C1 controls of the same value, as the Windows conversion does.
@@ -23,4 +23,4 @@ std::wstring utf8ToWide(std::string_view text);
 std::string wideToUtf8(std::wstring_view text);
 #endif
 
-} // namespace k729::host
+} // namespace k729::core

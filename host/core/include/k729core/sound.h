@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-namespace k729::host {
+namespace k729::core {
 
 enum class SoundMode {
     Present,     // <program folder>/sound first on PATH
@@ -27,4 +27,4 @@ void prepareSound(SoundMode mode);
 // How often TerminateSounds ran since prepareSound.
 std::uint32_t terminateCalls();
 
-} // namespace k729::host
+} // namespace k729::core
