@@ -35,10 +35,6 @@ State& reset(Library library) {
     return current;
 }
 
-State& state() {
-    return current;
-}
-
 } // namespace fake_loader
 
 using fake_loader::current;

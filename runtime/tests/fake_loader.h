@@ -22,6 +22,5 @@ struct State {
 
 // Fresh state for each test.
 State& reset(Library library = Library::Present);
-State& state();
 
 } // namespace fake_loader
