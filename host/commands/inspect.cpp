@@ -761,13 +761,13 @@ int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& e
     ErrorOr<Inspection> inspection = inspect(options.module);
     if (inspection.isError()) {
         err << "gaugehost inspect: " << inspection.error().message << '\n';
-        return kBadUsage;
+        return plan::kExitBadUsage;
     }
     if (options.json)
         out << inspectionJson(inspection.value()).dump() << '\n';
     else
         out << inspectionText(inspection.value());
-    return inspection.value().flagged() ? kFoundProblems : kOk;
+    return inspection.value().flagged() ? plan::kExitFoundProblems : plan::kExitOk;
 }
 
 } // namespace k729::commands

@@ -11,6 +11,7 @@
 
 #include "commands.h"
 #include "k729core/text_encoding.h"
+#include "k729plan/exit_status.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -82,8 +83,30 @@ int runSelected(const std::vector<std::unique_ptr<k729::commands::Command>>& com
                 std::ostream& err) {
     for (const auto& command : commands)
         if (command->selected()) return command->run(std::cout, err);
-    return k729::commands::kBadUsage; // require_subcommand makes this unreachable
+    return k729::plan::kExitBadUsage; // require_subcommand makes this unreachable
 }
+
+#if !K729_HOST_DRAWS || !K729_HOST_VIEW
+// A command this build lacks (the Windows build cannot draw): it is still
+// there, so that asking for it says why it does nothing.
+class NativeOnly final : public k729::commands::Command {
+public:
+    NativeOnly(CLI::App& parent, const std::string& name, const std::string& needs)
+        : answer_("only in the native build (it needs " + needs + ")") {
+        app_ = parent.add_subcommand(name, "Only in the native build (it needs " + needs + ")");
+        app_->allow_extras();
+    }
+    bool selected() const override { return app_->parsed(); }
+    int run(std::ostream&, std::ostream& err) const override {
+        err << "gaugehost " << app_->get_name() << ": " << answer_ << '\n';
+        return k729::plan::kExitBadUsage;
+    }
+
+private:
+    CLI::App* app_;
+    std::string answer_;
+};
+#endif
 
 // CLI11 lets a flag take a value ("--frame=abc", "--night=0") and then
 // ignores or misreads it; here a flag takes none. The message, or empty.
@@ -123,13 +146,22 @@ int main(int argc, char** argv) {
     // Each registers itself; the one the command line names runs.
     std::vector<std::unique_ptr<Command>> commands;
     commands.push_back(probeCommand(app));
+#if K729_HOST_DRAWS
     commands.push_back(renderCommand(app));
     commands.push_back(inspectCommand(app));
-#if K729_HOST_DRAWS
     commands.push_back(runCommand(app));
     commands.push_back(demoCommand(app));
+#else
+    commands.push_back(std::make_unique<NativeOnly>(app, "render", "cairo"));
+    commands.push_back(inspectCommand(app));
+    commands.push_back(std::make_unique<NativeOnly>(app, "run", "cairo"));
+    commands.push_back(std::make_unique<NativeOnly>(app, "demo", "cairo"));
 #endif
+#if K729_HOST_VIEW
     commands.push_back(viewCommand(app));
+#else
+    commands.push_back(std::make_unique<NativeOnly>(app, "view", "SDL2"));
+#endif
 
     // CLI11 prints a footer without a final newline.
     for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
@@ -142,7 +174,7 @@ int main(int argc, char** argv) {
         pointers.push_back(arg.c_str());
     if (std::string e = flagGivenAValue(app, args); !e.empty()) {
         std::cerr << "gaugehost: " << e << '\n';
-        return kBadUsage;
+        return k729::plan::kExitBadUsage;
     }
     try {
         app.parse(static_cast<int>(pointers.size()), pointers.data());
@@ -152,7 +184,7 @@ int main(int argc, char** argv) {
         return app.exit(help, std::cout, std::cerr);
     } catch (const CLI::ParseError& error) {
         std::cerr << "gaugehost: " << oneLine(error.what()) << '\n';
-        return kBadUsage;
+        return k729::plan::kExitBadUsage;
     }
 
     EscapingBuffer escaping(std::cerr.rdbuf());
@@ -160,7 +192,7 @@ int main(int argc, char** argv) {
     int status = runSelected(commands, err);
     if (!standardOutputWritten()) {
         err << "gaugehost: cannot write to standard output\n";
-        status = kBadUsage;
+        status = k729::plan::kExitBadUsage;
     }
     err.flush();
     return status;

@@ -6,13 +6,12 @@
 #include "commands.h"
 #include "k729core/platform.h"
 #include "k729panel/runner.h"
-#include "k729plan/values.h"
 #include "k729render/render.h"
 
 namespace k729::commands {
 
-std::function<ErrorOr<PanelPictureOptions>()> addPanelPictureOptions(CLI::App& app,
-                                                                     const char* defaultOut) {
+std::function<ErrorOr<panel::PanelPictureOptions>()>
+addPanelPictureOptions(CLI::App& app, const char* defaultOut) {
     const bool outRequired = defaultOut == nullptr;
     CLI::Option* out =
         app.add_option("--out")
@@ -38,45 +37,27 @@ std::function<ErrorOr<PanelPictureOptions>()> addPanelPictureOptions(CLI::App& a
     CLI::Option* areas = app.add_flag("--areas")->description(
         "Outline the click areas of the gauges in magenta, each with its cursor code");
 
-    return [=]() -> ErrorOr<PanelPictureOptions> {
-        PanelPictureOptions o;
+    return [=]() -> ErrorOr<panel::PanelPictureOptions> {
+        panel::PanelPictureOptions o;
         if (out->count())
             o.out = out->as<std::string>();
         else if (defaultOut)
             o.out = defaultOut;
         o.modules =
             modules->count() ? modules->as<std::string>() : core::platform().executableFolder();
-        if (scale->count()) {
-            const std::string text = scale->as<std::string>();
-            ErrorOr<std::uint32_t> v = plan::parseUnsigned(text, render::kMaxScale);
-            if (v.isError() || v.value() == 0)
-                return Error{"--scale " + text + ": expected a whole number from 1 to " +
-                             std::to_string(render::kMaxScale)};
-            o.scale = static_cast<int>(v.value());
-        }
-        if (framesEvery->count()) {
-            const std::string text = framesEvery->as<std::string>();
-            ErrorOr<std::uint32_t> v = plan::parseUnsigned(text, panel::kMaxFramesEvery);
-            if (v.isError() || v.value() == 0)
-                return Error{"--frames-every " + text + ": expected a whole number from 1 to " +
-                             std::to_string(panel::kMaxFramesEvery)};
-            o.framesEvery = v.value();
-        }
-        o.night = night->count() > 0;
-        o.areas = areas->count() > 0;
+        o.draw.scale = static_cast<int>(TRY(wholeOption(*scale, render::kScaleRange, 1)));
+        o.framesEvery = TRY(wholeOption(*framesEvery, panel::kFramesEveryRange, 1));
+        o.draw.night = night->count() > 0;
+        o.draw.areas = areas->count() > 0;
         return o;
     };
 }
 
-panel::RunOptions panelRunOptions(const std::string& command, const PanelPictureOptions& picture) {
+panel::RunOptions panelRunOptions(const std::string& command,
+                                  const panel::PanelPictureOptions& picture) {
     panel::RunOptions o;
     o.command = command;
-    o.out = picture.out;
-    o.modules = picture.modules;
-    o.scale = picture.scale;
-    o.night = picture.night;
-    o.areas = picture.areas;
-    o.framesEvery = picture.framesEvery;
+    o.picture = picture;
     o.terminal = isatty(fileno(stderr)) != 0;
     return o;
 }

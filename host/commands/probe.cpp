@@ -31,17 +31,17 @@ int runProbe(const ProbeOptions& options, std::ostream& out, std::ostream& err) 
         plan::PlannedSession::open(options.module, options.plan);
     if (opened.isError()) {
         err << "gaugehost probe: " << opened.error().message << '\n';
-        return kBadUsage;
+        return plan::kExitBadUsage;
     }
     plan::PlannedSession& run = *opened.value();
     const std::vector<std::string> errors = run.errors();
     out << plan::report(run.session(), run.host(), core::terminateCalls(), errors).dump() << '\n';
     out.flush();
-    int status = errors.empty() ? kOk : kFoundProblems;
+    int status = errors.empty() ? plan::kExitOk : plan::kExitFoundProblems;
     // What goes wrong in the closing kill can only go to the error stream.
     for (const std::string& problem : run.close()) {
         err << "gaugehost probe: after the report: " << problem << '\n';
-        status = kFoundProblems;
+        status = plan::kExitFoundProblems;
     }
     return status;
 }

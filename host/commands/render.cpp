@@ -1,19 +1,15 @@
 // `gaugehost render MODULE [steps...] --out FILE.png [--scale K] [--night]
 // [--areas] [--background #RRGGBB]`: one gauge as the host would show it
 // after the steps, at the size of its background bitmap, written as a PNG
-// file. Drawing needs cairo, which only the native build has: the Windows
-// build knows the command only to say so.
+// file. Drawing needs cairo, which only the native build has.
+#include <cairo.h>
+
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "commands.h"
-
-#if K729_HOST_DRAWS
-#include <cairo.h>
-
-#include <algorithm>
-
 #include "k729binary/bytes.h"
 #include "k729core/files.h"
 #include "k729core/text_encoding.h"
@@ -23,11 +19,8 @@
 #include "k729render/picture.h"
 #include "k729render/render.h"
 #include "k729render/session_view.h"
-#endif
 
 namespace k729::commands {
-
-#if K729_HOST_DRAWS
 
 std::unique_ptr<CommandOf<RenderOptions>> renderCommand(CLI::App& parent) {
     CLI::App* app = parent.add_subcommand(
@@ -73,17 +66,8 @@ std::unique_ptr<CommandOf<RenderOptions>> renderCommand(CLI::App& parent) {
             o.background = panel::parseColour(text);
             if (!o.background) return Error{"--background " + text + ": expected a colour #RRGGBB"};
         }
-        if (scale->count() > 0) {
-            const std::string text = scale->as<std::string>();
-            ErrorOr<std::uint32_t> k = plan::parseUnsigned(text, render::kMaxScale);
-            if (k.isError() || k.value() == 0)
-                return Error{"--scale " + text + ": expected a whole number from 1 to " +
-                             std::to_string(render::kMaxScale)};
-            o.scale = static_cast<int>(k.value());
-        }
-        ErrorOr<plan::SessionPlan> plan = steps->read();
-        if (plan.isError()) return plan.error();
-        o.plan = plan.release();
+        o.scale = static_cast<int>(TRY(wholeOption(*scale, render::kScaleRange, 1)));
+        o.plan = TRY(steps->read());
         return o;
     };
     return std::make_unique<CommandOf<RenderOptions>>(app, read, runRender);
@@ -92,7 +76,7 @@ std::unique_ptr<CommandOf<RenderOptions>> renderCommand(CLI::App& parent) {
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
     auto usage = [&](const std::string& message) {
         err << "gaugehost render: " << message << '\n';
-        return kBadUsage;
+        return plan::kExitBadUsage;
     };
     // A target that cannot be written is found before any work is done.
     if (ErrorOr<std::string> target = core::checkOutputFile(options.out); target.isError())
@@ -149,30 +133,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         problems.push_back("at the closing kill: " + p);
     for (const std::string& p : problems)
         err << "gaugehost render: " << p << '\n';
-    return problems.empty() ? kOk : kFoundProblems;
+    return problems.empty() ? plan::kExitOk : plan::kExitFoundProblems;
 }
-
-#else
-
-// The Windows build draws nothing: it has no cairo. The command still exists,
-// so that asking for it says why it does nothing.
-std::unique_ptr<CommandOf<RenderOptions>> renderCommand(CLI::App& parent) {
-    CLI::App* app = parent.add_subcommand(
-        "render", "Not available in this build: pictures are drawn by the Linux gaugehost");
-    app->allow_extras();
-    auto read = []() -> ErrorOr<RenderOptions> {
-        return Error{"not available in the Windows build (drawing needs cairo); use the Linux "
-                     "gaugehost"};
-    };
-    return std::make_unique<CommandOf<RenderOptions>>(app, read, runRender);
-}
-
-int runRender(const RenderOptions&, std::ostream&, std::ostream& err) {
-    err << "gaugehost render: not available in the Windows build (drawing needs cairo); use the "
-           "Linux gaugehost\n";
-    return kBadUsage;
-}
-
-#endif
 
 } // namespace k729::commands

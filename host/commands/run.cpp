@@ -21,9 +21,7 @@ std::unique_ptr<CommandOf<RunOptions>> runCommand(CLI::App& parent) {
         app->add_option("SCENARIO", "Scenario file (CSV): values over time, clicks")->required();
     auto picture = addPanelPictureOptions(*app, nullptr);
     auto read = [=]() -> ErrorOr<RunOptions> {
-        ErrorOr<PanelPictureOptions> p = picture();
-        if (p.isError()) return p.error();
-        return RunOptions{panel->as<std::string>(), scenario->as<std::string>(), p.release()};
+        return RunOptions{panel->as<std::string>(), scenario->as<std::string>(), TRY(picture())};
     };
     return std::make_unique<CommandOf<RunOptions>>(app, read, runRun);
 }
@@ -37,7 +35,7 @@ int runRun(const RunOptions& options, std::ostream& out, std::ostream& err) {
         ErrorOr<std::string> read = panel::readTextFile(*source);
         if (read.isError()) {
             err << "gaugehost run: " << read.error().message << '\n';
-            return panel::kRunBadInput;
+            return plan::kExitBadUsage;
         }
         *text = read.release();
     }

@@ -4,9 +4,6 @@
 // scrubbed, modules reloaded when they are rebuilt. The state lives in
 // k729_view's model; this file reads the options, opens the window and
 // turns the user's input into the model's calls.
-#include "commands.h"
-
-#if K729_HOST_VIEW
 #include <imgui.h>
 
 #include <algorithm>
@@ -17,10 +14,13 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <span>
 #include <sstream>
 #include <thread>
 
+#include "commands.h"
 #include "k729/mouse.h"
+#include "k729binary/module_format.h"
 #include "k729core/files.h"
 #include "k729core/platform.h"
 #include "k729panel/panel_file.h"
@@ -31,14 +31,13 @@
 #include "k729render/session_view.h"
 #include "k729view/view_model.h"
 #include "view_window.h"
-#endif
 
 namespace k729::commands {
 
-#if K729_HOST_VIEW
-
 namespace {
 
+// The zooms of the window: a larger panel would not fit a screen.
+constexpr WholeRange kViewScaleRange{1, 8};
 constexpr double kMaxViewFps = 240.0;
 constexpr int kControlsWidth = 470;
 constexpr int kMinWindowHeight = 720;
@@ -121,13 +120,10 @@ ErrorOr<std::vector<ScriptLine>> parseScript(const std::string& source) {
 
 bool isModuleFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    char magic[4] = {};
-    in.read(magic, sizeof magic);
-    return (in.gcount() == 4 && std::memcmp(magic,
-                                            "\x7F"
-                                            "ELF",
-                                            4) == 0) ||
-           (in.gcount() >= 2 && magic[0] == 'M' && magic[1] == 'Z');
+    std::array<std::uint8_t, 4> head{};
+    in.read(reinterpret_cast<char*>(head.data()), head.size());
+    const std::span<const std::uint8_t> read(head.data(), static_cast<std::size_t>(in.gcount()));
+    return binary::moduleFormatOf(read) != binary::ModuleFormat::Neither;
 }
 
 // One module shown alone: a panel of its size with the gauge at its corner.
@@ -153,8 +149,7 @@ ErrorOr<panel::Panel> panelOfModule(core::Host& host, const std::string& path) {
 
 // What the controls keep between frames.
 struct Controls {
-    int scale = 1;
-    bool night = false, areas = false;
+    panel::PanelDrawOptions draw;
     std::map<VarToken, std::array<char, 256>> entries; // typed entries being edited
     VarToken typing = 0;
     std::string entryError;
@@ -305,10 +300,11 @@ std::unique_ptr<CommandOf<ViewOptions>> viewCommand(CLI::App& parent) {
         app->add_option("--modules", "Folder the panel's module files are found in (default: the "
                                      "folder of gaugehost)")
             ->type_name("DIR");
-    CLI::Option* scale = app->add_option("--scale")
-                             ->description("Zoom: every panel pixel as KxK pixels, K from 1 to 8 "
-                                           "(default 1; also in the window)")
-                             ->type_name("K");
+    CLI::Option* scale =
+        app->add_option("--scale")
+            ->description("Zoom: every panel pixel as KxK pixels, K from 1 to " +
+                          std::to_string(kViewScaleRange.high) + " (default 1; also in the window)")
+            ->type_name("K");
     CLI::Option* fps = app->add_option("--fps")
                            ->description("Frames drawn per second, above 0 and at most 240 "
                                          "(default 30)")
@@ -330,13 +326,7 @@ std::unique_ptr<CommandOf<ViewOptions>> viewCommand(CLI::App& parent) {
         if (scenario->count()) o.scenario = scenario->as<std::string>();
         o.modules =
             modules->count() ? modules->as<std::string>() : core::platform().executableFolder();
-        if (scale->count()) {
-            const std::string text = scale->as<std::string>();
-            ErrorOr<std::uint32_t> v = plan::parseUnsigned(text, 8);
-            if (v.isError() || v.value() == 0)
-                return Error{"--scale " + text + ": expected a whole number from 1 to 8"};
-            o.scale = static_cast<int>(v.value());
-        }
+        o.draw.scale = static_cast<int>(TRY(wholeOption(*scale, kViewScaleRange, 1)));
         if (fps->count()) {
             const std::string text = fps->as<std::string>();
             ErrorOr<core::StoredValue> v = plan::parseValue(text);
@@ -345,15 +335,9 @@ std::unique_ptr<CommandOf<ViewOptions>> viewCommand(CLI::App& parent) {
                 return Error{"--fps " + text + ": expected a number above 0 and at most 240"};
             o.fps = v.value().number;
         }
-        if (frames->count()) {
-            const std::string text = frames->as<std::string>();
-            ErrorOr<std::uint32_t> v = plan::parseUnsigned(text);
-            if (v.isError() || v.value() == 0)
-                return Error{"--frames " + text + ": expected a whole number above 0"};
-            o.frames = v.value();
-        }
-        o.night = night->count() > 0;
-        o.areas = areas->count() > 0;
+        o.frames = TRY(wholeOption(*frames, WholeRange{1}, 0));
+        o.draw.night = night->count() > 0;
+        o.draw.areas = areas->count() > 0;
         o.reportFrameTime = report->count() > 0;
         if (script->count()) o.script = script->as<std::string>();
         return o;
@@ -364,7 +348,7 @@ std::unique_ptr<CommandOf<ViewOptions>> viewCommand(CLI::App& parent) {
 int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
     auto fail = [&](const std::string& message) {
         err << "gaugehost view: " << message << '\n';
-        return kBadUsage;
+        return plan::kExitBadUsage;
     };
     std::vector<ScriptLine> script;
     if (!options.script.empty()) {
@@ -403,14 +387,12 @@ int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
         err << "gaugehost view: " << w << '\n';
 
     Controls c;
-    c.scale = options.scale;
-    c.night = options.night;
-    c.areas = options.areas;
+    c.draw = options.draw;
     auto windowSize = [&](int scale) {
         return std::pair{panel.width * scale + kControlsWidth,
                          std::max(panel.height * scale + 260, kMinWindowHeight)};
     };
-    const auto [w, h] = windowSize(c.scale);
+    const auto [w, h] = windowSize(c.draw.scale);
     ErrorOr<std::unique_ptr<ViewWindow>> openedWindow =
         ViewWindow::open("gaugehost view " + options.target, w, h);
     if (openedWindow.isError()) return fail(openedWindow.error().message);
@@ -430,7 +412,7 @@ int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
     WindowPoint releaseAt;
     int shots = 0;
     bool pressedBefore = false;
-    int status = kOk;
+    int status = plan::kExitOk;
 
     for (std::uint32_t frame = 0; options.frames == 0 || frame < options.frames; ++frame) {
         const auto start = std::chrono::steady_clock::now();
@@ -452,7 +434,8 @@ int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
                 break;
             }
             if (s.kind == ScriptLine::Kind::Click) {
-                releaseAt = {s.x * c.scale + c.scale / 2, s.y * c.scale + c.scale / 2};
+                releaseAt = {s.x * c.draw.scale + c.draw.scale / 2,
+                             s.y * c.draw.scale + c.draw.scale / 2};
                 window->pushButton(releaseAt, true);
                 releaseNext = true;
                 break; // the release in the next frame
@@ -480,13 +463,13 @@ int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
         const WindowInput in = window->poll();
         if (in.quit) break;
         for (const WindowPoint& p : in.presses)
-            model.press(p.x / c.scale, p.y / c.scale);
+            model.press(p.x / c.draw.scale, p.y / c.draw.scale);
         if (in.leftHeld && pressedBefore && in.presses.empty())
-            model.holdOn(in.mouse.x / c.scale, in.mouse.y / c.scale);
+            model.holdOn(in.mouse.x / c.draw.scale, in.mouse.y / c.draw.scale);
         pressedBefore = in.leftHeld;
 
         window->newFrame();
-        const int panelW = panel.width * c.scale, panelH = panel.height * c.scale;
+        const int panelW = panel.width * c.draw.scale, panelH = panel.height * c.draw.scale;
         // The controls: beside the panel and below it, never over it.
         ImGui::SetNextWindowPos({static_cast<float>(panelW), 0});
         ImGui::SetNextWindowSize(
@@ -497,12 +480,14 @@ int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
         if (ImGui::CollapsingHeader("Playback", ImGuiTreeNodeFlags_DefaultOpen))
             playbackControls(model);
         if (ImGui::CollapsingHeader("View", ImGuiTreeNodeFlags_DefaultOpen)) {
-            ImGui::Checkbox("Night lighting", &c.night);
+            ImGui::Checkbox("Night lighting", &c.draw.night);
             ImGui::SameLine();
-            ImGui::Checkbox("Click areas", &c.areas);
-            int zoom = c.scale;
-            if (ImGui::SliderInt("Zoom", &zoom, 1, 8) && zoom != c.scale) {
-                c.scale = zoom;
+            ImGui::Checkbox("Click areas", &c.draw.areas);
+            int zoom = c.draw.scale;
+            if (ImGui::SliderInt("Zoom", &zoom, static_cast<int>(kViewScaleRange.low),
+                                 static_cast<int>(kViewScaleRange.high)) &&
+                zoom != c.draw.scale) {
+                c.draw.scale = zoom;
                 const auto [nw, nh] = windowSize(zoom);
                 window->resize(nw, nh);
             }
@@ -530,7 +515,7 @@ int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
         std::int32_t cursor = kNoCursor;
         if (!in.mouseOverControls) {
             const panel::ClickTarget t =
-                panel::route(gauges, in.mouse.x / c.scale, in.mouse.y / c.scale);
+                panel::route(gauges, in.mouse.x / c.draw.scale, in.mouse.y / c.draw.scale);
             if (t.area) cursor = t.area->cursor;
             if (t.gauge && t.gauge->session && t.gauge->session->tooltip())
                 ImGui::SetTooltip("%s", t.gauge->session->tooltip()->c_str());
@@ -539,12 +524,12 @@ int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
 
         // The input of this frame carried out, then drawn: no frame of delay.
         model.tick(seconds);
-        if (!picture || pictureScale != c.scale) {
+        if (!picture || pictureScale != c.draw.scale) {
             picture.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, panelW, panelH));
-            pictureScale = c.scale;
+            pictureScale = c.draw.scale;
         }
         std::vector<panel::DrawProblem> problems;
-        panel::drawPanel(picture.get(), panel, gauges, {c.scale, c.night, c.areas}, problems);
+        panel::drawPanel(picture.get(), panel, gauges, c.draw, problems);
         window->showPanel(picture.get());
 
         for (int i = 0; i < in.screenshots; ++i) {
@@ -561,12 +546,12 @@ int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
             std::string why;
             if (!render::writePng(picture.get(), path, &why)) {
                 err << "gaugehost view: " << why << '\n';
-                status = kBadUsage;
+                status = plan::kExitBadUsage;
             }
         }
         if (ErrorOr<void> shown = window->present(windowShot); shown.isError()) {
             err << "gaugehost view: " << shown.error().message << '\n';
-            status = kBadUsage;
+            status = plan::kExitBadUsage;
         }
         times.ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -577,23 +562,5 @@ int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
     if (options.reportFrameTime) times.report(out);
     return status;
 }
-
-#else
-
-// The Windows build has no SDL: the command exists to say why it does nothing.
-std::unique_ptr<CommandOf<ViewOptions>> viewCommand(CLI::App& parent) {
-    CLI::App* app = parent.add_subcommand(
-        "view", "Not available in this build: the window is only in the native Linux gaugehost");
-    app->allow_extras();
-    auto read = []() -> ErrorOr<ViewOptions> { return ViewOptions{}; };
-    return std::make_unique<CommandOf<ViewOptions>>(app, read, runView);
-}
-
-int runView(const ViewOptions&, std::ostream&, std::ostream& err) {
-    err << "gaugehost view: the window is only in the native build (it needs SDL2)\n";
-    return kBadUsage;
-}
-
-#endif
 
 } // namespace k729::commands

@@ -18,6 +18,15 @@
 #include "test_support.h"
 
 namespace k729::commands {
+
+// What a parsed command line gives a command, read as the command reads it
+// but not run.
+struct CommandOptionsRead {
+    template <class Options> static ErrorOr<Options> of(const CommandOf<Options>& command) {
+        return command.read_();
+    }
+};
+
 namespace {
 
 using namespace plan;
@@ -223,6 +232,28 @@ TEST(ProbeProgram, HelpOnEveryCommand) {
     EXPECT_NE(runGaugehost({"probe", "--help"}).out.find("--text-buffer"), std::string::npos);
 }
 
+#if defined(_WIN32)
+// The Windows build cannot draw: each command that would answers alike,
+// whatever it is given, and nothing reaches standard output.
+TEST(ProbeProgram, DrawingCommandsSayOnlyTheNativeBuildHasThem) {
+    const struct {
+        const char* command;
+        const char* needs;
+    } cases[] = {{"render", "cairo"}, {"run", "cairo"}, {"demo", "cairo"}, {"view", "SDL2"}};
+    for (const auto& c : cases) {
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{c.command},
+              std::vector<std::string>{c.command, "x.gau", "--out", "x.png", "--scale", "0"}}) {
+            const test::ProgramResult result = runGaugehost(arguments);
+            EXPECT_EQ(result.status, 2) << c.command;
+            EXPECT_EQ(result.out, "") << c.command;
+            EXPECT_EQ(result.err, std::string("gaugehost ") + c.command +
+                                      ": only in the native build (it needs " + c.needs + ")\n");
+        }
+    }
+}
+#endif
+
 // The command line in-process: the steps keep their order across options.
 TEST(ProbeCommandLine, StepsInCommandLineOrder) {
     CLI::App app;
@@ -233,7 +264,7 @@ TEST(ProbeCommandLine, StepsInCommandLineOrder) {
         "--click",   "4,5",    "--kill",         "--hold", "6,7,8", "--frame", "--service", "0x10",
         "--sound",   "absent", "--text-buffer=0"};
     app.parse(static_cast<int>(argv.size()), argv.data());
-    ErrorOr<ProbeOptions> options = command->options();
+    ErrorOr<ProbeOptions> options = CommandOptionsRead::of(*command);
     ASSERT_FALSE(options.isError()) << options.error().message;
     EXPECT_EQ(options.value().module, "m.gau");
     EXPECT_EQ(options.value().plan.sound, core::SoundMode::Absent);

@@ -328,16 +328,15 @@ namespace {
 // Everything that can be wrong with the inputs, found before anything is
 // written: the message, or empty.
 std::string checkInputs(const RunOptions& o, const Panel& panel, const Scenario& scenario) {
-    if (o.scale < 1 || o.scale > render::kMaxScale)
-        return "--scale " + std::to_string(o.scale) + ": expected a whole number from 1 to " +
-               std::to_string(render::kMaxScale);
-    if (std::max(panel.width, panel.height) * o.scale > kMaxFrameSide)
-        return "--scale " + std::to_string(o.scale) + ": the " + std::to_string(panel.width) + "x" +
+    const int scale = o.picture.draw.scale;
+    if (!render::kScaleRange.holds(scale))
+        return render::kScaleRange.refusal("--scale", std::to_string(scale)).message;
+    if (std::max(panel.width, panel.height) * scale > kMaxFrameSide)
+        return "--scale " + std::to_string(scale) + ": the " + std::to_string(panel.width) + "x" +
                std::to_string(panel.height) + " panel would be more than " +
                std::to_string(kMaxFrameSide) + " pixels a side";
-    if (o.framesEvery < 1 || o.framesEvery > kMaxFramesEvery)
-        return "--frames-every " + std::to_string(o.framesEvery) + ": expected 1 to " +
-               std::to_string(kMaxFramesEvery);
+    if (const std::uint32_t every = o.picture.framesEvery; !kFramesEveryRange.holds(every))
+        return kFramesEveryRange.refusal("--frames-every", std::to_string(every)).message;
     for (const MouseAction& a : scenario.actions)
         if (a.x < 0 || a.y < 0 || a.x >= panel.width || a.y >= panel.height)
             return located(scenario.source, a.line,
@@ -350,21 +349,22 @@ std::string checkInputs(const RunOptions& o, const Panel& panel, const Scenario&
 // The output folder, a link to a folder followed, once every file the run
 // will write may take its place there.
 ErrorOr<fs::path> outputFolder(const RunOptions& o, const Scenario& scenario) {
-    if (o.out.empty()) return Error{"--out \"\" does not name a folder"};
-    ErrorOr<std::string> target = core::checkOutputFolder(o.out);
+    const PanelPictureOptions& p = o.picture;
+    if (p.out.empty()) return Error{"--out \"\" does not name a folder"};
+    ErrorOr<std::string> target = core::checkOutputFolder(p.out);
     if (target.isError()) return Error{"--out " + target.error().message};
     fs::path folder = fs::absolute(fs::path(target.value())).lexically_normal();
     if (!folder.has_filename()) folder = folder.parent_path();
     if (!folder.has_filename() || folder == folder.root_path())
-        return Error{"--out \"" + o.out + "\" does not name a folder"};
+        return Error{"--out \"" + p.out + "\" does not name a folder"};
     std::error_code ec;
-    if (!o.modules.empty() && !fs::is_directory(o.modules, ec)) {
-        const std::string kind = core::describeEntry(o.modules);
-        return Error{"--modules " + o.modules + ": " +
+    if (!p.modules.empty() && !fs::is_directory(p.modules, ec)) {
+        const std::string kind = core::describeEntry(p.modules);
+        return Error{"--modules " + p.modules + ": " +
                      (kind.empty() ? "no such folder" : "is " + kind + ", not a folder")};
     }
     std::vector<std::string> targets;
-    for (std::size_t i = 0; i < scenario.frameCount(); i += o.framesEvery)
+    for (std::size_t i = 0; i < scenario.frameCount(); i += p.framesEvery)
         targets.push_back(frameFile(targets.size()));
     for (const char* name : {kContactSheetFile, kAnimationFile, kReportFile})
         targets.push_back(name);
@@ -456,7 +456,7 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
     const std::string who = "gaugehost " + o.command;
     auto bad = [&](const std::string& message) {
         err << who << ": " << message << '\n';
-        return kRunBadInput;
+        return plan::kExitBadUsage;
     };
 
     ErrorOr<Panel> parsedPanel = parsePanel(o.panelText, o.panelSource);
@@ -476,7 +476,7 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
     core::prepareSound(core::SoundMode::Present);
     core::Host host;
     std::vector<std::string> warnings;
-    ErrorOr<std::vector<PlacedGauge>> opened = openGauges(host, panel, o.modules, warnings);
+    ErrorOr<std::vector<PlacedGauge>> opened = openGauges(host, panel, o.picture.modules, warnings);
     if (opened.isError()) return bad(opened.error().message);
     for (const std::string& w : warnings)
         err << who << ": warning: " << w << '\n';
@@ -500,14 +500,15 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
     if (!fs::create_directory(staging.folder(), ec))
         return bad("cannot make " + staging.folder().string() + ": " + ec.message());
 
-    const int frameWidth = panel.width * o.scale, frameHeight = panel.height * o.scale;
+    const int frameWidth = panel.width * o.picture.draw.scale,
+              frameHeight = panel.height * o.picture.draw.scale;
     render::Surface frame(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frameWidth, frameHeight));
     if (cairo_surface_status(frame.get()) != CAIRO_STATUS_SUCCESS)
         return bad("cannot make a " + std::to_string(frameWidth) + "x" +
                    std::to_string(frameHeight) + " frame");
-    const PanelDrawOptions drawOptions{o.scale, o.night, o.areas};
+    const PanelDrawOptions& drawOptions = o.picture.draw;
     const double delay =
-        std::clamp(std::round(1000.0 * o.framesEvery / scenario.fps), 1.0, 65535.0);
+        std::clamp(std::round(1000.0 * o.picture.framesEvery / scenario.fps), 1.0, 65535.0);
     ApngBuilder animation(frameWidth, frameHeight);
     FrameWriter frameFiles; // encodes on every processor while the next frames are drawn
 
@@ -532,7 +533,7 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
                 err << who << ": warning: " << p.gauge << ": " << p.what << '\n';
 
         std::string why;
-        if (i % o.framesEvery == 0) {
+        if (i % o.picture.framesEvery == 0) {
             const std::string file = frameFile(written++);
             if (!frameFiles.add(frame.get(), staging.file(file).string(), &why) ||
                 !animation.add(frame.get(), static_cast<std::uint16_t>(delay), &why))
@@ -551,11 +552,16 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
     const std::vector<std::string> faults = faultsOf(gauges, host);
     for (const std::string& f : faults)
         err << who << ": " << f << '\n';
-    json report = {{"panel", panel.source}, {"scenario", scenario.source},
-                   {"fps", scenario.fps},   {"duration", scenario.duration},
-                   {"frames", frames},      {"scale", o.scale},
-                   {"night", o.night},      {"written", std::move(writtenFrames)},
-                   {"mouse", log.mouse()},  {"commands", log.commands().toJson()},
+    json report = {{"panel", panel.source},
+                   {"scenario", scenario.source},
+                   {"fps", scenario.fps},
+                   {"duration", scenario.duration},
+                   {"frames", frames},
+                   {"scale", o.picture.draw.scale},
+                   {"night", o.picture.draw.night},
+                   {"written", std::move(writtenFrames)},
+                   {"mouse", log.mouse()},
+                   {"commands", log.commands().toJson()},
                    {"faults", faults}};
     if (!gauges.empty()) report["gauges"] = gaugesJson(gauges);
     if (log.commands().notLogged()) report["commandsNotLogged"] = log.commands().notLogged();
@@ -575,9 +581,9 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
     if (ErrorOr<void> committed = staging.commit(outFolder.value()); committed.isError())
         return bad(committed.error().message);
 
-    printSummary(out, {who, o.out, panel, scenario, written, picks.size(), animation.frames(),
-                       o.framesEvery, gauges.size(), notBuilt, log});
-    return faults.empty() ? kRunOk : kRunFoundErrors;
+    printSummary(out, {who, o.picture.out, panel, scenario, written, picks.size(),
+                       animation.frames(), o.picture.framesEvery, gauges.size(), notBuilt, log});
+    return faults.empty() ? plan::kExitOk : plan::kExitFoundProblems;
 }
 
 } // namespace
@@ -589,7 +595,7 @@ int runPanel(const RunOptions& o, std::ostream& out, std::ostream& err) {
         return runUnguarded(o, out, err);
     } catch (const std::exception& e) {
         err << "gaugehost " << o.command << ": " << e.what() << '\n';
-        return kRunBadInput;
+        return plan::kExitBadUsage;
     }
 }
 

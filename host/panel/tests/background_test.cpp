@@ -184,10 +184,10 @@ TEST(PanelPicture, RunDrawsThePictureBesideThePanelFile) {
     o.panelText.assign(std::istreambuf_iterator<char>(in), {});
     o.scenarioText = "fps,10\nduration,0.1\n";
     o.scenarioSource = "t.csv";
-    o.out = (folder / "out").string();
+    o.picture.out = (folder / "out").string();
     o.progress = false;
     std::ostringstream out, err;
-    ASSERT_EQ(runPanel(o, out, err), kRunOk) << err.str();
+    ASSERT_EQ(runPanel(o, out, err), plan::kExitOk) << err.str();
     std::ifstream written(folder / "out" / frameFile(0), std::ios::binary);
     const std::string png{std::istreambuf_iterator<char>(written), {}};
     ErrorOr<render::Surface> frame = render::decodePng(
@@ -199,7 +199,7 @@ TEST(PanelPicture, RunDrawsThePictureBesideThePanelFile) {
     // A panel given as text from elsewhere reads the picture beside its source name.
     o.panelSource = "elsewhere/p.panel";
     std::ostringstream out2, err2;
-    EXPECT_EQ(runPanel(o, out2, err2), kRunBadInput);
+    EXPECT_EQ(runPanel(o, out2, err2), plan::kExitBadUsage);
     EXPECT_NE(err2.str().find("elsewhere/p.panel:3: cannot read the background picture: "
                               "elsewhere/pic.png: cannot open the file"),
               std::string::npos)

@@ -55,10 +55,10 @@ Result run(const std::string& panel, const std::string& scenario, const fs::path
     o.panelSource = "t.panel";
     o.scenarioText = scenario;
     o.scenarioSource = "t.csv";
-    o.modules = binFolder();
-    o.out = out.string();
-    o.framesEvery = framesEvery;
-    o.scale = scale;
+    o.picture.modules = binFolder();
+    o.picture.out = out.string();
+    o.picture.framesEvery = framesEvery;
+    o.picture.draw.scale = scale;
     std::ostringstream outText, errText;
     const int status = runPanel(o, outText, errText);
     return {status, outText.str(), errText.str()};
@@ -284,7 +284,7 @@ constexpr const char* kScenario = "fps,10\nduration,1\n"
 TEST(Run, WritesFramesContactSheetAnimationAndReport) {
     const fs::path out = testFolder() / "out";
     const Result r = run(kPanel, kScenario, out);
-    ASSERT_EQ(r.status, kRunOk) << r.err;
+    ASSERT_EQ(r.status, plan::kExitOk) << r.err;
 
     std::set<std::string> expected = {kContactSheetFile, kAnimationFile, kReportFile};
     for (std::size_t i = 0; i < 11; ++i)
@@ -327,9 +327,9 @@ TEST(Run, WritesFramesContactSheetAnimationAndReport) {
 
 TEST(Run, WritesEveryNthFrameScaledAndClearsOlderFrames) {
     const fs::path out = testFolder() / "out";
-    ASSERT_EQ(run(kPanel, kScenario, out).status, kRunOk);
+    ASSERT_EQ(run(kPanel, kScenario, out).status, plan::kExitOk);
     const Result r = run(kPanel, kScenario, out, 4, 2);
-    ASSERT_EQ(r.status, kRunOk) << r.err;
+    ASSERT_EQ(r.status, plan::kExitOk) << r.err;
     // Frames 0, 4 and 8 of 11, renumbered; the first run's others are gone.
     EXPECT_EQ(filesIn(out),
               (std::set<std::string>{frameFile(0), frameFile(1), frameFile(2), kContactSheetFile,
@@ -346,7 +346,7 @@ TEST(Run, AFaultRepeatedEveryFrameIsListedOnceWithItsCount) {
     const Result r = run("panel 20 20\ngauge " + binFolder() +
                              "/test-modules/HostFixtureFaulty.gau HostFixtureFaulty 0 0 10 10\n",
                          "fps,10\nduration,2\n", out);
-    ASSERT_EQ(r.status, kRunFoundErrors) << r.err;
+    ASSERT_EQ(r.status, plan::kExitFoundProblems) << r.err;
     const std::string fault = "HostFixtureFaulty: element 1 (StringElement): text has no NUL "
                               "within its 512-byte buffer (21 times)";
     EXPECT_EQ(occurrences(r.err, "element 1 (StringElement)"), 1u) << r.err;
@@ -396,7 +396,7 @@ TEST_P(BadInput, WritesNothing) {
     fs::create_directories(out);
     testing::writeFile(out / "frame-0000.png", "earlier");
     const Result r = run(GetParam().panel, GetParam().scenario, out);
-    EXPECT_EQ(r.status, kRunBadInput);
+    EXPECT_EQ(r.status, plan::kExitBadUsage);
     EXPECT_NE(r.err.find(GetParam().error), std::string::npos) << r.err;
     EXPECT_EQ(filesIn(out), std::set<std::string>{"frame-0000.png"});
     EXPECT_EQ(filesIn(folder), std::set<std::string>{"out"});
@@ -494,12 +494,13 @@ TEST(Demo, FliesTheBuiltInFlightOnTheBuiltInPanel) {
 
 TEST(Run, BadOptionsWriteNothing) {
     const fs::path folder = testFolder();
-    EXPECT_EQ(run(kPanel, kScenario, folder / "a", 0).status, kRunBadInput);
-    EXPECT_EQ(run(kPanel, kScenario, folder / "b", 1, 0).status, kRunBadInput);
-    EXPECT_EQ(run(kPanel, kScenario, folder / "c", 1, 60).status, kRunBadInput); // 9600 pixels
+    EXPECT_EQ(run(kPanel, kScenario, folder / "a", 0).status, plan::kExitBadUsage);
+    EXPECT_EQ(run(kPanel, kScenario, folder / "b", 1, 0).status, plan::kExitBadUsage);
+    EXPECT_EQ(run(kPanel, kScenario, folder / "c", 1, 60).status,
+              plan::kExitBadUsage); // 9600 pixels
     testing::writeFile(folder / "file", "");
     const Result r = run(kPanel, kScenario, folder / "file");
-    EXPECT_EQ(r.status, kRunBadInput);
+    EXPECT_EQ(r.status, plan::kExitBadUsage);
     EXPECT_NE(r.err.find("is a file, not a folder"), std::string::npos) << r.err;
     fs::create_symlink("nowhere", folder / "dangling");
     const struct {
@@ -515,10 +516,10 @@ TEST(Run, BadOptionsWriteNothing) {
         RunOptions o;
         o.panelText = kPanel;
         o.scenarioText = kScenario;
-        o.out = c.out;
-        o.modules = c.modules;
+        o.picture.out = c.out;
+        o.picture.modules = c.modules;
         std::ostringstream out, err;
-        EXPECT_EQ(runPanel(o, out, err), kRunBadInput) << c.error;
+        EXPECT_EQ(runPanel(o, out, err), plan::kExitBadUsage) << c.error;
         EXPECT_NE(err.str().find(c.error), std::string::npos) << err.str();
         EXPECT_EQ(err.str().find("filesystem"), std::string::npos) << err.str();
     }
@@ -533,7 +534,7 @@ TEST(Run, ATargetThatIsNotAFileLeavesTheFolderAsItWas) {
     testing::writeFile(out / kContactSheetFile, "old sheet");
     testing::writeFile(out / frameFile(0), "old frame");
     const Result r = run(kPanel, kScenario, out);
-    EXPECT_EQ(r.status, kRunBadInput);
+    EXPECT_EQ(r.status, plan::kExitBadUsage);
     EXPECT_NE(r.err.find("run.json there is a folder, not a regular file"), std::string::npos)
         << r.err;
     EXPECT_EQ(filesIn(out), (std::set<std::string>{kReportFile, kContactSheetFile, frameFile(0)}));
@@ -547,7 +548,7 @@ TEST(Run, ATargetThatIsNotAFileLeavesTheFolderAsItWas) {
 TEST(Run, RemovesOnlyTheFramesAnEarlierRunRecorded) {
     const fs::path folder = testFolder();
     const fs::path out = folder / "out";
-    ASSERT_EQ(run(kPanel, kScenario, out).status, kRunOk);
+    ASSERT_EQ(run(kPanel, kScenario, out).status, plan::kExitOk);
     testing::writeFile(out / "frame-final.png", "mine");
     testing::writeFile(out / "frame-9999.png", "mine too");
     testing::writeFile(folder / "frame-0000.png", "outside");
@@ -555,7 +556,7 @@ TEST(Run, RemovesOnlyTheFramesAnEarlierRunRecorded) {
     report["written"].push_back({{"file", "../frame-0000.png"}});
     report["written"].push_back({{"file", "frame-final.png"}});
     testing::writeFile(out / kReportFile, report.dump());
-    ASSERT_EQ(run(kPanel, kScenario, out, 4).status, kRunOk);
+    ASSERT_EQ(run(kPanel, kScenario, out, 4).status, plan::kExitOk);
     EXPECT_EQ(filesIn(out), (std::set<std::string>{
                                 frameFile(0), frameFile(1), frameFile(2), "frame-final.png",
                                 "frame-9999.png", kContactSheetFile, kAnimationFile, kReportFile}));
@@ -600,7 +601,7 @@ TEST(Run, StagingsGoWithASignalOrWithTheNextRun) {
         fs::create_directories(folder / name);
         testing::writeFile(folder / name / frameFile(0), "staged");
     }
-    ASSERT_EQ(run(kPanel, kScenario, folder / "out", 10).status, kRunOk);
+    ASSERT_EQ(run(kPanel, kScenario, folder / "out", 10).status, plan::kExitOk);
     EXPECT_FALSE(fs::exists(folder / stale));
     EXPECT_TRUE(fs::exists(folder / living / frameFile(0)));
 }

@@ -54,6 +54,13 @@ ErrorOr<std::uint32_t> parseUnsigned(std::string_view text, std::uint32_t max) {
     return value;
 }
 
+ErrorOr<std::uint32_t> parseWithin(std::string_view option, std::string_view text,
+                                   WholeRange range) {
+    ErrorOr<std::uint32_t> value = parseUnsigned(text, range.high);
+    if (value.isError() || !range.holds(value.value())) return range.refusal(option, text);
+    return value;
+}
+
 ErrorOr<std::int32_t> parseSigned(std::string_view text) {
     std::int32_t value;
     if (!parseWhole(text, value, 10))

@@ -8,31 +8,33 @@
 #include <string>
 
 #include "k729panel/panel_file.h"
+#include "k729panel/panel_view.h"
+#include "k729plan/exit_status.h"
 
 namespace k729::panel {
 
-// Exit statuses.
-inline constexpr int kRunOk = 0;
-inline constexpr int kRunFoundErrors = 1; // done, but gauges or the host reported faults
-inline constexpr int kRunBadInput = 2;    // bad option, file or module: nothing written
-
 // The longest side of a frame, scale included.
 inline constexpr int kMaxFrameSide = 8192;
-inline constexpr std::uint32_t kMaxFramesEvery = 100000;
+// --frames-every: every Nth frame written.
+inline constexpr WholeRange kFramesEveryRange{1, 100000};
+
+// What `run` and `demo` take alike on the command line: where the modules
+// are, the folder written and how the frames are drawn.
+struct PanelPictureOptions {
+    std::string out;     // the output folder
+    std::string modules; // the folder module files are relative to
+    PanelDrawOptions draw;
+    std::uint32_t framesEvery = 1; // write every Nth frame (the first is always written)
+};
 
 struct RunOptions {
     std::string command = "run"; // for messages: "gaugehost run: ..."
     std::string panelText, panelSource;
     PanelFiles panelFiles; // where the panel's picture is read; empty: beside panelSource
     std::string scenarioText, scenarioSource;
-    std::string modules; // the folder module files are relative to
-    std::string out;     // the output folder
-    int scale = 1;
-    bool night = false;
-    bool areas = false;
-    std::uint32_t framesEvery = 1; // write every Nth frame (the first is always written)
-    bool terminal = false;         // progress as a bar that redraws itself
-    bool progress = true;          // progress at all
+    PanelPictureOptions picture;
+    bool terminal = false; // progress as a bar that redraws itself
+    bool progress = true;  // progress at all
 };
 
 // The files a run writes into its folder.
@@ -42,6 +44,7 @@ inline constexpr char kReportFile[] = "run.json";
 std::string frameFile(std::size_t written); // "frame-0000.png"
 
 // Reports where the pictures are on `out`, warnings and progress on `err`.
+// Returns the exit status (k729plan/exit_status.h).
 int runPanel(const RunOptions& options, std::ostream& out, std::ostream& err);
 
 } // namespace k729::panel

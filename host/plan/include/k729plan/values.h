@@ -8,6 +8,7 @@
 
 #include "k729/module.h"
 #include "k729base/error.h"
+#include "k729base/whole_range.h"
 #include "k729core/host.h"
 
 namespace k729::plan {
@@ -19,6 +20,10 @@ ErrorOr<core::StoredValue> parseValue(std::string_view text);
 
 // Unsigned, decimal or 0x hex, at most `max`.
 ErrorOr<std::uint32_t> parseUnsigned(std::string_view text, std::uint32_t max = UINT32_MAX);
+// What is given to `option` as a whole number in `range` (decimal or 0x
+// hex); the error is the range's refusal.
+ErrorOr<std::uint32_t> parseWithin(std::string_view option, std::string_view text,
+                                   WholeRange range);
 // Signed 32-bit decimal.
 ErrorOr<std::int32_t> parseSigned(std::string_view text);
 

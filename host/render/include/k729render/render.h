@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "k729/element.h"
+#include "k729base/whole_range.h"
 #include "k729core/element_results.h"
 #include "k729render/picture.h"
 
@@ -64,6 +65,8 @@ inline constexpr double kMaxOffset = 1e6;
 // Element positions beyond this (in either direction) are not drawn.
 inline constexpr std::int32_t kMaxCoordinate = 1 << 20;
 inline constexpr int kMaxScale = 64;
+// The zooms a command takes.
+inline constexpr WholeRange kScaleRange{1, kMaxScale};
 
 // One element of a frame: its record and its result. A result of another
 // type than the element's kind draws the element at rest (value 0, no text).
