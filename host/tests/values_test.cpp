@@ -1,4 +1,5 @@
-// The probe's parsers for values, assignments, points and holds.
+// The probe's parsers for values, assignments, points and holds, and the
+// reading of a whole-number option.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -165,6 +166,45 @@ TEST(ParseHold, PointAndRepeatCount) {
     EXPECT_EQ(hold.value().repeats, kMaxHoldRepeats);
     for (const char* text : {"1,2", "1,2,0", "1,2,100001", "1,2,-1", "1,2,x", "1,2,3,4", ",,1"})
         EXPECT_TRUE(parseHold(text).isError()) << text;
+}
+
+// An option's whole number: the edges of its range taken, everything else
+// refused in the one wording, with and without a top.
+TEST(ParseWithin, TakesTheRangeAndRefusesTheRestAlike) {
+    const WholeRange scales{1, 64}, counts{1}, any{};
+    const struct {
+        const char* text;
+        WholeRange range;
+        std::int64_t expected; // -1: refused
+        const char* refusal;
+    } cases[] = {
+        {"1", scales, 1, nullptr},
+        {"64", scales, 64, nullptr},
+        {"0x40", scales, 64, nullptr},
+        {"0", scales, -1, "--opt 0: expected a whole number from 1 to 64"},
+        {"65", scales, -1, "--opt 65: expected a whole number from 1 to 64"},
+        {"-1", scales, -1, "--opt -1: expected a whole number from 1 to 64"},
+        {"2x", scales, -1, "--opt 2x: expected a whole number from 1 to 64"},
+        {"4294967295", counts, 4294967295, nullptr},
+        {"0", counts, -1, "--opt 0: expected a whole number above 0"},
+        {"4294967296", counts, -1, "--opt 4294967296: expected a whole number above 0"},
+        {"0", any, 0, nullptr},
+        {"1.5", any, -1, "--opt 1.5: expected a whole number"},
+    };
+    for (const auto& c : cases) {
+        ErrorOr<std::uint32_t> n = parseWithin("--opt", c.text, c.range);
+        if (c.expected < 0) {
+            ASSERT_TRUE(n.isError()) << c.text;
+            EXPECT_EQ(n.error().message, c.refusal);
+        } else {
+            ASSERT_FALSE(n.isError()) << c.text << ": " << n.error().message;
+            EXPECT_EQ(n.value(), c.expected) << c.text;
+        }
+    }
+    EXPECT_TRUE(scales.holds(64));
+    EXPECT_FALSE(scales.holds(65));
+    EXPECT_FALSE(scales.holds(-1));
+    EXPECT_FALSE(counts.holds(std::int64_t{1} << 32));
 }
 
 } // namespace
