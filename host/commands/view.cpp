@@ -56,11 +56,53 @@ struct ScriptLine {
     int line = 0;
 };
 
+// One line of the script: its verb and the words after it.
+ErrorOr<ScriptLine> parseScriptLine(const std::string& verb, const std::string& a,
+                                    const std::string& b) {
+    ScriptLine s;
+    if (verb == "wait") {
+        ErrorOr<std::uint32_t> n = plan::parseUnsigned(a, kMaxScriptWait);
+        if (n.isError())
+            return Error{"wait N: N frames, at most " + std::to_string(kMaxScriptWait)};
+        s.kind = ScriptLine::Kind::Wait;
+        s.frames = n.value();
+    } else if (verb == "seek") {
+        ErrorOr<std::uint32_t> n =
+            plan::parseUnsigned(a, static_cast<std::uint32_t>(panel::kMaxFrames));
+        if (n.isError()) return Error{"seek FRAME: a scenario frame"};
+        s.kind = ScriptLine::Kind::Seek;
+        s.frames = n.value();
+    } else if (verb == "click") {
+        ErrorOr<std::int32_t> x = plan::parseSigned(a), y = plan::parseSigned(b);
+        if (x.isError() || y.isError()) return Error{"click X Y: panel pixels"};
+        s.kind = ScriptLine::Kind::Click;
+        s.x = x.value();
+        s.y = y.value();
+    } else if (verb == "shot" || verb == "window-shot") {
+        if (a.empty()) return Error{verb + " FILE.png"};
+        s.kind = verb == "shot" ? ScriptLine::Kind::Shot : ScriptLine::Kind::WindowShot;
+        s.path = a;
+    } else if (verb == "key") {
+        if (a != "escape" && a != "f12") return Error{"key escape|f12"};
+        s.kind = ScriptLine::Kind::Key;
+        s.key = a == "escape" ? WindowKey::Escape : WindowKey::Screenshot;
+    } else if (verb == "set") {
+        const plan::Assignment set = TRY(plan::parseAssignment(a));
+        s.kind = ScriptLine::Kind::Set;
+        s.token = set.token;
+        s.value = set.value;
+    } else if (verb == "play") {
+        s.kind = ScriptLine::Kind::Play;
+    } else if (verb != "quit") {
+        return Error{"unknown script command \"" + verb + "\""};
+    }
+    return s;
+}
+
 ErrorOr<std::vector<ScriptLine>> parseScript(const std::string& source) {
-    ErrorOr<std::string> text = panel::readTextFile(source);
-    if (text.isError()) return text.error();
+    const std::string text = TRY(panel::readTextFile(source));
     std::vector<ScriptLine> script;
-    std::istringstream in(text.value());
+    std::istringstream in(text);
     std::string row;
     int number = 0;
     while (std::getline(in, row)) {
@@ -71,52 +113,67 @@ ErrorOr<std::vector<ScriptLine>> parseScript(const std::string& source) {
         words >> verb;
         if (verb.empty() || verb[0] == '#') continue;
         words >> a >> b;
-        auto bad = [&](const std::string& what) {
-            return Error{panel::located(source, number, what)};
-        };
-        ScriptLine s;
-        s.line = number;
-        if (verb == "wait") {
-            ErrorOr<std::uint32_t> n = plan::parseUnsigned(a, kMaxScriptWait);
-            if (n.isError())
-                return bad("wait N: N frames, at most " + std::to_string(kMaxScriptWait));
-            s.kind = ScriptLine::Kind::Wait;
-            s.frames = n.value();
-        } else if (verb == "seek") {
-            ErrorOr<std::uint32_t> n =
-                plan::parseUnsigned(a, static_cast<std::uint32_t>(panel::kMaxFrames));
-            if (n.isError()) return bad("seek FRAME: a scenario frame");
-            s.kind = ScriptLine::Kind::Seek;
-            s.frames = n.value();
-        } else if (verb == "click") {
-            ErrorOr<std::int32_t> x = plan::parseSigned(a), y = plan::parseSigned(b);
-            if (x.isError() || y.isError()) return bad("click X Y: panel pixels");
-            s.kind = ScriptLine::Kind::Click;
-            s.x = x.value();
-            s.y = y.value();
-        } else if (verb == "shot" || verb == "window-shot") {
-            if (a.empty()) return bad(verb + " FILE.png");
-            s.kind = verb == "shot" ? ScriptLine::Kind::Shot : ScriptLine::Kind::WindowShot;
-            s.path = a;
-        } else if (verb == "key") {
-            if (a != "escape" && a != "f12") return bad("key escape|f12");
-            s.kind = ScriptLine::Kind::Key;
-            s.key = a == "escape" ? WindowKey::Escape : WindowKey::Screenshot;
-        } else if (verb == "set") {
-            ErrorOr<plan::Assignment> set = plan::parseAssignment(a);
-            if (set.isError()) return bad(set.error().message);
-            s.kind = ScriptLine::Kind::Set;
-            s.token = set.value().token;
-            s.value = set.value().value;
-        } else if (verb == "play") {
-            s.kind = ScriptLine::Kind::Play;
-        } else if (verb != "quit") {
-            return bad("unknown script command \"" + verb + "\"");
-        }
-        script.push_back(std::move(s));
+        ErrorOr<ScriptLine> line = parseScriptLine(verb, a, b);
+        if (line.isError()) return Error{panel::located(source, number, line.error().message)};
+        line.value().line = number;
+        script.push_back(line.release());
     }
     return script;
 }
+
+// What the script gives one frame besides the input it queues.
+struct ScriptFrame {
+    std::vector<std::pair<std::string, bool>> shots; // path, whole window
+    bool quit = false;
+};
+
+// The script played frame by frame. It begins once the window is on the
+// screen, as a user would, and a click's release comes a frame after it.
+class ScriptPlayer {
+public:
+    explicit ScriptPlayer(std::vector<ScriptLine> lines) : lines_(std::move(lines)) {}
+
+    // This frame's lines, their input queued as the user's would be.
+    ScriptFrame feed(ViewWindow& window, view::ViewModel& model, int scale) {
+        ScriptFrame frame;
+        if (releaseNext_) {
+            window.pushButton(releaseAt_, false);
+            releaseNext_ = false;
+        }
+        while (window.shown() && waiting_ == 0 && at_ < lines_.size()) {
+            const ScriptLine& s = lines_[at_++];
+            if (s.kind == ScriptLine::Kind::Wait) {
+                waiting_ = s.frames;
+                break;
+            }
+            if (s.kind == ScriptLine::Kind::Click) {
+                releaseAt_ = {s.x * scale + scale / 2, s.y * scale + scale / 2};
+                window.pushButton(releaseAt_, true);
+                releaseNext_ = true;
+                break; // the release in the next frame
+            }
+            // A picture shows the frame as the lines before it left it.
+            if (s.kind == ScriptLine::Kind::Shot || s.kind == ScriptLine::Kind::WindowShot) {
+                frame.shots.push_back({s.path, s.kind == ScriptLine::Kind::WindowShot});
+                break;
+            }
+            if (s.kind == ScriptLine::Kind::Key) window.pushKey(s.key);
+            if (s.kind == ScriptLine::Kind::Set) model.edit(s.token, s.value);
+            if (s.kind == ScriptLine::Kind::Seek) model.seek(s.frames);
+            if (s.kind == ScriptLine::Kind::Play) model.play();
+            if (s.kind == ScriptLine::Kind::Quit) frame.quit = true;
+        }
+        if (waiting_ > 0 && window.shown()) --waiting_;
+        return frame;
+    }
+
+private:
+    std::vector<ScriptLine> lines_;
+    std::size_t at_ = 0;
+    std::uint32_t waiting_ = 0;
+    bool releaseNext_ = false;
+    WindowPoint releaseAt_;
+};
 
 bool isModuleFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -147,6 +204,43 @@ ErrorOr<panel::Panel> panelOfModule(core::Host& host, const std::string& path) {
     return p;
 }
 
+// What the window shows, opened before it: the panel (or one module made a
+// panel of its own), its scenario, and its gauges on one host. Gone in
+// reverse order: the gauges (each killed and unloaded), the host last.
+struct Bench {
+    core::Host host;
+    panel::Panel panel;
+    std::string modules; // empty for a module shown alone
+    std::unique_ptr<panel::Scenario> scenario;
+    std::vector<panel::PlacedGauge> gauges;
+};
+
+ErrorOr<void> openBench(Bench& b, const ViewOptions& options, std::ostream& err) {
+    b.modules = options.modules;
+    if (isModuleFile(options.target)) {
+        b.panel = TRY(panelOfModule(b.host, options.target));
+        b.modules.clear();
+    } else {
+        b.panel = TRY(panel::readPanel(options.target));
+    }
+    if (!options.scenario.empty()) {
+        const std::string text = TRY(panel::readTextFile(options.scenario));
+        b.scenario =
+            std::make_unique<panel::Scenario>(TRY(panel::parseScenario(text, options.scenario)));
+    }
+    std::vector<std::string> warnings;
+    b.gauges = TRY(panel::openGauges(b.host, b.panel, b.modules, warnings));
+    for (const std::string& w : warnings)
+        err << "gaugehost view: " << w << '\n';
+    return {};
+}
+
+// The window for the panel at a zoom: the controls beside the panel, the log below it.
+std::pair<int, int> windowSize(const panel::Panel& panel, int scale) {
+    return {panel.width * scale + kControlsWidth,
+            std::max(panel.height * scale + 260, kMinWindowHeight)};
+}
+
 // What the controls keep between frames.
 struct Controls {
     panel::PanelDrawOptions draw;
@@ -154,6 +248,24 @@ struct Controls {
     VarToken typing = 0;
     std::string entryError;
     std::vector<std::string> messages;
+};
+
+// The open window and what its frames keep from one to the next.
+struct LiveView {
+    LiveView(Bench& b, ViewWindow& w, view::ViewModel& m, const panel::PanelDrawOptions& draw)
+        : bench(b), window(w), model(m) {
+        controls.draw = draw;
+    }
+
+    Bench& bench;
+    ViewWindow& window;
+    view::ViewModel& model;
+    Controls controls;
+    render::Surface picture;
+    int pictureScale = 0;
+    bool pressedBefore = false;
+    int screenshots = 0; // F12's pictures written
+    int status = plan::kExitOk;
 };
 
 void playbackControls(view::ViewModel& model) {
@@ -172,6 +284,21 @@ void playbackControls(view::ViewModel& model) {
     ImGui::SetNextItemWidth(-1);
     if (ImGui::SliderInt("##timeline", &frame, 0, last, "frame %d"))
         model.seek(static_cast<std::size_t>(frame));
+}
+
+void viewControls(LiveView& v) {
+    Controls& c = v.controls;
+    ImGui::Checkbox("Night lighting", &c.draw.night);
+    ImGui::SameLine();
+    ImGui::Checkbox("Click areas", &c.draw.areas);
+    int zoom = c.draw.scale;
+    if (ImGui::SliderInt("Zoom", &zoom, static_cast<int>(kViewScaleRange.low),
+                         static_cast<int>(kViewScaleRange.high)) &&
+        zoom != c.draw.scale) {
+        c.draw.scale = zoom;
+        const auto [w, h] = windowSize(v.bench.panel, zoom);
+        v.window.resize(w, h);
+    }
 }
 
 void variableControls(view::ViewModel& model, const core::Host& host, Controls& c) {
@@ -262,6 +389,109 @@ void logControls(view::ViewModel& model, const core::Host& host) {
     }
 }
 
+// The controls: beside the panel and below it, never over it.
+void controlWindows(LiveView& v, int panelW, int panelH) {
+    ImGui::SetNextWindowPos({static_cast<float>(panelW), 0});
+    ImGui::SetNextWindowSize(
+        {static_cast<float>(kControlsWidth), static_cast<float>(v.window.height())});
+    ImGui::Begin("Bench", nullptr,
+                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse);
+    if (ImGui::CollapsingHeader("Playback", ImGuiTreeNodeFlags_DefaultOpen))
+        playbackControls(v.model);
+    if (ImGui::CollapsingHeader("View", ImGuiTreeNodeFlags_DefaultOpen)) viewControls(v);
+    if (ImGui::CollapsingHeader("Variables", ImGuiTreeNodeFlags_DefaultOpen))
+        variableControls(v.model, v.bench.host, v.controls);
+    ImGui::End();
+    ImGui::SetNextWindowPos({0, static_cast<float>(panelH)});
+    ImGui::SetNextWindowSize(
+        {static_cast<float>(panelW), static_cast<float>(v.window.height() - panelH)});
+    ImGui::Begin("Log", nullptr,
+                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                     ImGuiWindowFlags_NoTitleBar);
+    for (std::size_t g = 0; g < v.bench.gauges.size(); ++g)
+        if (!v.model.loadError(g).empty())
+            ImGui::TextColored({1, 0.4f, 0.4f, 1}, "%s", v.model.loadError(g).c_str());
+    // The last reloads and failures, newest last.
+    const std::vector<std::string>& messages = v.controls.messages;
+    for (std::size_t m = messages.size() > 3 ? messages.size() - 3 : 0; m < messages.size(); ++m)
+        ImGui::TextColored({1, 0.8f, 0.3f, 1}, "%s", messages[m].c_str());
+    logControls(v.model, v.bench.host);
+    ImGui::End();
+}
+
+// Modules rebuilt since the last look are reloaded; each outcome is shown
+// and told.
+void reloadChanged(LiveView& v, std::ostream& err) {
+    std::vector<std::string>& messages = v.controls.messages;
+    for (std::size_t g : v.model.reloadChanged()) {
+        messages.push_back(v.model.loadError(g).empty() ? "reloaded " + v.bench.gauges[g].place.name
+                                                        : v.model.loadError(g));
+        err << "gaugehost view: " << messages.back() << '\n';
+    }
+}
+
+// The user's presses and holds on the panel, in panel pixels.
+void mouseInput(LiveView& v, const WindowInput& in) {
+    const int scale = v.controls.draw.scale;
+    for (const WindowPoint& p : in.presses)
+        v.model.press(p.x / scale, p.y / scale);
+    if (in.leftHeld && v.pressedBefore && in.presses.empty())
+        v.model.holdOn(in.mouse.x / scale, in.mouse.y / scale);
+    v.pressedBefore = in.leftHeld;
+}
+
+// The pointer: the area's cursor and the gauge's tooltip.
+void pointer(LiveView& v, const WindowInput& in) {
+    std::int32_t cursor = kNoCursor;
+    if (!in.mouseOverControls) {
+        const int scale = v.controls.draw.scale;
+        const panel::ClickTarget t =
+            panel::route(v.bench.gauges, in.mouse.x / scale, in.mouse.y / scale);
+        if (t.area) cursor = t.area->cursor;
+        if (t.gauge && t.gauge->session && t.gauge->session->tooltip())
+            ImGui::SetTooltip("%s", t.gauge->session->tooltip()->c_str());
+    }
+    v.window.setCursor(cursor);
+}
+
+// The panel drawn as it stands, onto a picture of the given size, and shown.
+void drawPicture(LiveView& v, int panelW, int panelH) {
+    if (!v.picture || v.pictureScale != v.controls.draw.scale) {
+        v.picture.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, panelW, panelH));
+        v.pictureScale = v.controls.draw.scale;
+    }
+    std::vector<panel::DrawProblem> problems;
+    panel::drawPanel(v.picture.get(), v.bench.panel, v.bench.gauges, v.controls.draw, problems);
+    v.window.showPanel(v.picture.get());
+}
+
+// The pictures asked for in this frame, the script's and then F12's (each
+// named on standard output), and the frame presented.
+void shoot(LiveView& v, std::vector<std::pair<std::string, bool>> shots, int screenshots,
+           std::ostream& out, std::ostream& err) {
+    for (int i = 0; i < screenshots; ++i) {
+        std::string path = "view-" + std::to_string(++v.screenshots) + ".png";
+        shots.push_back({path, false});
+        out << path << '\n';
+    }
+    std::string windowShot;
+    for (const auto& [path, whole] : shots) {
+        if (whole) {
+            windowShot = path;
+            continue;
+        }
+        std::string why;
+        if (!render::writePng(v.picture.get(), path, &why)) {
+            err << "gaugehost view: " << why << '\n';
+            v.status = plan::kExitBadUsage;
+        }
+    }
+    if (ErrorOr<void> shown = v.window.present(windowShot); shown.isError()) {
+        err << "gaugehost view: " << shown.error().message << '\n';
+        v.status = plan::kExitBadUsage;
+    }
+}
+
 struct FrameTimes {
     std::vector<double> ms;
     void report(std::ostream& out) const {
@@ -282,6 +512,72 @@ struct FrameTimes {
         out << line;
     }
 };
+
+// The frames until the user, the script or --frames ends them. Each: the
+// script's input, reloads, the user's input, the controls, the model's
+// tick, the picture, the shots. Returns the exit status.
+int runFrames(LiveView& v, ScriptPlayer& script, const ViewOptions& options, std::ostream& out,
+              std::ostream& err) {
+    const auto period = std::chrono::duration<double>(1.0 / options.fps);
+    auto last = std::chrono::steady_clock::now();
+    FrameTimes times;
+    for (std::uint32_t frame = 0; options.frames == 0 || frame < options.frames; ++frame) {
+        const auto start = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(start - last).count();
+        last = start;
+        ScriptFrame scripted = script.feed(v.window, v.model, v.controls.draw.scale);
+        if (frame % 15 == 0) reloadChanged(v, err);
+        const WindowInput in = v.window.poll();
+        if (in.quit) break;
+        mouseInput(v, in);
+        v.window.newFrame();
+        const int panelW = v.bench.panel.width * v.controls.draw.scale;
+        const int panelH = v.bench.panel.height * v.controls.draw.scale;
+        controlWindows(v, panelW, panelH);
+        pointer(v, in);
+        // The input of this frame carried out, then drawn: no frame of delay.
+        v.model.tick(seconds);
+        drawPicture(v, panelW, panelH);
+        shoot(v, std::move(scripted.shots), in.screenshots, out, err);
+        times.ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        if (scripted.quit) break;
+        std::this_thread::sleep_until(start + period);
+    }
+    if (options.reportFrameTime) times.report(out);
+    return v.status;
+}
+
+// Everything opened, the window last, then the frames run. An error: the
+// window never showed a frame.
+ErrorOr<int> openAndRun(const ViewOptions& options, std::ostream& out, std::ostream& err) {
+    std::vector<ScriptLine> lines;
+    if (!options.script.empty()) lines = TRY(parseScript(options.script));
+    ScriptPlayer script(std::move(lines));
+    Bench bench;
+    TRY(openBench(bench, options, err));
+    const auto [w, h] = windowSize(bench.panel, options.draw.scale);
+    const std::unique_ptr<ViewWindow> window =
+        TRY(ViewWindow::open("gaugehost view " + options.target, w, h));
+    // Gone in reverse order: the model, the window, then the bench.
+    view::ViewModel model(bench.host, bench.panel, bench.gauges, bench.scenario.get(),
+                          bench.modules);
+    LiveView v(bench, *window, model, options.draw);
+    return runFrames(v, script, options, out, err);
+}
+
+// --fps once the command line is parsed: frames drawn a second, above 0
+// and at most kMaxViewFps; `fallback` when not given.
+ErrorOr<double> fpsOption(const CLI::Option& option, double fallback) {
+    if (option.count() == 0) return fallback;
+    const std::string text = option.as<std::string>();
+    ErrorOr<core::StoredValue> v = plan::parseValue(text);
+    if (v.isError() || v.value().kind != core::StoredValue::Kind::Number ||
+        !(v.value().number > 0 && v.value().number <= kMaxViewFps))
+        return Error{"--fps " + text + ": expected a number above 0 and at most 240"};
+    return v.value().number;
+}
 
 } // namespace
 
@@ -327,14 +623,7 @@ std::unique_ptr<CommandOf<ViewOptions>> viewCommand(CLI::App& parent) {
         o.modules =
             modules->count() ? modules->as<std::string>() : core::platform().executableFolder();
         o.draw.scale = static_cast<int>(TRY(wholeOption(*scale, kViewScaleRange, 1)));
-        if (fps->count()) {
-            const std::string text = fps->as<std::string>();
-            ErrorOr<core::StoredValue> v = plan::parseValue(text);
-            if (v.isError() || v.value().kind != core::StoredValue::Kind::Number ||
-                !(v.value().number > 0 && v.value().number <= kMaxViewFps))
-                return Error{"--fps " + text + ": expected a number above 0 and at most 240"};
-            o.fps = v.value().number;
-        }
+        o.fps = TRY(fpsOption(*fps, o.fps));
         o.frames = TRY(wholeOption(*frames, WholeRange{1}, 0));
         o.draw.night = night->count() > 0;
         o.draw.areas = areas->count() > 0;
@@ -346,221 +635,12 @@ std::unique_ptr<CommandOf<ViewOptions>> viewCommand(CLI::App& parent) {
 }
 
 int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
-    auto fail = [&](const std::string& message) {
-        err << "gaugehost view: " << message << '\n';
+    ErrorOr<int> status = openAndRun(options, out, err);
+    if (status.isError()) {
+        err << "gaugehost view: " << status.error().message << '\n';
         return plan::kExitBadUsage;
-    };
-    std::vector<ScriptLine> script;
-    if (!options.script.empty()) {
-        ErrorOr<std::vector<ScriptLine>> s = parseScript(options.script);
-        if (s.isError()) return fail(s.error().message);
-        script = s.release();
     }
-
-    core::Host host;
-    panel::Panel panel;
-    std::string modules = options.modules;
-    if (isModuleFile(options.target)) {
-        ErrorOr<panel::Panel> p = panelOfModule(host, options.target);
-        if (p.isError()) return fail(p.error().message);
-        panel = p.release();
-        modules.clear();
-    } else {
-        ErrorOr<panel::Panel> p = panel::readPanel(options.target);
-        if (p.isError()) return fail(p.error().message);
-        panel = p.release();
-    }
-    std::unique_ptr<panel::Scenario> scenario;
-    if (!options.scenario.empty()) {
-        ErrorOr<std::string> text = panel::readTextFile(options.scenario);
-        if (text.isError()) return fail(text.error().message);
-        ErrorOr<panel::Scenario> s = panel::parseScenario(text.value(), options.scenario);
-        if (s.isError()) return fail(s.error().message);
-        scenario = std::make_unique<panel::Scenario>(s.release());
-    }
-    std::vector<std::string> warnings;
-    ErrorOr<std::vector<panel::PlacedGauge>> opened =
-        panel::openGauges(host, panel, modules, warnings);
-    if (opened.isError()) return fail(opened.error().message);
-    std::vector<panel::PlacedGauge> gauges = opened.release();
-    for (const std::string& w : warnings)
-        err << "gaugehost view: " << w << '\n';
-
-    Controls c;
-    c.draw = options.draw;
-    auto windowSize = [&](int scale) {
-        return std::pair{panel.width * scale + kControlsWidth,
-                         std::max(panel.height * scale + 260, kMinWindowHeight)};
-    };
-    const auto [w, h] = windowSize(c.draw.scale);
-    ErrorOr<std::unique_ptr<ViewWindow>> openedWindow =
-        ViewWindow::open("gaugehost view " + options.target, w, h);
-    if (openedWindow.isError()) return fail(openedWindow.error().message);
-    // Gone in reverse order: the model, the window, then the gauges (each
-    // killed and unloaded), the host last.
-    std::unique_ptr<ViewWindow> window = openedWindow.release();
-    view::ViewModel model(host, panel, gauges, scenario.get(), modules);
-
-    render::Surface picture;
-    int pictureScale = 0;
-    const auto period = std::chrono::duration<double>(1.0 / options.fps);
-    auto last = std::chrono::steady_clock::now();
-    FrameTimes times;
-    std::size_t scriptAt = 0;
-    std::uint32_t waiting = 0;
-    bool releaseNext = false;
-    WindowPoint releaseAt;
-    int shots = 0;
-    bool pressedBefore = false;
-    int status = plan::kExitOk;
-
-    for (std::uint32_t frame = 0; options.frames == 0 || frame < options.frames; ++frame) {
-        const auto start = std::chrono::steady_clock::now();
-        const double seconds = std::chrono::duration<double>(start - last).count();
-        last = start;
-
-        // The script's input of this frame, queued as the user's would be.
-        std::vector<std::pair<std::string, bool>> shotsToTake; // path, whole window
-        if (releaseNext) {
-            window->pushButton(releaseAt, false);
-            releaseNext = false;
-        }
-        bool quitScript = false;
-        // The script begins once the window is on the screen, as a user would.
-        while (window->shown() && waiting == 0 && scriptAt < script.size()) {
-            const ScriptLine& s = script[scriptAt++];
-            if (s.kind == ScriptLine::Kind::Wait) {
-                waiting = s.frames;
-                break;
-            }
-            if (s.kind == ScriptLine::Kind::Click) {
-                releaseAt = {s.x * c.draw.scale + c.draw.scale / 2,
-                             s.y * c.draw.scale + c.draw.scale / 2};
-                window->pushButton(releaseAt, true);
-                releaseNext = true;
-                break; // the release in the next frame
-            }
-            // A picture shows the frame as the lines before it left it.
-            if (s.kind == ScriptLine::Kind::Shot || s.kind == ScriptLine::Kind::WindowShot) {
-                shotsToTake.push_back({s.path, s.kind == ScriptLine::Kind::WindowShot});
-                break;
-            }
-            if (s.kind == ScriptLine::Kind::Key) window->pushKey(s.key);
-            if (s.kind == ScriptLine::Kind::Set) model.edit(s.token, s.value);
-            if (s.kind == ScriptLine::Kind::Seek) model.seek(s.frames);
-            if (s.kind == ScriptLine::Kind::Play) model.play();
-            if (s.kind == ScriptLine::Kind::Quit) quitScript = true;
-        }
-        if (waiting > 0 && window->shown()) --waiting;
-
-        if (frame % 15 == 0)
-            for (std::size_t g : model.reloadChanged()) {
-                c.messages.push_back(model.loadError(g).empty() ? "reloaded " + gauges[g].place.name
-                                                                : model.loadError(g));
-                err << "gaugehost view: " << c.messages.back() << '\n';
-            }
-
-        const WindowInput in = window->poll();
-        if (in.quit) break;
-        for (const WindowPoint& p : in.presses)
-            model.press(p.x / c.draw.scale, p.y / c.draw.scale);
-        if (in.leftHeld && pressedBefore && in.presses.empty())
-            model.holdOn(in.mouse.x / c.draw.scale, in.mouse.y / c.draw.scale);
-        pressedBefore = in.leftHeld;
-
-        window->newFrame();
-        const int panelW = panel.width * c.draw.scale, panelH = panel.height * c.draw.scale;
-        // The controls: beside the panel and below it, never over it.
-        ImGui::SetNextWindowPos({static_cast<float>(panelW), 0});
-        ImGui::SetNextWindowSize(
-            {static_cast<float>(kControlsWidth), static_cast<float>(window->height())});
-        ImGui::Begin("Bench", nullptr,
-                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                         ImGuiWindowFlags_NoCollapse);
-        if (ImGui::CollapsingHeader("Playback", ImGuiTreeNodeFlags_DefaultOpen))
-            playbackControls(model);
-        if (ImGui::CollapsingHeader("View", ImGuiTreeNodeFlags_DefaultOpen)) {
-            ImGui::Checkbox("Night lighting", &c.draw.night);
-            ImGui::SameLine();
-            ImGui::Checkbox("Click areas", &c.draw.areas);
-            int zoom = c.draw.scale;
-            if (ImGui::SliderInt("Zoom", &zoom, static_cast<int>(kViewScaleRange.low),
-                                 static_cast<int>(kViewScaleRange.high)) &&
-                zoom != c.draw.scale) {
-                c.draw.scale = zoom;
-                const auto [nw, nh] = windowSize(zoom);
-                window->resize(nw, nh);
-            }
-        }
-        if (ImGui::CollapsingHeader("Variables", ImGuiTreeNodeFlags_DefaultOpen))
-            variableControls(model, host, c);
-        ImGui::End();
-        ImGui::SetNextWindowPos({0, static_cast<float>(panelH)});
-        ImGui::SetNextWindowSize(
-            {static_cast<float>(panelW), static_cast<float>(window->height() - panelH)});
-        ImGui::Begin("Log", nullptr,
-                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                         ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoTitleBar);
-        for (std::size_t g = 0; g < gauges.size(); ++g)
-            if (!model.loadError(g).empty())
-                ImGui::TextColored({1, 0.4f, 0.4f, 1}, "%s", model.loadError(g).c_str());
-        // The last reloads and failures, newest last.
-        for (std::size_t m = c.messages.size() > 3 ? c.messages.size() - 3 : 0;
-             m < c.messages.size(); ++m)
-            ImGui::TextColored({1, 0.8f, 0.3f, 1}, "%s", c.messages[m].c_str());
-        logControls(model, host);
-        ImGui::End();
-
-        // The pointer: the area's cursor and the gauge's tooltip.
-        std::int32_t cursor = kNoCursor;
-        if (!in.mouseOverControls) {
-            const panel::ClickTarget t =
-                panel::route(gauges, in.mouse.x / c.draw.scale, in.mouse.y / c.draw.scale);
-            if (t.area) cursor = t.area->cursor;
-            if (t.gauge && t.gauge->session && t.gauge->session->tooltip())
-                ImGui::SetTooltip("%s", t.gauge->session->tooltip()->c_str());
-        }
-        window->setCursor(cursor);
-
-        // The input of this frame carried out, then drawn: no frame of delay.
-        model.tick(seconds);
-        if (!picture || pictureScale != c.draw.scale) {
-            picture.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, panelW, panelH));
-            pictureScale = c.draw.scale;
-        }
-        std::vector<panel::DrawProblem> problems;
-        panel::drawPanel(picture.get(), panel, gauges, c.draw, problems);
-        window->showPanel(picture.get());
-
-        for (int i = 0; i < in.screenshots; ++i) {
-            std::string path = "view-" + std::to_string(++shots) + ".png";
-            shotsToTake.push_back({path, false});
-            out << path << '\n';
-        }
-        std::string windowShot;
-        for (const auto& [path, whole] : shotsToTake) {
-            if (whole) {
-                windowShot = path;
-                continue;
-            }
-            std::string why;
-            if (!render::writePng(picture.get(), path, &why)) {
-                err << "gaugehost view: " << why << '\n';
-                status = plan::kExitBadUsage;
-            }
-        }
-        if (ErrorOr<void> shown = window->present(windowShot); shown.isError()) {
-            err << "gaugehost view: " << shown.error().message << '\n';
-            status = plan::kExitBadUsage;
-        }
-        times.ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-        if (quitScript) break;
-        std::this_thread::sleep_until(start + period);
-    }
-    if (options.reportFrameTime) times.report(out);
-    return status;
+    return status.value();
 }
 
 } // namespace k729::commands
