@@ -454,11 +454,12 @@ void pointer(LiveView& v, const WindowInput& in) {
     v.window.setCursor(cursor);
 }
 
-// The panel drawn as it stands, onto a picture of the given size, and shown.
-void drawPicture(LiveView& v, int panelW, int panelH) {
-    if (!v.picture || v.pictureScale != v.controls.draw.scale) {
-        v.picture.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, panelW, panelH));
-        v.pictureScale = v.controls.draw.scale;
+// The panel drawn as it stands, at the zoom the controls left, and shown.
+void drawPicture(LiveView& v) {
+    if (const int scale = v.controls.draw.scale; !v.picture || v.pictureScale != scale) {
+        v.picture.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, v.bench.panel.width * scale,
+                                                   v.bench.panel.height * scale));
+        v.pictureScale = scale;
     }
     std::vector<panel::DrawProblem> problems;
     panel::drawPanel(v.picture.get(), v.bench.panel, v.bench.gauges, v.controls.draw, problems);
@@ -537,7 +538,7 @@ int runFrames(LiveView& v, ScriptPlayer& script, const ViewOptions& options, std
         pointer(v, in);
         // The input of this frame carried out, then drawn: no frame of delay.
         v.model.tick(seconds);
-        drawPicture(v, panelW, panelH);
+        drawPicture(v);
         shoot(v, std::move(scripted.shots), in.screenshots, out, err);
         times.ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
