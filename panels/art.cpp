@@ -230,15 +230,18 @@ ErrorOr<render::Surface> drawBackground(const panel::Panel& panel) {
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         return Error{"cannot make a " + std::to_string(panel.width) + "x" +
                      std::to_string(panel.height) + " picture"};
-    cairo_t* cr = cairo_create(surface.get());
-    fillExactly(cr, {0, 0, double(panel.width), double(panel.height)}, panel.background);
-    for (const PlacedUnit& p : units.value())
-        drawBezel(cr, p);
-    for (const PlacedUnit& p : units.value())
-        for (const Rect& hole : p.holes)
-            fillExactly(cr, hole, p.unit->screen ? art::palette::kScreen : panel.background);
-    const cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
+    cairo_status_t status;
+    {
+        const render::Context context(cairo_create(surface.get()));
+        cairo_t* cr = context.get();
+        fillExactly(cr, {0, 0, double(panel.width), double(panel.height)}, panel.background);
+        for (const PlacedUnit& p : units.value())
+            drawBezel(cr, p);
+        for (const PlacedUnit& p : units.value())
+            for (const Rect& hole : p.holes)
+                fillExactly(cr, hole, p.unit->screen ? art::palette::kScreen : panel.background);
+        status = cairo_status(cr);
+    }
     if (status != CAIRO_STATUS_SUCCESS) return Error{cairo_status_to_string(status)};
     cairo_surface_flush(surface.get());
     return surface;

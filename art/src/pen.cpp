@@ -15,6 +15,8 @@
 #include <map>
 #include <string>
 
+#include "k729art/cairo_ptr.h"
+
 namespace k729::art {
 namespace {
 
@@ -85,23 +87,18 @@ std::uint8_t channel(int from, int to, int steps) {
 } // namespace
 
 struct Pen::Cairo {
-    cairo_surface_t* surface = nullptr;
-    cairo_t* cr = nullptr;
+    Surface surface;
+    Context cr; // draws on the surface: declared after it, gone before it
     std::vector<cairo_matrix_t> saved;
     // The device pixels the shape being painted may touch.
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-
-    ~Cairo() {
-        if (cr) cairo_destroy(cr);
-        if (surface) cairo_surface_destroy(surface);
-    }
 
     // Bounds given in user space (as cairo's extents are), to device pixels.
     void bound(double ux0, double uy0, double ux1, double uy1, int w, int h) {
         double xs[4] = {ux0, ux1, ux0, ux1}, ys[4] = {uy0, uy0, uy1, uy1};
         double lo[2] = {1e9, 1e9}, hi[2] = {-1e9, -1e9};
         for (int i = 0; i < 4; ++i) {
-            cairo_user_to_device(cr, &xs[i], &ys[i]);
+            cairo_user_to_device(cr.get(), &xs[i], &ys[i]);
             lo[0] = std::min(lo[0], xs[i]), hi[0] = std::max(hi[0], xs[i]);
             lo[1] = std::min(lo[1], ys[i]), hi[1] = std::max(hi[1], ys[i]);
         }
@@ -115,57 +112,57 @@ struct Pen::Cairo {
 
 Pen::Pen(Canvas& canvas, Rgb backing)
     : canvas_(canvas), backing_(backing), cairo_(std::make_unique<Cairo>()) {
-    cairo_->surface = cairo_image_surface_create(CAIRO_FORMAT_A8, std::max(canvas.width(), 1),
-                                                 std::max(canvas.height(), 1));
-    cairo_->cr = cairo_create(cairo_->surface);
-    cairo_set_source_rgba(cairo_->cr, 0, 0, 0, 1);
-    cairo_set_line_join(cairo_->cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_line_cap(cairo_->cr, CAIRO_LINE_CAP_ROUND);
+    cairo_->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, std::max(canvas.width(), 1),
+                                                     std::max(canvas.height(), 1)));
+    cairo_->cr.reset(cairo_create(cairo_->surface.get()));
+    cairo_set_source_rgba(cairo_->cr.get(), 0, 0, 0, 1);
+    cairo_set_line_join(cairo_->cr.get(), CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cairo_->cr.get(), CAIRO_LINE_CAP_ROUND);
 }
 
 Pen::~Pen() = default;
 
 void Pen::translate(double x, double y) {
-    cairo_translate(cairo_->cr, x, y);
+    cairo_translate(cairo_->cr.get(), x, y);
 }
 
 void Pen::rotate(double degrees) {
-    cairo_rotate(cairo_->cr, degrees * kRadiansPerDegree);
+    cairo_rotate(cairo_->cr.get(), degrees * kRadiansPerDegree);
 }
 
 Pen::Saved::Saved(Pen& pen) : pen_(pen) {
     cairo_matrix_t m;
-    cairo_get_matrix(pen.cairo_->cr, &m);
+    cairo_get_matrix(pen.cairo_->cr.get(), &m);
     pen.cairo_->saved.push_back(m);
 }
 
 Pen::Saved::~Saved() {
-    cairo_set_matrix(pen_.cairo_->cr, &pen_.cairo_->saved.back());
+    cairo_set_matrix(pen_.cairo_->cr.get(), &pen_.cairo_->saved.back());
     pen_.cairo_->saved.pop_back();
 }
 
 void Pen::moveTo(double x, double y) {
-    cairo_move_to(cairo_->cr, x, y);
+    cairo_move_to(cairo_->cr.get(), x, y);
 }
 
 void Pen::lineTo(double x, double y) {
-    cairo_line_to(cairo_->cr, x, y);
+    cairo_line_to(cairo_->cr.get(), x, y);
 }
 
 void Pen::closePath() {
-    cairo_close_path(cairo_->cr);
+    cairo_close_path(cairo_->cr.get());
 }
 
 void Pen::rect(double x, double y, double w, double h) {
-    cairo_rectangle(cairo_->cr, x, y, w, h);
+    cairo_rectangle(cairo_->cr.get(), x, y, w, h);
 }
 
 void Pen::polygon(const std::vector<std::pair<double, double>>& points) {
     if (points.empty()) return;
-    cairo_move_to(cairo_->cr, points[0].first, points[0].second);
+    cairo_move_to(cairo_->cr.get(), points[0].first, points[0].second);
     for (std::size_t i = 1; i < points.size(); ++i)
-        cairo_line_to(cairo_->cr, points[i].first, points[i].second);
-    cairo_close_path(cairo_->cr);
+        cairo_line_to(cairo_->cr.get(), points[i].first, points[i].second);
+    cairo_close_path(cairo_->cr.get());
 }
 
 void Pen::arrow(double tail, double tip, double top, double bottom, double shaftHalf) {
@@ -181,15 +178,15 @@ void Pen::arrow(double tail, double tip, double top, double bottom, double shaft
 }
 
 void Pen::circle(double cx, double cy, double r) {
-    cairo_new_sub_path(cairo_->cr);
-    cairo_arc(cairo_->cr, cx, cy, r, 0, 2 * 3.14159265358979323846);
-    cairo_close_path(cairo_->cr);
+    cairo_new_sub_path(cairo_->cr.get());
+    cairo_arc(cairo_->cr.get(), cx, cy, r, 0, 2 * 3.14159265358979323846);
+    cairo_close_path(cairo_->cr.get());
 }
 
 void Pen::ellipse(double cx, double cy, double rx, double ry) {
     if (!(rx > 0.0 && ry > 0.0)) return;
     // The path is kept in device space, so the scale acts on this arc alone.
-    cairo_t* cr = cairo_->cr;
+    cairo_t* cr = cairo_->cr.get();
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     cairo_new_sub_path(cr);
@@ -203,7 +200,7 @@ void Pen::ellipse(double cx, double cy, double rx, double ry) {
 void Pen::roundedRect(double x, double y, double w, double h, double r) {
     if (!(w > 0.0 && h > 0.0)) return;
     r = r > 0.0 ? std::min(r, std::min(w, h) / 2.0) : 0.0;
-    cairo_t* cr = cairo_->cr;
+    cairo_t* cr = cairo_->cr.get();
     cairo_new_sub_path(cr);
     cairo_arc(cr, x + w - r, y + r, r, cairoAngle(0.0), cairoAngle(90.0));
     cairo_arc(cr, x + w - r, y + h - r, r, cairoAngle(90.0), cairoAngle(180.0));
@@ -213,12 +210,12 @@ void Pen::roundedRect(double x, double y, double w, double h, double r) {
 }
 
 void Pen::arc(double cx, double cy, double r, double fromDegrees, double toDegrees) {
-    cairo_new_sub_path(cairo_->cr);
-    cairo_arc(cairo_->cr, cx, cy, r, cairoAngle(fromDegrees), cairoAngle(toDegrees));
+    cairo_new_sub_path(cairo_->cr.get());
+    cairo_arc(cairo_->cr.get(), cx, cy, r, cairoAngle(fromDegrees), cairoAngle(toDegrees));
 }
 
 void Pen::fill(Rgb colour) {
-    cairo_t* cr = cairo_->cr;
+    cairo_t* cr = cairo_->cr.get();
     double x0, y0, x1, y1;
     cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
     cairo_->bound(x0, y0, x1, y1, canvas_.width(), canvas_.height());
@@ -227,7 +224,7 @@ void Pen::fill(Rgb colour) {
 }
 
 void Pen::stroke(Rgb colour, double width) {
-    cairo_t* cr = cairo_->cr;
+    cairo_t* cr = cairo_->cr.get();
     cairo_set_line_width(cr, width);
     double x0, y0, x1, y1;
     cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
@@ -237,30 +234,28 @@ void Pen::stroke(Rgb colour, double width) {
 }
 
 void Pen::fillOutlined(Rgb colour, Rgb edge, double outline) {
-    cairo_path_t* path = cairo_copy_path(cairo_->cr);
+    cairo_path_t* path = cairo_copy_path(cairo_->cr.get());
     stroke(edge, 2 * outline);
-    cairo_append_path(cairo_->cr, path);
+    cairo_append_path(cairo_->cr.get(), path);
     cairo_path_destroy(path);
     fill(colour);
 }
 
 void Pen::strokeOutlined(Rgb colour, double width, Rgb edge, double outline) {
-    cairo_path_t* path = cairo_copy_path(cairo_->cr);
+    cairo_path_t* path = cairo_copy_path(cairo_->cr.get());
     stroke(edge, width + 2 * outline);
-    cairo_append_path(cairo_->cr, path);
+    cairo_append_path(cairo_->cr.get(), path);
     cairo_path_destroy(path);
     stroke(colour, width);
 }
 
 TextExtents Pen::measure(const Font& font, std::string_view text) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    cairo_t* cr = cairo_create(surface);
-    setFont(cr, font);
+    const Surface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+    const Context cr(cairo_create(surface.get()));
+    setFont(cr.get(), font);
     const std::string s(text);
     cairo_text_extents_t e;
-    cairo_text_extents(cr, s.c_str(), &e);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    cairo_text_extents(cr.get(), s.c_str(), &e);
     return {e.x_bearing, e.y_bearing, e.x_bearing + e.width, e.y_bearing + e.height, e.x_advance};
 }
 
@@ -284,7 +279,7 @@ double Pen::text(const Font& font, double x, double y, std::string_view text, Rg
                  Align align) {
     const TextExtents e = measure(font, text);
     x = alignedX(e, x, align);
-    cairo_t* cr = cairo_->cr;
+    cairo_t* cr = cairo_->cr.get();
     setFont(cr, font);
     cairo_->bound(x + e.left, y + e.top, x + e.right, y + e.bottom, canvas_.width(),
                   canvas_.height());
@@ -305,7 +300,7 @@ void Pen::textOutlined(const Font& font, double x, double y, std::string_view te
                        Rgb edge, double outline, Align align) {
     const TextExtents e = measure(font, text);
     x = alignedX(e, x, align);
-    cairo_t* cr = cairo_->cr;
+    cairo_t* cr = cairo_->cr.get();
     setFont(cr, font);
     const std::string s(text);
     cairo_move_to(cr, x, y);
@@ -314,9 +309,9 @@ void Pen::textOutlined(const Font& font, double x, double y, std::string_view te
 }
 
 void Pen::blend(Rgb colour) {
-    cairo_surface_flush(cairo_->surface);
-    unsigned char* data = cairo_image_surface_get_data(cairo_->surface);
-    const int stride = cairo_image_surface_get_stride(cairo_->surface);
+    cairo_surface_flush(cairo_->surface.get());
+    unsigned char* data = cairo_image_surface_get_data(cairo_->surface.get());
+    const int stride = cairo_image_surface_get_stride(cairo_->surface.get());
     // Pure black and the window colour cut pixels out whole: a blend toward
     // them would make colours of neither meaning.
     const bool cutting = colour == kTransparent || colour == kMaskWindow;
@@ -339,7 +334,7 @@ void Pen::blend(Rgb colour) {
             if (mixed == kTransparent || mixed == kMaskWindow) mixed = kNearBlack;
             canvas_.set(x, y, mixed);
         }
-    cairo_surface_mark_dirty(cairo_->surface);
+    cairo_surface_mark_dirty(cairo_->surface.get());
 }
 
 } // namespace k729::art

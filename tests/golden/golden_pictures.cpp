@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "k729render/render.h"
 #include "test_support.h"
 
 namespace {
@@ -79,10 +80,8 @@ std::vector<std::string> renderArguments(const GoldenCase& c, const fs::path& ou
     return arguments;
 }
 
-struct SurfaceDeleter {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+using k729::render::Context;
+using k729::render::Surface;
 
 Surface readPng(const fs::path& path) {
     Surface s(cairo_image_surface_create_from_png(path.c_str()));
@@ -92,10 +91,11 @@ Surface readPng(const fs::path& path) {
         Surface argb(cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
                                                 cairo_image_surface_get_width(s.get()),
                                                 cairo_image_surface_get_height(s.get())));
-        cairo_t* cr = cairo_create(argb.get());
-        cairo_set_source_surface(cr, s.get(), 0, 0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
+        {
+            const Context cr(cairo_create(argb.get()));
+            cairo_set_source_surface(cr.get(), s.get(), 0, 0);
+            cairo_paint(cr.get());
+        }
         s = std::move(argb);
     }
     cairo_surface_flush(s.get());

@@ -205,9 +205,6 @@ std::string withoutSpaces(std::string text) {
     return text;
 }
 
-struct SurfaceDeleter {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
 struct PixDeleter {
     void operator()(PIX* p) const { pixDestroy(&p); }
 };
@@ -469,12 +466,12 @@ protected:
         fs::create_directories(out);
         const int w = static_cast<int>(crop.right - crop.left) * scale;
         const int h = static_cast<int>(crop.bottom - crop.top) * scale;
-        std::unique_ptr<cairo_surface_t, SurfaceDeleter> part(
-            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
-        cairo_t* cr = cairo_create(part.get());
-        cairo_set_source_surface(cr, picture, -crop.left * scale, -crop.top * scale);
-        cairo_paint(cr);
-        cairo_destroy(cr);
+        const render::Surface part(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+        {
+            const render::Context cr(cairo_create(part.get()));
+            cairo_set_source_surface(cr.get(), picture, -crop.left * scale, -crop.top * scale);
+            cairo_paint(cr.get());
+        }
         cairo_surface_write_to_png(part.get(), (out / (name + ".png")).c_str());
         pixWrite((out / (name + "-read.png")).c_str(), given, IFF_PNG);
         return (out / (name + ".png")).string();

@@ -14,6 +14,7 @@
 
 #include "instrument.h"
 #include "k729render/fonts.h"
+#include "k729render/render.h"
 #include "k729render/text.h"
 
 namespace k729::pictures {
@@ -122,10 +123,9 @@ std::vector<std::string> inkOutside(const StringElement& text, const std::string
 
     const int w = gauge.w + 2 * margin, h = gauge.h + 2 * margin;
     render::Surface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
-    cairo_t* cr = cairo_create(surface.get());
     const Point at = text.base.position;
-    render::paintText(cr, set.value(), at.x + margin, at.y + margin);
-    cairo_destroy(cr);
+    render::paintText(render::Context(cairo_create(surface.get())).get(), set.value(),
+                      at.x + margin, at.y + margin);
     cairo_surface_flush(surface.get());
 
     const int left = std::max(at.x, 0), top = std::max(at.y, 0);
@@ -189,9 +189,7 @@ std::pair<int, int> columnsOf(const render::SetText& set, std::size_t first, std
     }
     constexpr int kWidth = 256, kHeight = 32;
     render::Surface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, kWidth, kHeight));
-    cairo_t* cr = cairo_create(surface.get());
-    render::paintText(cr, some, x, 0);
-    cairo_destroy(cr);
+    render::paintText(render::Context(cairo_create(surface.get())).get(), some, x, 0);
     cairo_surface_flush(surface.get());
     const unsigned char* data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());

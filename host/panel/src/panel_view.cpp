@@ -145,37 +145,40 @@ void drawPanel(cairo_surface_t* target, const Panel& panel, const std::vector<Pl
                const PanelDrawOptions& options, std::vector<DrawProblem>& problems) {
     const int scale = std::clamp(options.scale, 1, render::kMaxScale);
     const double brightness = options.night ? kNightBrightness : 1.0;
-    cairo_t* cr = cairo_create(target);
-    setColour(cr, panel.background);
-    cairo_paint(cr);
-    cairo_scale(cr, scale, scale);
-    if (panel.picture.surface) {
-        // Whole pixels, as the gauges are scaled.
-        cairo_set_source_surface(cr, panel.picture.surface.get(), 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    { // the panel and its gauges, then the areas over them
+        const render::Context context(cairo_create(target));
+        cairo_t* cr = context.get();
+        setColour(cr, panel.background);
         cairo_paint(cr);
-    }
-    if (options.night) {
-        // Colour and picture dimmed as one, the way an element is dimmed.
-        cairo_set_source_rgba(cr, 0, 0, 0, 1.0 - brightness);
-        cairo_paint(cr);
-    }
-
-    render::DrawOptions draw;
-    draw.scale = scale;
-    draw.night = options.night;
-    for (const PlacedGauge& g : gauges) {
-        if (!g.session) {
-            drawPlaceholder(cr, g.place, panel, brightness);
-            continue;
+        cairo_scale(cr, scale, scale);
+        if (panel.picture.surface) {
+            // Whole pixels, as the gauges are scaled.
+            cairo_set_source_surface(cr, panel.picture.surface.get(), 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+            cairo_paint(cr);
         }
-        draw.size = {g.place.width, g.place.height};
-        render::DrawReport report = render::drawGauge(target, g.session->elements(), g.bitmaps,
-                                                      g.place.x * scale, g.place.y * scale, draw);
-        for (std::string& what : report.problems)
-            problems.push_back({g.place.name, std::move(what)});
+        if (options.night) {
+            // Colour and picture dimmed as one, the way an element is dimmed.
+            cairo_set_source_rgba(cr, 0, 0, 0, 1.0 - brightness);
+            cairo_paint(cr);
+        }
+
+        render::DrawOptions draw;
+        draw.scale = scale;
+        draw.night = options.night;
+        for (const PlacedGauge& g : gauges) {
+            if (!g.session) {
+                drawPlaceholder(cr, g.place, panel, brightness);
+                continue;
+            }
+            draw.size = {g.place.width, g.place.height};
+            render::DrawReport report =
+                render::drawGauge(target, g.session->elements(), g.bitmaps, g.place.x * scale,
+                                  g.place.y * scale, draw);
+            for (std::string& what : report.problems)
+                problems.push_back({g.place.name, std::move(what)});
+        }
     }
-    cairo_destroy(cr);
     // After all gauges, so that none covers another's areas; each gauge's are
     // clipped to its place, as an area may reach beyond its background.
     if (options.areas)
@@ -213,12 +216,11 @@ render::Surface thumbnail(cairo_surface_t* frame, int width) {
     const double k = static_cast<double>(width) / std::max(fw, 1);
     const int height = std::max(1, static_cast<int>(std::lround(fh * k)));
     render::Surface thumb(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-    cairo_t* cr = cairo_create(thumb.get());
-    cairo_scale(cr, k, k);
-    cairo_set_source_surface(cr, frame, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    const render::Context cr(cairo_create(thumb.get()));
+    cairo_scale(cr.get(), k, k);
+    cairo_set_source_surface(cr.get(), frame, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_GOOD);
+    cairo_paint(cr.get());
     return thumb;
 }
 
@@ -237,7 +239,8 @@ render::Surface contactSheet(const std::vector<render::Surface>& thumbnails,
     const int width = kMargin + columns * (tw + kMargin);
     const int height = kTitle + rows * (th + kLabel + kMargin) + kMargin / 2;
     render::Surface sheet(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-    cairo_t* cr = cairo_create(sheet.get());
+    const render::Context context(cairo_create(sheet.get()));
+    cairo_t* cr = context.get();
     cairo_set_source_rgb(cr, 0.08, 0.085, 0.09);
     cairo_paint(cr);
     useLabelFont(cr, 14);
@@ -255,7 +258,6 @@ render::Surface contactSheet(const std::vector<render::Surface>& thumbnails,
         if (static_cast<std::size_t>(i) < labels.size())
             cairo_show_text(cr, drawable(cr, labels[static_cast<std::size_t>(i)]).c_str());
     }
-    cairo_destroy(cr);
     return sheet;
 }
 

@@ -21,10 +21,9 @@ namespace fs = std::filesystem;
 // A frame of one colour, told apart by `n`.
 render::Surface frameOf(int n) {
     render::Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 33, 7));
-    cairo_t* cr = cairo_create(s.get());
-    cairo_set_source_rgb(cr, (n % 7) / 6.0, (n / 7 % 7) / 6.0, (n / 49 % 7) / 6.0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    const render::Context cr(cairo_create(s.get()));
+    cairo_set_source_rgb(cr.get(), (n % 7) / 6.0, (n / 7 % 7) / 6.0, (n / 49 % 7) / 6.0);
+    cairo_paint(cr.get());
     return s;
 }
 

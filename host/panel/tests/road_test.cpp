@@ -319,10 +319,11 @@ TEST(Labels, ANameThatIsNotUtf8BlanksNothingDrawnAfterIt) {
     for (const std::string name : {"Plain", "Caf\xe9"}) {
         SCOPED_TRACE(core::cp1252ToUtf8(name));
         render::Surface frame(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 20));
-        cairo_t* cr = cairo_create(frame.get());
-        cairo_set_source_rgb(cr, 1, 0, 0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
+        {
+            const render::Context cr(cairo_create(frame.get()));
+            cairo_set_source_rgb(cr.get(), 1, 0, 0);
+            cairo_paint(cr.get());
+        }
         std::vector<render::Surface> thumbnails;
         thumbnails.push_back(thumbnail(frame.get(), 40));
         const render::Surface sheet = contactSheet(thumbnails, {"0 s"}, name + ".panel", 1);

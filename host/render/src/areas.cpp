@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "k729render/render.h"
+
 namespace k729::render {
 namespace {
 
@@ -18,11 +20,8 @@ public:
             x1_ = std::min<std::int64_t>(x1_, std::int64_t{clip->x} + clip->w - 1);
             y1_ = std::min<std::int64_t>(y1_, std::int64_t{clip->y} + clip->h - 1);
         }
-        cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+        cairo_set_antialias(cr_.get(), CAIRO_ANTIALIAS_NONE);
     }
-    ~AreaOverlay() { cairo_destroy(cr_); }
-    AreaOverlay(const AreaOverlay&) = delete;
-    AreaOverlay& operator=(const AreaOverlay&) = delete;
 
     // With the gauge's origin at device pixel (x, y).
     void draw(const core::MouseArea& area, std::int64_t x, std::int64_t y) {
@@ -40,7 +39,7 @@ public:
         label(std::to_string(area.cursor), x0 + 1, y0 + 1);
     }
 
-    bool ok() const { return cairo_status(cr_) == CAIRO_STATUS_SUCCESS; }
+    bool ok() const { return cairo_status(cr_.get()) == CAIRO_STATUS_SUCCESS; }
 
 private:
     static constexpr const char* kGlyphs[] = {
@@ -49,7 +48,7 @@ private:
         "111101111101111", "111101111001111", "000000111000000"};
 
     void colour(double alpha) {
-        cairo_set_source_rgba(cr_, kAreaColour.r / 255.0, kAreaColour.g / 255.0,
+        cairo_set_source_rgba(cr_.get(), kAreaColour.r / 255.0, kAreaColour.g / 255.0,
                               kAreaColour.b / 255.0, alpha);
     }
 
@@ -60,15 +59,15 @@ private:
         x1 = std::min(x1, x1_);
         y1 = std::min(y1, y1_);
         if (x0 > x1 || y0 > y1) return;
-        cairo_rectangle(cr_, static_cast<double>(x0), static_cast<double>(y0),
+        cairo_rectangle(cr_.get(), static_cast<double>(x0), static_cast<double>(y0),
                         static_cast<double>(x1 - x0 + 1), static_cast<double>(y1 - y0 + 1));
-        cairo_fill(cr_);
+        cairo_fill(cr_.get());
     }
 
     void label(const std::string& digits, std::int64_t x, std::int64_t y) {
         const std::int64_t unit = std::max(1, scale_ / 2);
         const auto n = static_cast<std::int64_t>(digits.size());
-        cairo_set_source_rgba(cr_, 0, 0, 0, 0.7);
+        cairo_set_source_rgba(cr_.get(), 0, 0, 0, 0.7);
         fill(x, y, x + (4 * n + 1) * unit - 1, y + 7 * unit - 1);
         colour(1.0);
         for (std::int64_t i = 0; i < n; ++i) {
@@ -85,7 +84,7 @@ private:
     }
 
     int scale_;
-    cairo_t* cr_;
+    Context cr_;
     // The clip, device pixels, both ends included.
     std::int64_t x0_ = 0, y0_ = 0, x1_ = -1, y1_ = -1;
 };

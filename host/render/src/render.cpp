@@ -156,9 +156,6 @@ public:
             const DrawOptions& options, DrawReport& report)
         : layer_(layer), cr_(cairo_create(layer)), zoomed_(zoomed), scale_(scale),
           bitmaps_(bitmaps), options_(options), report_(report) {}
-    ~Painter() { cairo_destroy(cr_); }
-    Painter(const Painter&) = delete;
-    Painter& operator=(const Painter&) = delete;
 
     void draw(const DrawItem& item, std::size_t index);
     // Zooms what the layer holds onto the zoomed picture and clears it.
@@ -204,7 +201,7 @@ private:
                   const std::string& who);
 
     cairo_surface_t* layer_;
-    cairo_t* cr_;
+    Context cr_;
     cairo_t* zoomed_;
     int scale_;
     bool layerDrawn_ = false; // pictures on the layer since the last flush
@@ -244,19 +241,19 @@ cairo_surface_t* Painter::symbolSurface(const Picture& mask) {
 }
 
 void Painter::paintAt(cairo_surface_t* surface, double x, double y) {
-    cairo_set_source_surface(cr_, surface, x, y);
-    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
-    cairo_paint(cr_);
+    cairo_set_source_surface(cr_.get(), surface, x, y);
+    cairo_pattern_set_filter(cairo_get_source(cr_.get()), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr_.get());
 }
 
 void Painter::paintTransformed(cairo_surface_t* surface, const cairo_matrix_t& m, bool exact) {
-    cairo_save(cr_);
-    cairo_transform(cr_, &m);
-    cairo_set_source_surface(cr_, surface, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr_),
+    cairo_save(cr_.get());
+    cairo_transform(cr_.get(), &m);
+    cairo_set_source_surface(cr_.get(), surface, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr_.get()),
                              exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
-    cairo_paint(cr_);
-    cairo_restore(cr_);
+    cairo_paint(cr_.get());
+    cairo_restore(cr_.get());
 }
 
 // Draws what `behind` paints through the mask's window, then the mask's
@@ -266,10 +263,10 @@ void Painter::masked(const Picture* mask, Point at, const std::function<void()>&
         behind();
         return;
     }
-    cairo_push_group(cr_);
+    cairo_push_group(cr_.get());
     behind();
-    cairo_pop_group_to_source(cr_);
-    cairo_mask_surface(cr_, windowSurface(*mask), at.x, at.y);
+    cairo_pop_group_to_source(cr_.get());
+    cairo_mask_surface(cr_.get(), windowSurface(*mask), at.x, at.y);
     paintAt(symbolSurface(*mask), at.x, at.y);
 }
 
@@ -290,7 +287,7 @@ void Painter::draw(const DrawItem& item, std::size_t index) {
     const bool zoomedText = zoomed_ && e->kind == ElementKind::StringElement;
     if (zoomedText) flush();
     layerDrawn_ = layerDrawn_ || !zoomedText;
-    cairo_t* cr = zoomedText ? zoomed_ : cr_;
+    cairo_t* cr = zoomedText ? zoomed_ : cr_.get();
     const bool dim = options_.night && !(e->drawFlags & BrightFlag);
     if (dim) cairo_push_group(cr);
 
@@ -354,10 +351,10 @@ void Painter::flush() {
     cairo_set_source_surface(zoomed_, layer_, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(zoomed_), CAIRO_FILTER_NEAREST);
     cairo_paint(zoomed_);
-    cairo_save(cr_);
-    cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr_);
-    cairo_restore(cr_);
+    cairo_save(cr_.get());
+    cairo_set_operator(cr_.get(), CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr_.get());
+    cairo_restore(cr_.get());
 }
 
 void Painter::drawIcon(const Icon& icon, double value, const std::string& who) {
@@ -456,7 +453,8 @@ void Painter::drawText(cairo_t* cr, const StringElement& text, const std::string
         problem(who + ": " + cairo_status_to_string(cairo_surface_status(box.get())));
         return;
     }
-    cairo_t* t = cairo_create(box.get());
+    const Context context(cairo_create(box.get()));
+    cairo_t* t = context.get();
     cairo_scale(t, zoom, zoom);
     const bool opaque = back != kTransparent;
     if (opaque) {
@@ -469,7 +467,6 @@ void Painter::drawText(cairo_t* cr, const StringElement& text, const std::string
     }
     if (cairo_status(t) != CAIRO_STATUS_SUCCESS)
         problem(who + ": " + cairo_status_to_string(cairo_status(t)));
-    cairo_destroy(t);
 
     if (opaque) {
         // Drawn like a picture: pure black in the box (black glyphs) is
@@ -593,21 +590,22 @@ DrawReport drawGauge(cairo_surface_t* target, std::span<const DrawItem> items,
     const int scale = std::clamp(options.scale, 1, kMaxScale);
     Surface gauge(newImage(CAIRO_FORMAT_ARGB32, extent.w, extent.h));
     Surface zoomed;
-    cairo_t* zoomedCr = nullptr;
+    Context zoomedCr;
     if (scale > 1) {
         zoomed.reset(newImage(CAIRO_FORMAT_ARGB32, extent.w * scale, extent.h * scale));
-        zoomedCr = cairo_create(zoomed.get());
-        cairo_scale(zoomedCr, scale, scale);
+        zoomedCr.reset(cairo_create(zoomed.get()));
+        cairo_scale(zoomedCr.get(), scale, scale);
     }
     {
-        Painter painter(gauge.get(), zoomedCr, scale, bitmaps, options, report);
+        Painter painter(gauge.get(), zoomedCr.get(), scale, bitmaps, options, report);
         for (std::size_t i = 0; i < items.size(); ++i)
             painter.draw(items[i], i);
         painter.flush();
     }
-    if (zoomedCr) cairo_destroy(zoomedCr);
+    zoomedCr.reset(); // the zoomed picture finished before it is drawn from
 
-    cairo_t* cr = cairo_create(target);
+    const Context context(cairo_create(target));
+    cairo_t* cr = context.get();
     cairo_translate(cr, x, y);
     cairo_rectangle(cr, 0, 0, static_cast<double>(extent.w) * scale,
                     static_cast<double>(extent.h) * scale);
@@ -625,7 +623,6 @@ DrawReport drawGauge(cairo_surface_t* target, std::span<const DrawItem> items,
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
         report.problems.push_back(std::string("drawing onto the target: ") +
                                   cairo_status_to_string(cairo_status(cr)));
-    cairo_destroy(cr);
     return report;
 }
 

@@ -10,6 +10,7 @@
 #include "k729core/text_encoding.h"
 #include "k729render/fonts.h"
 #include "k729render/picture.h"
+#include "k729render/render.h"
 
 namespace k729::render {
 namespace {
@@ -55,20 +56,20 @@ int overhang(cairo_scaled_font_t* font, unsigned index, double baseline) {
     constexpr int kMargin = 8;
     const int side = static_cast<int>(
         std::clamp(std::ceil(extents.height * 2) + 2 * kMargin, 16.0, double{kMaxPictureSide}));
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, side, side);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_scaled_font(cr, font);
-    cairo_glyph_t glyph{index, kMargin, kMargin + baseline};
-    cairo_show_glyphs(cr, &glyph, 1);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
+    const Surface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, side, side));
+    {
+        const Context cr(cairo_create(surface.get()));
+        cairo_set_scaled_font(cr.get(), font);
+        cairo_glyph_t glyph{index, kMargin, kMargin + baseline};
+        cairo_show_glyphs(cr.get(), &glyph, 1);
+    }
+    cairo_surface_flush(surface.get());
+    const unsigned char* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
     int left = kMargin;
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < left; ++x)
             if (data[static_cast<std::ptrdiff_t>(y) * stride + x]) left = x;
-    cairo_surface_destroy(surface);
     return (*known)[index] = kMargin - left;
 }
 

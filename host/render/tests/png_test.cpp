@@ -158,16 +158,18 @@ TEST(PngEncoder, ChoosesTheColourTypeAsCairoDoes) {
 
 TEST(PngEncoder, DrawnPicturesAndTheGoldenOnes) {
     Surface drawn = image(CAIRO_FORMAT_ARGB32, 97, 61);
-    cairo_t* cr = cairo_create(drawn.get());
-    cairo_set_source_rgba(cr, 0.2, 0.7, 0.4, 0.6);
-    cairo_arc(cr, 40, 30, 25, 0, 6.3);
-    cairo_fill(cr);
-    cairo_set_source_rgba(cr, 0.9, 0.1, 0.3, 0.35);
-    cairo_set_line_width(cr, 7);
-    cairo_move_to(cr, 0, 60);
-    cairo_line_to(cr, 96, 3);
-    cairo_stroke(cr);
-    cairo_destroy(cr);
+    {
+        const Context context(cairo_create(drawn.get()));
+        cairo_t* cr = context.get();
+        cairo_set_source_rgba(cr, 0.2, 0.7, 0.4, 0.6);
+        cairo_arc(cr, 40, 30, 25, 0, 6.3);
+        cairo_fill(cr);
+        cairo_set_source_rgba(cr, 0.9, 0.1, 0.3, 0.35);
+        cairo_set_line_width(cr, 7);
+        cairo_move_to(cr, 0, 60);
+        cairo_line_to(cr, 96, 3);
+        cairo_stroke(cr);
+    }
     expectSameAsCairo(drawn.get(), "antialiased shapes");
 
     int pictures = 0;
@@ -183,9 +185,7 @@ TEST(PngEncoder, DrawnPicturesAndTheGoldenOnes) {
 
 TEST(PngEncoder, OtherFormatsAreCairosOwnFiles) {
     Surface s = image(CAIRO_FORMAT_A8, 13, 7);
-    cairo_t* cr = cairo_create(s.get());
-    cairo_paint_with_alpha(cr, 0.4);
-    cairo_destroy(cr);
+    cairo_paint_with_alpha(Context(cairo_create(s.get())).get(), 0.4);
     EXPECT_TRUE(ourPng(s.get()) == cairoPng(s.get()));
 }
 

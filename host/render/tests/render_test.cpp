@@ -542,11 +542,12 @@ TEST(Output, DrawsOntoASurfaceAtAnOffsetAndLeavesTheRest) {
     bitmaps.add(1, art({"A.", "BC"}));
     const StaticImage image{base(ElementKind::StaticImage, 1, {0, 0})};
     Surface target(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8));
-    cairo_t* cr = cairo_create(target.get());
-    const Rgb z = testing::colourOf('Z');
-    cairo_set_source_rgb(cr, z.r / 255.0, z.g / 255.0, z.b / 255.0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    {
+        const Context cr(cairo_create(target.get()));
+        const Rgb z = testing::colourOf('Z');
+        cairo_set_source_rgb(cr.get(), z.r / 255.0, z.g / 255.0, z.b / 255.0);
+        cairo_paint(cr.get());
+    }
     DrawOptions options;
     options.scale = 2;
     const std::vector items{item(image.base)};

@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "k729/element.h"
+#include "k729art/cairo_ptr.h"
 #include "k729base/whole_range.h"
 #include "k729core/element_results.h"
 #include "k729render/picture.h"
@@ -111,10 +112,9 @@ DrawReport drawGauge(cairo_surface_t* target, std::span<const DrawItem> items,
                      const BitmapSource& bitmaps, double x, double y,
                      const DrawOptions& options = {});
 
-struct SurfaceDeleter {
-    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+// Cairo's surfaces and drawing contexts, each destroyed with its owner.
+using art::Context;
+using art::Surface;
 
 struct Rendering {
     Surface surface; // ARGB32, the gauge's size times the scale
