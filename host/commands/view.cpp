@@ -36,7 +36,7 @@ namespace k729::commands {
 
 namespace {
 
-// The zooms of the window: a larger panel would not fit a screen.
+// The zooms the window offers, on the command line and on its slider.
 constexpr WholeRange kViewScaleRange{1, 8};
 constexpr double kMaxViewFps = 240.0;
 constexpr int kControlsWidth = 470;
@@ -175,6 +175,8 @@ private:
     WindowPoint releaseAt_;
 };
 
+// A module file, told by its first bytes, is shown alone; anything else is
+// read as a panel file (and refused as one).
 bool isModuleFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::array<std::uint8_t, 4> head{};
