@@ -5,7 +5,8 @@
 #
 # Every target the project's folders define links k729_warnings:
 # k729_link_warnings(), called once at the end of the top level, walks the
-# folders, so that a new target cannot be left out. A target of code that is
+# folders, so that a new target cannot be left out (its links must name
+# PRIVATE, PUBLIC or INTERFACE, as this one does). A target of code that is
 # not ours opts out with the property K729_NOT_OURS.
 include_guard(GLOBAL)
 
