@@ -374,6 +374,39 @@ TEST(ShownTextRow, HidesByItsRuleAndRewritesTheTextEitherWay) {
     row.textSize = 0;
 }
 
+// --- The shared rules ---------------------------------------------------------
+
+// A still axis is bound to nothing and hands its own value, 0, on.
+TEST(StillAxis, BindsNoVariableAndPassesItsOwnValueOn) {
+    static_assert(stillX<Sprite>.source == 0 && stillX<Sprite>.scale == 0.0);
+    static_assert(stillY<MovingImage>.source == 0 && stillY<MovingImage>.min == 0.0 &&
+                  stillY<MovingImage>.max == 0.0);
+    Slider slider{.base = at(1), .sourceVarX = {.value = 3.0}, .sourceVarY = {.value = 4.0}};
+    slider.base.drawFlags = kDeclaredDrawFlags;
+    EXPECT_EQ(stillX<Slider>.callback.function(&slider.base), 3.0);
+    EXPECT_EQ(stillY<Slider>.callback.function(&slider.base), 4.0);
+    EXPECT_EQ(slider.base.drawFlags, kDeclaredDrawFlags | BrightFlag);
+}
+
+TEST(ClampStrict, HoldsWithinTheLimitsAndPassesTheLimitsAndNaN) {
+    struct Case {
+        double value, held;
+    };
+    for (const Case& c : {Case{95, 90}, Case{-120, -90}, Case{90, 90}, Case{-90, -90},
+                          Case{12.5, 12.5}, Case{INFINITY, 90}, Case{-INFINITY, -90}})
+        EXPECT_EQ(clampStrict(c.value, 90.0), c.held) << c.value;
+    EXPECT_TRUE(std::isnan(clampStrict(NAN, 90.0)));
+}
+
+struct NamedRow {
+    const char* name;
+    int value;
+};
+constexpr NamedRow kNamedRows[] = {{"first", 1}, {"second", 2}};
+static_assert(findByName(kNamedRows, "second")->value == 2);
+static_assert(findByName(kNamedRows, "secon") == nullptr);
+static_assert(findByName(kNamedRows, "") == nullptr);
+
 // The integer and text formats a text or a Windows format is checked against.
 static_assert(format_check::matches<const char*>("%s"));
 static_assert(!format_check::matches<const char*>("%f"));

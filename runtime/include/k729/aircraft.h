@@ -183,13 +183,25 @@ constexpr bool sameName(const char* a, const char* b) {
     return *a == *b;
 }
 
-// No number and no name twice in a table.
+// Lower-case words joined by hyphens, starting with a letter: the bench reads
+// a token that starts with a digit as a number.
+constexpr bool wellFormed(const char* name) {
+    if (!(*name >= 'a' && *name <= 'z')) return false;
+    for (; *name; ++name)
+        if (!((*name >= 'a' && *name <= 'z') || (*name >= '0' && *name <= '9') || *name == '-'))
+            return false;
+    return true;
+}
+
+// No number and no name twice in a table, and every name well formed.
 template <class Row, std::size_t N, class Number>
 constexpr bool eachOnce(const Row (&rows)[N], Number Row::*number) {
-    for (std::size_t i = 0; i < N; ++i)
+    for (std::size_t i = 0; i < N; ++i) {
+        if (!wellFormed(rows[i].name)) return false;
         for (std::size_t j = i + 1; j < N; ++j)
             if (rows[i].*number == rows[j].*number || sameName(rows[i].name, rows[j].name))
                 return false;
+    }
     return true;
 }
 
