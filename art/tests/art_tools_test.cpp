@@ -12,11 +12,12 @@
 #include "buttons/buttons.h"
 #include "course_selector/course_selector.h"
 #include "hsi/hsi.h"
+#include "k729/gauge.h"
 #include "k729art/bundle.h"
 #include "k729art/palette.h"
 #include "lights/lights.h"
 #include "nd_data/nd_data.h"
-#include "pfd/pfd_bitmaps.h"
+#include "pfd/pfd.h"
 #include "standby_attitude/standby.h"
 #include "test_support.h"
 
@@ -50,17 +51,18 @@ struct Gauge {
 std::vector<Gauge> allGauges() {
     std::vector<Gauge> gauges;
     const auto id = [](std::int32_t bitmap) { return static_cast<std::uint32_t>(bitmap); };
+    // A table's gauge: its background, its lamp and the lamp's second image.
+    const auto lamp = [&](const char* tool, const auto& row) {
+        return Gauge{tool,
+                     row.name,
+                     {{id(row.background.id), row.background.size},
+                      {id(row.lamp.id), row.lamp.size},
+                      {id(row.lamp.id + 1), row.lamp.size}}};
+    };
     for (const auto& b : buttons::kButtons)
-        gauges.push_back(
-            {K729_BUTTONS_ART,
-             b.name,
-             {{id(b.background), b.size}, {id(b.lamp), b.size}, {id(b.lamp + 1), b.size}}});
+        gauges.push_back(lamp(K729_BUTTONS_ART, b));
     for (const auto& l : lights::kLights)
-        gauges.push_back({K729_LIGHTS_ART,
-                          l.name,
-                          {{id(lights::kBackground), l.size},
-                           {id(lights::kLamp), l.size},
-                           {id(lights::kLamp + 1), l.size}}});
+        gauges.push_back(lamp(K729_LIGHTS_ART, l));
     Gauge hsi{K729_HSI_ART, hsi::kName, {}};
     for (const BitmapSpec& b : {hsi::kBackground, hsi::kRose, hsi::kRoseMask, hsi::kCoursePointer,
                                 hsi::kPointerMask, hsi::kDeviationBar, hsi::kBarMask,
@@ -79,11 +81,14 @@ std::vector<Gauge> allGauges() {
         using namespace course_selector;
         gauges.push_back({K729_COURSE_SELECTOR_ART,
                           kName,
-                          {{id(kFace), kSize}, {id(kIcon), kSize}, {id(kIcon + 1), kSize}}});
+                          {{id(kFace.id), kFace.size},
+                           {id(kIcon.id), kIcon.size},
+                           {id(kIcon.id + 1), kIcon.size}}});
     }
-    gauges.push_back(
-        {K729_ND_DATA_ART, nd_data::kGaugeName, {{id(nd_data::kBackground), nd_data::kSize}}});
-    Gauge display{K729_PFD_ART, "QT_K729_PFD", {}};
+    gauges.push_back({K729_ND_DATA_ART,
+                      nd_data::kName,
+                      {{id(nd_data::kBackground.id), nd_data::kBackground.size}}});
+    Gauge display{K729_PFD_ART, pfd::kName, {}};
     namespace p = pfd;
     for (const BitmapSpec& b :
          {p::kBackground, p::kBankPointer, p::kHorizontalDotScale, p::kHorizontalDiamond,
@@ -160,21 +165,22 @@ TEST_F(ArtTools, GeneratorAndBatteryButtonsCarryTheSameBitmaps) {
 }
 
 TEST_F(ArtTools, SquareButtonLeavesTheLabelAreaTransparent) {
-    const auto* button = buttons::findButton("QT_K729_Gen2Btn");
+    const auto* button = findByName(buttons::kButtons, "QT_K729_Gen2Btn");
     const auto p = draw(K729_BUTTONS_ART, button->name);
-    const Canvas &background = p.at(button->background), &dark = p.at(button->lamp),
-                 &lit = p.at(button->lamp + 1);
+    const Extent size = button->lamp.size;
+    const Canvas &background = p.at(button->background.id), &dark = p.at(button->lamp.id),
+                 &lit = p.at(button->lamp.id + 1);
     EXPECT_TRUE(testing::samePixels(background, dark));
     // Both labels' boxes, clipped to the button, over every image.
     for (const char* name : {"QT_K729_Gen2Btn", "QT_K729_BattBtn"}) {
-        const auto& label = buttons::findButton(name)->label;
-        const int w = std::min(label.box.w, button->size.w - label.position.x);
+        const auto& label = findByName(buttons::kButtons, name)->label;
+        const int w = std::min(label.box.w, size.w - label.position.x);
         for (const Canvas* c : {&dark, &lit})
             EXPECT_TRUE(allBlack(*c, label.position.x, label.position.y, w, label.box.h)) << name;
     }
-    EXPECT_TRUE(allBlack(dark, 0, 0, button->size.w, 6)); // above the label, too
+    EXPECT_TRUE(allBlack(dark, 0, 0, size.w, 6)); // above the label, too
     // The lamp window below the label: grey when dark, green when lit.
-    const int cx = button->size.w / 2, cy = 31;
+    const int cx = size.w / 2, cy = 31;
     const Rgb off = dark.at(cx, cy), on = lit.at(cx, cy);
     EXPECT_TRUE(std::max({off.r, off.g, off.b}) - std::min({off.r, off.g, off.b}) <= 10 &&
                 off.r > 40)
@@ -184,25 +190,25 @@ TEST_F(ArtTools, SquareButtonLeavesTheLabelAreaTransparent) {
 }
 
 TEST_F(ArtTools, StarterGlowsBrightGreenInItsFirstImageAndDarkInItsSecond) {
-    const auto* button = buttons::findButton("QT_K729_Start2_Btn");
+    const auto* button = findByName(buttons::kButtons, "QT_K729_Start2_Btn");
     const auto p = draw(K729_BUTTONS_ART, button->name);
-    EXPECT_TRUE(allBlack(p.at(button->background), 0, 0, button->size.w, button->size.h));
-    const Canvas &bright = p.at(button->lamp), &dark = p.at(button->lamp + 1);
-    const Rgb b = bright.at(button->size.w / 2, button->size.h / 2);
-    const Rgb d = dark.at(button->size.w / 2, button->size.h / 2);
+    const Extent size = button->lamp.size;
+    EXPECT_TRUE(allBlack(p.at(button->background.id), 0, 0, size.w, size.h));
+    const Canvas &bright = p.at(button->lamp.id), &dark = p.at(button->lamp.id + 1);
+    const Rgb b = bright.at(size.w / 2, size.h / 2);
+    const Rgb d = dark.at(size.w / 2, size.h / 2);
     EXPECT_GT(b.g, 200);
     EXPECT_LT(d.g, 128);
     EXPECT_GT(d.g, d.r);
     for (const Canvas* c : {&bright, &dark}) // round: the corners show the panel
-        EXPECT_TRUE(allBlack(*c, 0, 0, 3, 3) &&
-                    allBlack(*c, button->size.w - 3, button->size.h - 3, 3, 3));
+        EXPECT_TRUE(allBlack(*c, 0, 0, 3, 3) && allBlack(*c, size.w - 3, size.h - 3, 3, 3));
 }
 
 TEST_F(ArtTools, LightBackgroundIsTheUnlitPlate) {
     for (const auto& light : lights::kLights) {
         const auto p = draw(K729_LIGHTS_ART, light.name);
-        const Canvas &background = p.at(lights::kBackground), &unlit = p.at(lights::kLamp),
-                     &lit = p.at(lights::kLamp + 1);
+        const Canvas &background = p.at(light.background.id), &unlit = p.at(light.lamp.id),
+                     &lit = p.at(light.lamp.id + 1);
         const int changed = testing::differingPixels(background, unlit);
         if (light.plate == lights::Plate::Caution) {
             // A few pixels, where the lamp images are transparent so they show.
@@ -312,9 +318,9 @@ TEST_F(ArtTools, ArrowsStandInsideTheirClickBoxes) {
          {hsi::kLubberMark}},
         {K729_COURSE_SELECTOR_ART,
          course_selector::kName,
-         course_selector::kFace,
+         course_selector::kFace.id,
          16,
-         course_selector::kSize.h - 1,
+         course_selector::kFace.size.h - 1,
          {course_selector::kLeftArea, course_selector::kRightArea},
          {}},
     };
@@ -346,9 +352,9 @@ TEST_F(ArtTools, CourseSelectorIconImagesAreItsFace) {
     using namespace course_selector;
     draw(K729_COURSE_SELECTOR_ART, kName);
     const auto folder = dir() / kName;
-    const auto face = readFile(folder / (std::to_string(kFace) + ".bmp"));
-    EXPECT_EQ(readFile(folder / (std::to_string(kIcon) + ".bmp")), face);
-    EXPECT_EQ(readFile(folder / (std::to_string(kIcon + 1) + ".bmp")), face);
+    const auto face = readFile(folder / (std::to_string(kFace.id) + ".bmp"));
+    EXPECT_EQ(readFile(folder / (std::to_string(kIcon.id) + ".bmp")), face);
+    EXPECT_EQ(readFile(folder / (std::to_string(kIcon.id + 1) + ".bmp")), face);
 }
 
 // 2 pixels a degree: the horizon on row 270, a long bar every 10 degrees from
@@ -385,9 +391,9 @@ TEST_F(ArtTools, StandbyTapeIsLaidOutAtTwoPixelsPerDegree) {
 }
 
 TEST_F(ArtTools, NavigationStripIsBlackButForItsRunOnTheTopRow) {
-    const auto p = draw(K729_ND_DATA_ART, nd_data::kGaugeName);
+    const auto p = draw(K729_ND_DATA_ART, nd_data::kName);
     ASSERT_EQ(p.size(), 1u);
-    const Canvas& background = p.at(nd_data::kBackground);
+    const Canvas& background = p.at(nd_data::kBackground.id);
     for (int y = 0; y < background.height(); ++y)
         for (int x = 0; x < background.width(); ++x) {
             const Rgb expected = y == 0 && x >= 2 && x <= 34 ? Rgb{1, 1, 1} : kTransparent;
@@ -424,7 +430,7 @@ class PfdArt : public ArtTools {
 protected:
     void SetUp() override {
         ArtTools::SetUp();
-        pictures_ = draw(K729_PFD_ART, "QT_K729_PFD");
+        pictures_ = draw(K729_PFD_ART, pfd::kName);
     }
     const Canvas& picture(const BitmapSpec& bitmap) const {
         static const Canvas none(0, 0);

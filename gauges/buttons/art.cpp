@@ -5,6 +5,7 @@
 
 #include "buttons.h"
 
+#include "k729/gauge.h"
 #include "k729art/art.h"
 #include "k729art/palette.h"
 #include "k729art/pen.h"
@@ -45,32 +46,34 @@ constexpr Lens kRoundDark{
 
 // The square face: the label box (host-drawn) over a lamp window, with the
 // button's dark blue side showing along its right and bottom edges.
-constexpr double kSide = 3.0;         // width of the blue side
-constexpr double kLabelBottom = 25.0; // first row under the host's label box
+constexpr double kSide = 3.0; // width of the blue side
 constexpr double kWindowLeft = 2.0;
 constexpr Rgb kSideLit{0, 46, 120};
 constexpr Rgb kSideShade{0, 24, 74};
 
 Canvas squareFace(const ButtonSpec& button, const Lens& lens) {
-    const double w = button.size.w, h = button.size.h;
-    Canvas face(button.size.w, button.size.h);
+    const k729::Extent size = button.lamp.size;
+    const double w = size.w, h = size.h;
+    // The first row under the host's label box.
+    const double labelBottom = button.label.position.y + button.label.box.h;
+    Canvas face(size.w, size.h);
     Pen pen(face, palette::kPanel);
     // The side: the button's body seen below and right of its top, a darker
     // line along its outer edge.
-    pen.polygon({{w, kLabelBottom},
+    pen.polygon({{w, labelBottom},
                  {w, h},
                  {kWindowLeft, h},
                  {kWindowLeft, h - kSide},
                  {w - kSide, h - kSide},
-                 {w - kSide, kLabelBottom}});
+                 {w - kSide, labelBottom}});
     pen.fill(kSideLit);
-    pen.rect(w - 1.0, kLabelBottom + 1.0, 1.0, h - kLabelBottom - 1.0);
+    pen.rect(w - 1.0, labelBottom + 1.0, 1.0, h - labelBottom - 1.0);
     pen.rect(kWindowLeft + 1.0, h - 1.0, w - kWindowLeft - 2.0, 1.0);
     pen.fill(kSideShade);
 
     // The lamp window between the label and the side: a lens in a thin dark
     // rim, lit evenly but for its middle and a glint along its top.
-    const double x = kWindowLeft, y = kLabelBottom, ww = w - kSide - x, wh = h - kSide - y;
+    const double x = kWindowLeft, y = labelBottom, ww = w - kSide - x, wh = h - kSide - y;
     pen.roundedRect(x, y, ww, wh, 2.0);
     pen.fill(lens.rim);
     pen.roundedRect(x + 1.0, y + 1.0, ww - 2.0, wh - 2.0, 1.5);
@@ -93,9 +96,10 @@ constexpr double kBezelRadius = 14.0;
 constexpr double kLensRadius = 8.5;
 
 Canvas roundButton(const ButtonSpec& button, const Lens& lens) {
-    Canvas face(button.size.w, button.size.h);
+    const k729::Extent size = button.lamp.size;
+    Canvas face(size.w, size.h);
     Pen pen(face, palette::kPanel);
-    const double cx = button.size.w / 2.0, cy = button.size.h / 2.0;
+    const double cx = size.w / 2.0, cy = size.h / 2.0;
     // Bezel: shaded below right, lit above left, each a ring a pixel or more
     // from the next so that no pixel blends twice.
     pen.circle(cx, cy, kBezelRadius);
@@ -119,18 +123,19 @@ Canvas roundButton(const ButtonSpec& button, const Lens& lens) {
 }
 
 std::vector<Bitmap> draw(std::string_view gaugeName) {
-    const ButtonSpec* button = k729::buttons::findButton(gaugeName);
+    const ButtonSpec* button = k729::findByName(k729::buttons::kButtons, gaugeName);
     if (!button) return {};
     std::vector<Bitmap> bitmaps;
     if (button->face == Face::Square) {
-        bitmaps.push_back({button->background, squareFace(*button, kSquareDark)});
-        bitmaps.push_back({button->lamp, squareFace(*button, kSquareDark)});
-        bitmaps.push_back({button->lamp + 1, squareFace(*button, kSquareLit)});
+        bitmaps.push_back({button->background.id, squareFace(*button, kSquareDark)});
+        bitmaps.push_back({button->lamp.id, squareFace(*button, kSquareDark)});
+        bitmaps.push_back({button->lamp.id + 1, squareFace(*button, kSquareLit)});
     } else {
         // The lamp images cover the whole button; nothing shows beneath.
-        bitmaps.push_back({button->background, Canvas(button->size.w, button->size.h)});
-        bitmaps.push_back({button->lamp, roundButton(*button, kRoundLit)});
-        bitmaps.push_back({button->lamp + 1, roundButton(*button, kRoundDark)});
+        const k729::Extent size = button->background.size;
+        bitmaps.push_back({button->background.id, Canvas(size.w, size.h)});
+        bitmaps.push_back({button->lamp.id, roundButton(*button, kRoundLit)});
+        bitmaps.push_back({button->lamp.id + 1, roundButton(*button, kRoundDark)});
     }
     return bitmaps;
 }

@@ -6,7 +6,7 @@
 namespace k729::buttons {
 namespace {
 
-constexpr const ButtonSpec& kButton = *findButton(K729_GAUGE_NAME);
+constexpr const ButtonSpec& kButton = *findByName(kButtons, K729_GAUGE_NAME);
 constexpr Label kLabel = kButton.label;
 
 double lampValue(Icon& lamp) {
@@ -25,8 +25,8 @@ constinit const MouseRect mouseRects[] = {
 
 // clang-format off
 constexpr HeaderFields  kHeader     = header(kButton.name, mouseRects, GaugeServiceHandler<NoServiceAdditions>::handle);
-constexpr StaticImage kBackground = image(kButton.background);
-constexpr Icon        kLamp       = icon(kButton.lamp, {0, 0}, kButton.lampSource, bright<lampValue>);
+constexpr StaticImage kBackground = image(kButton.background.id);
+constexpr Icon        kLamp       = icon(kButton.lamp.id, {0, 0}, kButton.lampSource, bright<lampValue>);
 constexpr TextRow     kLabelRow   = text(kLabel.position, kLabel.box, kLabelLook, {}, kLabel.format, single<0>);
 // clang-format on
 

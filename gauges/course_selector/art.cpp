@@ -34,12 +34,13 @@ void arrow(Pen& pen, const k729::Box& area, bool right) {
 }
 
 Canvas face() {
-    Canvas c(kSize.w, kSize.h, palette::kScreen);
+    const k729::Extent size = kFace.size;
+    Canvas c(size.w, size.h, palette::kScreen);
     Pen pen(c, palette::kScreen);
-    pen.rect(0.5, 0.5, kSize.w - 1.0, kSize.h - 1.0);
+    pen.rect(0.5, 0.5, size.w - 1.0, size.h - 1.0);
     pen.stroke(kRim, 1.0);
     // The label across the top, above the arrows and between the areas' tops.
-    pen.text(Font{Face::SansBold, 13.0}, kSize.w / 2.0, 13.0, "CRS", palette::kGreen,
+    pen.text(Font{Face::SansBold, 13.0}, size.w / 2.0, 13.0, "CRS", palette::kGreen,
              k729::art::Align::Centre);
     arrow(pen, kLeftArea, false);
     arrow(pen, kRightArea, true);
@@ -48,7 +49,7 @@ Canvas face() {
 
 std::vector<Bitmap> draw(std::string_view gaugeName) {
     if (gaugeName != kName) return {};
-    return {{kFace, face()}, {kIcon, face()}, {kIcon + 1, face()}};
+    return {{kFace.id, face()}, {kIcon.id, face()}, {kIcon.id + 1, face()}};
 }
 
 } // namespace

@@ -18,8 +18,8 @@ constinit const MouseRect mouseRects[] = {
 
 // clang-format off
 constinit auto gauge = makeGauge(header(kName, mouseRects, GaugeServiceHandler<NoServiceAdditions>::handle),
-    image(kFace),                                          // face
-    icon(kIcon, {0, 0}, kCourse, bright<ownValue<Icon>>));    // course icon
+    image(kFace.id),                                           // face
+    icon(kIcon.id, {0, 0}, kCourse, bright<ownValue<Icon>>));  // course icon
 // clang-format on
 static_assert(gauge.kCount == 2);
 

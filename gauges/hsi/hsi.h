@@ -27,14 +27,6 @@ inline constexpr BitmapSpec kBluePointer    = {4352, {136, 9}};
 inline constexpr BitmapSpec kHeadingMarker  = {8192, {99, 26}};    // bracket at x 86..95
 // clang-format on
 
-// Host variables.
-inline constexpr VarToken kHeading = 81;
-inline constexpr VarToken kCourse = 854;
-inline constexpr VarToken kSelectedHeading = 107;
-inline constexpr VarToken kDeviation = 40;
-inline constexpr VarToken kGreenBearing = 39;
-inline constexpr VarToken kBlueBearing = 550;
-
 // The rose turns about its middle; the course pointer and the deviation bar
 // about a point a little up and left of it, the needles about the rose's
 // middle row.

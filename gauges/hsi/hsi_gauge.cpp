@@ -36,12 +36,12 @@ double markerAngle(Needle&) {
 constinit const MouseRect mouseRects[] = {
     parentRect(),
     tooltipRect(kTooltip),
-    childArea({43, 175, 27, 56}, kCursorStepUp, kMouseLeftHeld,
-              sendKeyEvent<65663>), // CRS right: course up
-    childArea({11, 175, 29, 54}, kCursorStepDown, kMouseLeftHeld,
-              sendKeyEvent<65662>), // CRS left: course down
-    childArea({262, 176, 25, 61}, kCursorStepUp, kMouseLeftHeld, sendKeyEvent<65879>), // HDG right
-    childArea({221, 181, 27, 58}, kCursorStepDown, kMouseLeftHeld, sendKeyEvent<65880>), // HDG left
+    // The arrows under CRS and HDG: right steps up, left down.
+    childArea({43, 175, 27, 56}, kCursorStepUp, kMouseLeftHeld, sendKeyEvent<kCourseUp>),
+    childArea({11, 175, 29, 54}, kCursorStepDown, kMouseLeftHeld, sendKeyEvent<kCourseDown>),
+    childArea({262, 176, 25, 61}, kCursorStepUp, kMouseLeftHeld, sendKeyEvent<kSelectedHeadingUp>),
+    childArea({221, 181, 27, 58}, kCursorStepDown, kMouseLeftHeld,
+              sendKeyEvent<kSelectedHeadingDown>),
     endOfParentRect(),
     endOfListRect(),
 };
@@ -49,22 +49,19 @@ constinit const MouseRect mouseRects[] = {
 // Green readouts (0x00BBGGRR): red 128, green 255.
 constexpr TextLook kReadoutLook{0x00FF80, 0, 0, "Times New Roman", 400};
 
-constexpr ScaledAxis<Sprite> kStillX{0, 0.0, bright<ownX<Sprite>>};
-constexpr ScaledAxis<Sprite> kStillY{0, 0.0, bright<ownY<Sprite>>};
-
 // clang-format off
 constinit auto gauge = makeGauge(header(kName, mouseRects, Service::handle),
-    image(kBackground.id),                                                                                          // face
-    sprite(kRose.id, {0, 0}, kRoseCentre, kStillX, kStillY, {kHeading, 1.0, bright<heading>}),                     // rose
-    sprite(kCoursePointer.id, {0, 0}, kPointerCentre, kStillX, kStillY, {kCourse, -1.0, bright<courseAngle>}),      // course pointer
-    needle(kGreenPointer.id, kBearingPivot, kBearingCentre, kGreenBearing, kGreenTable, bright<ownValue<Needle>>),           // green bearing
-    needle(kBluePointer.id, kBearingPivot, kBearingCentre, kBlueBearing, kBlueTable, bright<ownValue<Needle>>),             // blue bearing
-    sprite(kDeviationBar.id, {0, 0}, kPointerCentre, {kDeviation, kDeviationScale, bright<ownX<Sprite>>}, kStillY,
-           {0, -1.0, bright<courseAngle>}),                                                                          // deviation bar
-    needle(kHeadingMarker.id, kMarkerPivot, kMarkerCentre, kSelectedHeading, kMarkerTable, bright<markerAngle>),    // heading marker
-    text({135, 21}, {165, 24}, kReadoutLook, {kHeading, 0, 0}, kReadoutFormat, single<0>),                          // heading
-    text({25, 218}, {275, 24}, kReadoutLook, {kCourse, 0, 0}, kReadoutFormat, single<0>),                           // course
-    text({242, 218}, {58, 24}, kReadoutLook, {kSelectedHeading, 0, 0}, kReadoutFormat, single<0>));                 // selected heading
+    image(kBackground.id),                                                                                              // face
+    sprite(kRose.id, {0, 0}, kRoseCentre, stillX<Sprite>, stillY<Sprite>, {kHeading, 1.0, bright<heading>}),            // rose
+    sprite(kCoursePointer.id, {0, 0}, kPointerCentre, stillX<Sprite>, stillY<Sprite>, {kCourse, -1.0, bright<courseAngle>}), // course pointer
+    needle(kGreenPointer.id, kBearingPivot, kBearingCentre, kGreenBearing, kGreenTable, bright<ownValue<Needle>>),      // green bearing
+    needle(kBluePointer.id, kBearingPivot, kBearingCentre, kBlueBearing, kBlueTable, bright<ownValue<Needle>>),         // blue bearing
+    sprite(kDeviationBar.id, {0, 0}, kPointerCentre, {kCourseDeviation, kDeviationScale, bright<ownX<Sprite>>}, stillY<Sprite>,
+           {0, -1.0, bright<courseAngle>}),                                                                             // deviation bar
+    needle(kHeadingMarker.id, kMarkerPivot, kMarkerCentre, kSelectedHeading, kMarkerTable, bright<markerAngle>),        // heading marker
+    text({135, 21}, {165, 24}, kReadoutLook, {kHeading, 0, 0}, kReadoutFormat, single<0>),                              // heading
+    text({25, 218}, {275, 24}, kReadoutLook, {kCourse, 0, 0}, kReadoutFormat, single<0>),                               // course
+    text({242, 218}, {58, 24}, kReadoutLook, {kSelectedHeading, 0, 0}, kReadoutFormat, single<0>));                     // selected heading
 // clang-format on
 static_assert(gauge.kCount == 10);
 

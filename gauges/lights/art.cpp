@@ -8,6 +8,7 @@
 
 #include "lights.h"
 
+#include "k729/gauge.h"
 #include "k729art/art.h"
 #include "k729art/palette.h"
 #include "k729art/pen.h"
@@ -73,9 +74,10 @@ void glow(Pen& pen, double x, double y, double w, double h, double r, const Plat
 
 // The plate about the canvas's middle, turned by the tilt.
 Canvas plate(const LightSpec& light, const PlateShape& shape, const PlateLook& look) {
-    Canvas c(light.size.w, light.size.h);
+    const k729::Extent size = light.lamp.size;
+    Canvas c(size.w, size.h);
     Pen pen(c, palette::kPanel);
-    pen.translate(light.size.w / 2.0, light.size.h / 2.0);
+    pen.translate(size.w / 2.0, size.h / 2.0);
     pen.rotate(kTilt);
     const double w = shape.width, h = shape.height, f = shape.frame, r = shape.corner;
     const double x = -w / 2.0, y = -h / 2.0;
@@ -204,7 +206,7 @@ Looks looksOf(Plate which) {
 }
 
 std::vector<Bitmap> draw(std::string_view gaugeName) {
-    const LightSpec* light = k729::lights::findLight(gaugeName);
+    const LightSpec* light = k729::findByName(k729::lights::kLights, gaugeName);
     if (!light) return {};
     const Looks looks = looksOf(light->plate);
     Canvas unlit = plate(*light, looks.shape, looks.unlit);
@@ -215,9 +217,9 @@ std::vector<Bitmap> draw(std::string_view gaugeName) {
         background.fillRect(0, 0, 2, 2, Rgb{60, 60, 64});
         background.set(0, 0, Rgb{96, 96, 100});
     }
-    return {{k729::lights::kBackground, background},
-            {k729::lights::kLamp, unlit},
-            {k729::lights::kLamp + 1, plate(*light, looks.shape, looks.lit)}};
+    return {{light->background.id, background},
+            {light->lamp.id, unlit},
+            {light->lamp.id + 1, plate(*light, looks.shape, looks.lit)}};
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 namespace k729::lights {
 namespace {
 
-constexpr const LightSpec& kLight = *findLight(K729_GAUGE_NAME);
+constexpr const LightSpec& kLight = *findByName(kLights, K729_GAUGE_NAME);
 constexpr bool kReadsRefreshList = kLight.rule != LitRule::SourceIsOne;
 
 // The warning and caution lights decide from two values refreshed at every
@@ -48,8 +48,8 @@ constinit const MouseRect mouseRects[] = {
 
 // clang-format off
 constinit auto gauge = makeGauge(header(kLight.name, mouseRects, Service::handle),
-    image(kBackground),                                          // background
-    icon(kLamp, {0, 0}, kLight.lampSource, bright<lampValue>));  // lamp
+    image(kLight.background.id),                                          // background
+    icon(kLight.lamp.id, {0, 0}, kLight.lampSource, bright<lampValue>));  // lamp
 // clang-format on
 static_assert(gauge.kCount == 2);
 

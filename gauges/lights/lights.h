@@ -1,11 +1,12 @@
 // The four annunciator lights side by side: one record each, in the order
-// stall warning, overspeed label, engines warning, engines caution. The module
-// source and the art tool both read this table; a build picks its row by
-// gauge name.
+// stall warning, overspeed label, engines warning, engines caution, with each
+// one's name, tooltip and bitmaps. The module source and the art tool both
+// read this table; a build picks its row by gauge name (findByName).
 #pragma once
 
-#include <string_view>
+#include <iterator>
 
+#include "k729/aircraft.h"
 #include "k729/element.h"
 
 namespace k729::lights {
@@ -23,31 +24,24 @@ struct LightSpec {
     const char* name;
     const char* tooltip;
     Plate plate;
-    Extent size;         // of the background and both lamp images
+    BitmapSpec background;
+    BitmapSpec lamp;     // unlit; lit is lamp.id + 1, of the same size
     VarToken lampSource; // 0: not read
     VarToken refresh[2]; // the refresh list, in order; 0 0: none
     LitRule rule;
 };
 
-inline constexpr std::int32_t kBackground = 256;
-inline constexpr std::int32_t kLamp = 4352; // unlit; lit is kLamp + 1
 inline constexpr double kLowThreshold = 5.0;
 
 // clang-format off
 inline constexpr LightSpec kLights[] = {
-    // name               tooltip                  plate             size        source refresh  rule
-    {"QT_K729_StallWrng", "Stall Warning Light",   Plate::Stall,     {208, 176}, 67, {0, 0},     LitRule::SourceIsOne},
-    {"QT_K729_OvSpdLbl",  "Overspeed Label",       Plate::Overspeed, {35, 31},   68, {0, 0},     LitRule::SourceIsOne},
-    {"QT_K729_WrngLt",    "Engines Warning Light", Plate::Warning,   {72, 62},   0,  {626, 645}, LitRule::EitherBelowFive},
-    {"QT_K729_CautLt",    "Engines Caution Light", Plate::Caution,   {72, 62},   0,  {566, 576}, LitRule::EitherExactlyZero},
+    // name               tooltip                  plate             background         lamp                source             refresh                               rule
+    {"QT_K729_StallWrng", "Stall Warning Light",   Plate::Stall,     {256, {208, 176}}, {4352, {208, 176}}, kStallWarning,     {0, 0},                               LitRule::SourceIsOne},
+    {"QT_K729_OvSpdLbl",  "Overspeed Label",       Plate::Overspeed, {256, {35, 31}},   {4352, {35, 31}},   kOverspeedWarning, {0, 0},                               LitRule::SourceIsOne},
+    {"QT_K729_WrngLt",    "Engines Warning Light", Plate::Warning,   {256, {72, 62}},   {4352, {72, 62}},   0,                 {kEngine1Rpm, kEngine2Rpm},           LitRule::EitherBelowFive},
+    {"QT_K729_CautLt",    "Engines Caution Light", Plate::Caution,   {256, {72, 62}},   {4352, {72, 62}},   0,                 {kEngine1Pressure, kEngine2Pressure}, LitRule::EitherExactlyZero},
 };
 // clang-format on
 static_assert(std::size(kLights) == 4);
-
-constexpr const LightSpec* findLight(std::string_view name) {
-    for (const LightSpec& light : kLights)
-        if (name == light.name) return &light;
-    return nullptr;
-}
 
 } // namespace k729::lights

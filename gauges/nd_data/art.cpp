@@ -11,11 +11,11 @@ using k729::art::Rgb;
 namespace nd = k729::nd_data;
 
 std::vector<Bitmap> draw(std::string_view gaugeName) {
-    if (gaugeName != nd::kGaugeName) return {};
-    Canvas background(nd::kSize.w, nd::kSize.h);
+    if (gaugeName != nd::kName) return {};
+    Canvas background(nd::kBackground.size.w, nd::kBackground.size.h);
     for (int x = nd::kMarkFirstX; x <= nd::kMarkLastX; ++x)
         background.set(x, 0, Rgb{1, 1, 1});
-    return {{nd::kBackground, background}};
+    return {{nd::kBackground.id, background}};
 }
 
 } // namespace

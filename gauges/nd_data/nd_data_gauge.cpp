@@ -39,8 +39,9 @@ constexpr NamedSlot kNamed[] = {
 };
 
 struct Strip {
-    static inline RefreshList<Wind, 4> refreshList = {
-        {moduleVar(344), moduleVar(81), moduleVar(343), moduleVar(832)}};
+    static inline RefreshList<Wind, 4> refreshList = {{moduleVar(kWindDirection),
+                                                       moduleVar(kHeading), moduleVar(kWindSpeed),
+                                                       moduleVar(kGroundSpeed)}};
 
     static void install() {
         for (const NamedSlot& slot : kNamed)
@@ -137,8 +138,8 @@ double hostText(StringElement& element) {
 // Two stepping areas over the right-hand column: the course up and down.
 constinit const MouseRect mouseRects[] = {
     parentRect(),
-    childArea({162, 0, 21, 27}, kCursorStepUp, kMouseLeftHeld, sendKeyEvent<65663>),
-    childArea({126, 0, 31, 28}, kCursorStepDown, kMouseLeftHeld, sendKeyEvent<65662>),
+    childArea({162, 0, 21, 27}, kCursorStepUp, kMouseLeftHeld, sendKeyEvent<kCourseUp>),
+    childArea({126, 0, 31, 28}, kCursorStepDown, kMouseLeftHeld, sendKeyEvent<kCourseDown>),
     endOfParentRect(),
     endOfListRect(),
 };
@@ -149,22 +150,23 @@ constexpr TextLook kGreen{
 // The numbers behind the labels and dashes lie 200 characters to the right,
 // outside their boxes. "\xB0" is the degree sign of code page 1252.
 // clang-format off
-constinit auto gauge = makeGauge(header(kGaugeName, mouseRects, Service::handle),
-    image(kBackground),                                                                        // background
-    text({0, 0},    {185, 14}, kGreen, {832}, "GS %03.0f",      groundSpeedKnots),             // 1 GS
-    text({45, 0},   {140, 14}, kGreen, {},    bright<tasReadout>),                             // 2 TAS
-    text({0, 10},   {185, 12}, kGreen, {344}, "%03.0f\xB0/",    single<0>),                    // 3 wind direction
-    text({30, 10},  {155, 12}, kGreen, {343}, "%03.0f",         single<0>),                    // 4 wind speed
-    text({130, 0},  {55, 14},  kGreen, {24},  "ILS%200.0f",     frequency, ilsFrequency),      // 5 ILS label
-    text({130, 0},  {55, 14},  kGreen, {24},  "VOR L%200.0f",   frequency, vorFrequency),      // 6 VOR label
-    text({163, 0},  {22, 14},  kGreen, {47},  bright<hostText>),                               // 7 host text
-    text({130, 10}, {55, 13},  kGreen, {854}, "CRS    %03.0f",  single<0>),                    // 8 course
-    text({130, 20}, {55, 14},  kGreen, {},    "DME2   %200.0f", single<0>),                    // 9 DME2 label
-    text({155, 20}, {30, 12},  kGreen, {35},  " ------%200.0f", single<0>, negative),          // 10 DME2 dashes
-    text({157, 20}, {28, 14},  kGreen, {35},  "%0.1f",          single<0>, positive),          // 11 DME2 distance
-    text({26, 20},  {159, 12}, kGreen, {31},  "------%200.0f",  single<0>, negative),          // 12 DME1 dashes
-    text({0, 20},   {185, 14}, kGreen, {},    "DME1%200.0f",    single<0>),                    // 13 DME1 label
-    text({28, 20},  {157, 14}, kGreen, {31},  "%0.1f",          single<0>, positive));         // 14 DME1 distance
+constinit auto gauge = makeGauge(header(kName, mouseRects, Service::handle),
+    image(kBackground.id),                                                                                  // background
+    //   position   box        look    source            format            value             shown when
+    text({0, 0},    {185, 14}, kGreen, {kGroundSpeed},   "GS %03.0f",      groundSpeedKnots),                  // 1 GS
+    text({45, 0},   {140, 14}, kGreen, {},               bright<tasReadout>),                                  // 2 TAS
+    text({0, 10},   {185, 12}, kGreen, {kWindDirection}, "%03.0f\xB0/",    single<0>),                         // 3 wind direction
+    text({30, 10},  {155, 12}, kGreen, {kWindSpeed},     "%03.0f",         single<0>),                         // 4 wind speed
+    text({130, 0},  {55, 14},  kGreen, {kNavFrequency},  "ILS%200.0f",     frequency,        ilsFrequency),    // 5 ILS label
+    text({130, 0},  {55, 14},  kGreen, {kNavFrequency},  "VOR L%200.0f",   frequency,        vorFrequency),    // 6 VOR label
+    text({163, 0},  {22, 14},  kGreen, {kNavIdent},      bright<hostText>),                                    // 7 host text
+    text({130, 10}, {55, 13},  kGreen, {kCourse},        "CRS    %03.0f",  single<0>),                         // 8 course
+    text({130, 20}, {55, 14},  kGreen, {},               "DME2   %200.0f", single<0>),                         // 9 DME2 label
+    text({155, 20}, {30, 12},  kGreen, {kDme2},          " ------%200.0f", single<0>,        negative),        // 10 DME2 dashes
+    text({157, 20}, {28, 14},  kGreen, {kDme2},          "%0.1f",          single<0>,        positive),        // 11 DME2 distance
+    text({26, 20},  {159, 12}, kGreen, {kDme1},          "------%200.0f",  single<0>,        negative),        // 12 DME1 dashes
+    text({0, 20},   {185, 14}, kGreen, {},               "DME1%200.0f",    single<0>),                         // 13 DME1 label
+    text({28, 20},  {157, 14}, kGreen, {kDme1},          "%0.1f",          single<0>,        positive));       // 14 DME1 distance
 // clang-format on
 static_assert(gauge.kCount == 15);
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "pfd_bitmaps.h"
+#include "pfd.h"
 #include "pfd_lettering.h"
 
 #include "k729art/art.h"
@@ -150,10 +150,12 @@ Canvas altitudeTape() {
 
 // The frame of the altitude readout, open on the right where the drum
 // continues the number, with a notch pointing at the tape; the readout inside
-// stands on the screen, hiding the tape behind it. The altitude box (17x17 at
-// (148, 87), over this mask at (143, 47)) draws the frame's top and bottom
-// bars again, on rows 40 and 56 from column 5.
-constexpr int kReadoutTop = 40, kReadoutBottom = 56, kReadoutLeft = 4;
+// stands on the screen, hiding the tape behind it. The altitude box, over this
+// mask, draws the frame's top and bottom bars again: the frame runs along the
+// box's top and bottom rows, its left edge a column left of the box's.
+constexpr int kReadoutTop = pfd::kAltitudeBoxPosition.y - pfd::kAltitudeTapePosition.y;
+constexpr int kReadoutBottom = kReadoutTop + pfd::kAltitudeBox.size.h - 1;
+constexpr int kReadoutLeft = pfd::kAltitudeBoxPosition.x - pfd::kAltitudeTapePosition.x - 1;
 
 Canvas altitudeMask() {
     Canvas c = blank(pfd::kAltitudeTapeMask);
@@ -216,7 +218,7 @@ Canvas drumMask() {
 // degrees, a short one between; labels every 20, as the ladder is given: a
 // label every 10 would always have one label 25 to 35 degrees above the
 // aircraft, at the top of the window where the bank scale's arc crosses it.
-constexpr int kTextureMiddle = 128;
+constexpr int kTextureMiddle = pfd::kAttitude.size.h / 2;
 constexpr int kLabelEvery = 20;
 
 // The aircraft symbol's wings, in columns from the sprite's centre: the
@@ -434,7 +436,7 @@ Canvas diamond(const BitmapSpec& bitmap) {
 }
 
 std::vector<Bitmap> draw(std::string_view gaugeName) {
-    if (gaugeName != "QT_K729_PFD") return {};
+    if (gaugeName != pfd::kName) return {};
     const Canvas dots = horizontalDotScale();
     return {
         {pfd::kBackground.id, blank(pfd::kBackground)},

@@ -42,7 +42,7 @@ constexpr Rgb kFace = kLip; // the tape covers it at every pitch and bank
 // The tape: the display's sky over a brown ground, as a standby shows it.
 constexpr Rgb kGround{124, 80, 38};
 
-constexpr double kMiddle = 60.0; // of the face, both ways: the tape turns here
+constexpr double kMiddle = kTapeCentre.x; // of the face, both ways: the tape turns here
 
 // The window: a square 104 pixels wide with corners rounded so that it lies
 // within 65 pixels of the middle, half the tape's width, so that the tape's

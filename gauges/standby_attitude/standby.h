@@ -1,5 +1,5 @@
-// The standby attitude indicator's bitmaps, its tape's geometry and its two
-// rules: the module source, the art tool and the tests read this.
+// The standby attitude indicator's name, bitmaps and its tape's geometry: the
+// module source, the art tool and the tests read this.
 #pragma once
 
 #include <cstdint>
@@ -23,11 +23,9 @@ inline constexpr BitmapSpec kTapeMask   = {6145, {120, 120}};
 inline constexpr Point kBankScalePosition = {14, 10};
 inline constexpr Point kSymbolPosition = {25, 60};
 
-inline constexpr VarToken kPitch = 78;
-inline constexpr VarToken kBank = 80;
-
 // The tape turns about the middle of the face, where its middle lies at rest.
 inline constexpr Point kTapeCentre = {60, 60};
+static_assert(kTapeCentre.x == kTapeCentre.y, "the face's middle both ways");
 // The tape is drawn at 2 pixels a degree, horizon on row 270; the host moves
 // it by a touch more (361 pixels for 180 degrees).
 inline constexpr int kPixelsPerDegree = 2;
@@ -37,18 +35,5 @@ inline constexpr double kPitchScale = 2.00555555555556;
 // The face's chamfered corners, which the tape's mask leaves closed: the
 // pixels with x + y below this, counted from each corner.
 inline constexpr int kChamfer = 16;
-
-// Pitch held within +-90 and bank within +-180, strictly compared, so the
-// limits pass as they are and a value that is not a number passes unchanged.
-constexpr double pitchRule(double pitch) {
-    if (pitch > 90.0) pitch = 90.0;
-    if (pitch < -90.0) pitch = -90.0;
-    return pitch;
-}
-constexpr double bankRule(double bank) {
-    if (bank > 180.0) bank = 180.0;
-    if (bank < -180.0) bank = -180.0;
-    return bank;
-}
 
 } // namespace k729::standby

@@ -14,12 +14,13 @@ struct Refresh {
 };
 using Service = GaugeServiceHandler<Refresh>;
 
-// Both read the refresh list, not the tape's own sources.
+// Both read the refresh list, not the tape's own sources, held within +-90
+// and +-180.
 double pitch(Sprite&) {
-    return pitchRule(Refresh::refreshList.value(Var::Pitch));
+    return clampStrict(Refresh::refreshList.value(Var::Pitch), 90.0);
 }
 double bank(Sprite&) {
-    return bankRule(Refresh::refreshList.value(Var::Bank));
+    return clampStrict(Refresh::refreshList.value(Var::Bank), 180.0);
 }
 
 constinit const MouseRect mouseRects[] = {
@@ -32,7 +33,7 @@ constinit const MouseRect mouseRects[] = {
 // clang-format off
 constinit auto gauge = makeGauge(header(kName, mouseRects, Service::handle),
     image(kBackground.id),                                                            // bezel and face
-    sprite(kTape.id, {0, 0}, kTapeCentre, {0, 0.0, bright<ownX<Sprite>>}, {kPitch, kPitchScale, bright<pitch>},
+    sprite(kTape.id, {0, 0}, kTapeCentre, stillX<Sprite>, {kPitch, kPitchScale, bright<pitch>},
            {kBank, -1.0, bright<bank>}),                                              // pitch tape
     image(kOverlay.id),                                                               // bezel over the tape
     icon(kBankScale.id, kBankScalePosition, 0, bright<ownValue<Icon>>),                     // bank scale

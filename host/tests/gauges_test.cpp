@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "k729/aircraft.h"
 #include "k729core/session.h"
 #include "test_support.h"
 
@@ -37,7 +38,7 @@ const std::string kGen2Label = "GEN2" + std::string(199, ' ') + "0";
 
 TEST_F(GaugeTest, Gen2ButtonWalkAndResults) {
     open("QT_K729_Gen2Btn");
-    host.variables().set(575, core::StoredValue::ofNumber(1));
+    host.variables().set(kGenerator2, core::StoredValue::ofNumber(1));
     session->frame();
     EXPECT_EQ(session->gaugeName(), "QT_K729_Gen2Btn");
     ASSERT_EQ(kinds(), (std::vector<ElementKind>{ElementKind::StaticImage, ElementKind::Icon,
@@ -80,7 +81,7 @@ TEST_F(GaugeTest, Gen2ClicksInsideItsBoxOnly) {
         EXPECT_EQ(session->hold(c.x, c.y, 5), c.calls) << "single-click area: one call";
         expected += 2 * c.calls;
     }
-    EXPECT_EQ(host.keyEvents(), std::vector<KeyEvent>(expected, KeyEvent{66364, 0}));
+    EXPECT_EQ(host.keyEvents(), std::vector<KeyEvent>(expected, KeyEvent{kGenerator2Toggle, 0}));
 }
 
 TEST_F(GaugeTest, Start2ButtonRepeatsWhileHeld) {
@@ -91,7 +92,7 @@ TEST_F(GaugeTest, Start2ButtonRepeatsWhileHeld) {
     EXPECT_EQ(session->hold(27, 29, 4), 4);
     EXPECT_EQ(session->click(0, 0), 1);
     EXPECT_EQ(session->hold(28, 0, 4), 0);
-    EXPECT_EQ(host.keyEvents(), std::vector<KeyEvent>(5, KeyEvent{66301, 0}));
+    EXPECT_EQ(host.keyEvents(), std::vector<KeyEvent>(5, KeyEvent{kStarter2Toggle, 0}));
 }
 
 TEST_F(GaugeTest, TinyTextBuffersCutTheLabel) {
@@ -107,12 +108,12 @@ TEST_F(GaugeTest, TinyTextBuffersCutTheLabel) {
 
 TEST_F(GaugeTest, LightReadsItsRefreshListThroughTheHost) {
     open("QT_K729_WrngLt");
-    host.variables().set(626, core::StoredValue::ofNumber(10));
-    host.variables().set(645, core::StoredValue::ofNumber(10));
+    host.variables().set(kEngine1Rpm, core::StoredValue::ofNumber(10));
+    host.variables().set(kEngine2Rpm, core::StoredValue::ofNumber(10));
     session->frame();
     ASSERT_EQ(kinds(), (std::vector<ElementKind>{ElementKind::StaticImage, ElementKind::Icon}));
     EXPECT_EQ(test::valueOf(session->elements()[1]), 0.0);
-    host.variables().set(645, core::StoredValue::ofNumber(1));
+    host.variables().set(kEngine2Rpm, core::StoredValue::ofNumber(1));
     session->frame();
     EXPECT_EQ(test::valueOf(session->elements()[1]), 1.0);
     EXPECT_TRUE(session->areas().empty());
@@ -121,7 +122,7 @@ TEST_F(GaugeTest, LightReadsItsRefreshListThroughTheHost) {
 
 TEST_F(GaugeTest, StallLightShowsItsSource) {
     open("QT_K729_StallWrng");
-    host.variables().set(67, core::StoredValue::ofNumber(1));
+    host.variables().set(kStallWarning, core::StoredValue::ofNumber(1));
     session->frame();
     ASSERT_EQ(session->elements().size(), 2u);
     EXPECT_EQ(session->elements()[0].element->bitmapId, 256);
@@ -276,35 +277,35 @@ TEST_F(GaugeTest, ArrowsSendTheirEventOnlyInsideTheirBoxes) {
     };
     const Case cases[] = {
         // CRS right (43, 175, 27, 56) and left (11, 175, 29, 54); the gap is x 40 to 42.
-        {"QT_ORV_HSI", 43, 175, 65663},
-        {"QT_ORV_HSI", 69, 230, 65663},
+        {"QT_ORV_HSI", 43, 175, kCourseUp},
+        {"QT_ORV_HSI", 69, 230, kCourseUp},
         {"QT_ORV_HSI", 70, 200, 0},
         {"QT_ORV_HSI", 43, 174, 0},
         {"QT_ORV_HSI", 42, 200, 0},
         {"QT_ORV_HSI", 40, 200, 0},
-        {"QT_ORV_HSI", 39, 228, 65662},
-        {"QT_ORV_HSI", 11, 175, 65662},
+        {"QT_ORV_HSI", 39, 228, kCourseDown},
+        {"QT_ORV_HSI", 11, 175, kCourseDown},
         {"QT_ORV_HSI", 10, 200, 0},
         {"QT_ORV_HSI", 39, 229, 0},
         // HDG right (262, 176, 25, 61) and left (221, 181, 27, 58); the gap is x 248 to 261.
-        {"QT_ORV_HSI", 262, 176, 65879},
-        {"QT_ORV_HSI", 286, 236, 65879},
+        {"QT_ORV_HSI", 262, 176, kSelectedHeadingUp},
+        {"QT_ORV_HSI", 286, 236, kSelectedHeadingUp},
         {"QT_ORV_HSI", 287, 200, 0},
         {"QT_ORV_HSI", 261, 200, 0},
         {"QT_ORV_HSI", 248, 200, 0},
-        {"QT_ORV_HSI", 247, 238, 65880},
-        {"QT_ORV_HSI", 221, 181, 65880},
+        {"QT_ORV_HSI", 247, 238, kSelectedHeadingDown},
+        {"QT_ORV_HSI", 221, 181, kSelectedHeadingDown},
         {"QT_ORV_HSI", 221, 180, 0},
         {"QT_ORV_HSI", 150, 128, 0},
         // Right (37, 7, 30, 30) and left (1, 5, 29, 31); the gap is x 30 to 36.
-        {"QT_ORV_CrsSel", 37, 7, 65663},
-        {"QT_ORV_CrsSel", 66, 36, 65663},
+        {"QT_ORV_CrsSel", 37, 7, kCourseUp},
+        {"QT_ORV_CrsSel", 66, 36, kCourseUp},
         {"QT_ORV_CrsSel", 67, 20, 0},
         {"QT_ORV_CrsSel", 37, 6, 0},
         {"QT_ORV_CrsSel", 36, 20, 0},
         {"QT_ORV_CrsSel", 30, 20, 0},
-        {"QT_ORV_CrsSel", 29, 35, 65662},
-        {"QT_ORV_CrsSel", 1, 5, 65662},
+        {"QT_ORV_CrsSel", 29, 35, kCourseDown},
+        {"QT_ORV_CrsSel", 1, 5, kCourseDown},
         {"QT_ORV_CrsSel", 0, 20, 0},
         {"QT_ORV_CrsSel", 29, 36, 0},
         // No areas at all.
@@ -511,13 +512,13 @@ TEST_F(GaugeTest, DisplayDrumBackingAloneStaysUnlit) {
 
 TEST_F(GaugeTest, DisplayHiddenTextIsStillWritten) {
     open("QT_K729_PFD");
-    host.variables().set(116, core::StoredValue::ofNumber(250));
-    host.variables().set(117, core::StoredValue::ofNumber(1));
+    host.variables().set(kSelectedSpeed, core::StoredValue::ofNumber(250));
+    host.variables().set(kMachMode, core::StoredValue::ofNumber(1));
     session->frame();
     const core::ElementState& topLeft = session->elements()[15];
     EXPECT_NE(topLeft.element->drawFlags & HiddenFlag, 0u);
     EXPECT_EQ(std::get<TextResult>(topLeft.result).text, "250");
-    host.variables().set(117, core::StoredValue::ofNumber(0));
+    host.variables().set(kMachMode, core::StoredValue::ofNumber(0));
     session->frame();
     EXPECT_EQ(topLeft.element->drawFlags & HiddenFlag, 0u);
 }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "k729/aircraft.h"
 #include "k729core/host.h"
 
 namespace k729::core {
@@ -56,10 +57,11 @@ TEST(HostTable, OneHostAtATime) {
 
 TEST(HostTable, KeyEventsInOrderWithValues) {
     Host host;
-    host.services()->triggerKeyEvent(66364, 0);
+    host.services()->triggerKeyEvent(kGenerator2Toggle, 0);
     host.services()->triggerKeyEvent(7, 3);
-    host.services()->triggerKeyEvent(66364, 0);
-    EXPECT_EQ(host.keyEvents(), (std::vector<KeyEvent>{{66364, 0}, {7, 3}, {66364, 0}}));
+    host.services()->triggerKeyEvent(kGenerator2Toggle, 0);
+    EXPECT_EQ(host.keyEvents(),
+              (std::vector<KeyEvent>{{kGenerator2Toggle, 0}, {7, 3}, {kGenerator2Toggle, 0}}));
 }
 
 TEST(NamedVariables, RegisterReplaceUnregister) {

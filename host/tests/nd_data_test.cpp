@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "k729/aircraft.h"
 #include "k729core/session.h"
 #include "test_support.h"
 
@@ -66,10 +67,10 @@ protected:
         host.variables().set(token, StoredValue::ofInteger(value));
     }
     void wind(double a, double b, double c, double d) {
-        set(344, a);
-        set(81, b);
-        set(343, c);
-        set(832, d);
+        set(kWindDirection, a);
+        set(kHeading, b);
+        set(kWindSpeed, c);
+        set(kGroundSpeed, d);
     }
     const ElementState& element(Row row) const { return session->elements().at(row); }
     std::string text(Row row) const {
@@ -290,7 +291,7 @@ TEST_F(NdDataTest, FrequencyDecodesBcdDigitsAndPicksIlsOrVor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.value);
-        setInteger(24, c.value);
+        setInteger(kNavFrequency, c.value);
         session->frame();
         EXPECT_EQ(hidden(IlsLabel), !c.ils);
         EXPECT_EQ(hidden(VorLabel), c.ils);
@@ -363,11 +364,11 @@ TEST_F(NdDataTest, HostTextIsCopiedAndANullAddressPrintsNothing) {
     EXPECT_EQ(text(HostText), "");
     const std::string cases[] = {"KV", "\xB0X", std::string(600, 'a')};
     for (const std::string& value : cases) {
-        host.variables().set(47, StoredValue::ofText(value));
+        host.variables().set(kNavIdent, StoredValue::ofText(value));
         session->frame();
         EXPECT_EQ(text(HostText), value.substr(0, kDefaultTextBufferBytes - 1));
     }
-    setInteger(47, 0);
+    setInteger(kNavIdent, 0);
     session->frame();
     EXPECT_EQ(text(HostText), "");
     EXPECT_TRUE(session->errors().empty());
@@ -375,7 +376,7 @@ TEST_F(NdDataTest, HostTextIsCopiedAndANullAddressPrintsNothing) {
 
 TEST_F(NdDataTest, ShortTextBuffersKeepTheLabels) {
     open({.textBufferBytes = 8});
-    set(31, -1);
+    set(kDme1, -1);
     session->frame();
     EXPECT_EQ(text(Dme1Label), "DME1   ");
     EXPECT_EQ(text(Dme1Dashes), "------ ");
@@ -395,9 +396,20 @@ TEST_F(NdDataTest, CourseAreasAndTheGapsBetween) {
         KeyEventId event; // 0: none
     };
     const Case cases[] = {
-        {162, 0, 65663}, {182, 26, 65663}, {170, 10, 65663}, {183, 5, 0}, {162, 27, 0},
-        {126, 0, 65662}, {156, 27, 65662}, {140, 20, 65662}, {125, 5, 0}, {157, 5, 0},
-        {161, 5, 0},     {156, 28, 0},     {0, 0, 0},        {60, 20, 0},
+        {162, 0, kCourseUp},
+        {182, 26, kCourseUp},
+        {170, 10, kCourseUp},
+        {183, 5, 0},
+        {162, 27, 0},
+        {126, 0, kCourseDown},
+        {156, 27, kCourseDown},
+        {140, 20, kCourseDown},
+        {125, 5, 0},
+        {157, 5, 0},
+        {161, 5, 0},
+        {156, 28, 0},
+        {0, 0, 0},
+        {60, 20, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);

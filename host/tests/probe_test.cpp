@@ -63,6 +63,18 @@ TEST(ProbeProgram, Gen2ReportAsDocumented) {
                               "\n");
 }
 
+// A variable's name on the command line is its token: the same report.
+TEST(ProbeProgram, SetTakesAVariableByName) {
+    const std::string display = test::gaugePath("QT_K729_PFD");
+    const test::ProgramResult byNumber =
+        runGaugehost({"probe", display, "--set", "74=3500", "--set", "78=5"});
+    const test::ProgramResult byName =
+        runGaugehost({"probe", display, "--set", "altitude=3500", "--set", "pitch=5"});
+    EXPECT_EQ(byName.status, 0) << byName.err;
+    EXPECT_EQ(byName.out, byNumber.out);
+    EXPECT_NE(byName.out.find(R"("text":"03500")"), std::string::npos) << byName.out;
+}
+
 TEST(ProbeProgram, ReportsEveryKindWithExactNumbersAndUtf8Texts) {
     test::ProgramResult result =
         runGaugehost({"probe", kKinds, "--set", "100=nan", "--set", "101=-0", "--set", "102=0.1",
@@ -179,6 +191,7 @@ TEST(ProbeProgram, BadArgumentsAndModulesGiveOneLineAndStatusTwo) {
         {"probe", kKinds, "--text-buffer", "1048577"},
         {"probe", kKinds, "--text-buffer", "1", "--text-buffer", "2"},
         {"probe", kKinds, "--sound", "loud"},
+        {"probe", kKinds, "--set", "Pitch=1"}, // names are lower case
         {"probe", test::binFolder() + "/no-such-module.gau"},
         {"probe", test::temporaryFile("notes.gau", "not a module")},
         {"probe", test::soundLibraryPath()},

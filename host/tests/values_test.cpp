@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "k729/aircraft.h"
 #include "k729plan/values.h"
 
 namespace k729::plan {
@@ -129,6 +130,20 @@ TEST(ParseValue, RejectsMalformedAndOutOfRange) {
         EXPECT_TRUE(parseValue(text).isError()) << text;
 }
 
+// Every name of the table reads as its token; numbers read as before, and
+// nothing else is a token.
+TEST(ParseToken, ByNumberOrByName) {
+    for (const VariableName& variable : kVariables) {
+        ErrorOr<VarToken> token = parseToken(variable.name);
+        ASSERT_FALSE(token.isError()) << variable.name;
+        EXPECT_EQ(token.value(), variable.token) << variable.name;
+    }
+    EXPECT_EQ(parseToken("78").value(), 78u);
+    EXPECT_EQ(parseToken("0x4E").value(), 78u);
+    for (const char* text : {"", "Pitch", "pitch ", " pitch", "pitch=", "-1", "course-up", "k729"})
+        EXPECT_TRUE(parseToken(text).isError()) << text;
+}
+
 TEST(ParseAssignment, TokenThenValue) {
     ErrorOr<Assignment> decimal = parseAssignment("575=1");
     ASSERT_FALSE(decimal.isError());
@@ -144,8 +159,13 @@ TEST(ParseAssignment, TokenThenValue) {
     ASSERT_FALSE(largest.isError());
     EXPECT_EQ(largest.value().token, UINT32_MAX);
 
-    for (const char* text :
-         {"575", "=1", "575=", "-1=1", "4294967296=1", "x=1", "5=abc", "47=1", "47=int:0"})
+    ErrorOr<Assignment> named = parseAssignment("radio-height=-1.5");
+    ASSERT_FALSE(named.isError());
+    EXPECT_EQ(named.value().token, 614u);
+    EXPECT_EQ(named.value().value.number, -1.5);
+
+    for (const char* text : {"575", "=1", "575=", "-1=1", "4294967296=1", "x=1", "5=abc", "47=1",
+                             "47=int:0", "nav-ident=1"})
         EXPECT_TRUE(parseAssignment(text).isError()) << text;
 }
 

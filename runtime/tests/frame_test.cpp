@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fake_host.h"
+#include "k729/aircraft.h"
 #include "k729/mouse.h"
 #include "k729/text.h"
 
@@ -117,13 +118,13 @@ TEST(Flags, CallbacksChangeOnlyTheirOwnBits) {
 
 TEST(MouseFunction, SendsOneEventWithValueZeroWhateverTheArguments) {
     fake_host::Calls& host = fake_host::install();
-    MouseFunction function = sendKeyEvent<66364>;
+    MouseFunction function = sendKeyEvent<kGenerator2Toggle>;
     for (std::uint32_t where : {0u, 0x00050005u, 0xFFFFFFFFu})
         for (std::uint32_t action : {0u, kMouseLeftSingle, kMouseLeftRepeat})
             EXPECT_EQ(function(where, action), 0);
     EXPECT_EQ(host.keyEvents.size(), 9u);
     for (const auto& [event, value] : host.keyEvents) {
-        EXPECT_EQ(event, 66364u);
+        EXPECT_EQ(event, kGenerator2Toggle);
         EXPECT_EQ(value, 0u);
     }
 }
@@ -131,7 +132,7 @@ TEST(MouseFunction, SendsOneEventWithValueZeroWhateverTheArguments) {
 TEST(MouseFunction, BeforeTheHostWritesItsTableNothingIsCalled) {
     fake_host::Calls& host = fake_host::install();
     fake_host::uninstall();
-    EXPECT_EQ(sendKeyEvent<66241>(0, kMouseLeftSingle), 0);
+    EXPECT_EQ(sendKeyEvent<kBatteryToggle>(0, kMouseLeftSingle), 0);
     EXPECT_TRUE(host.keyEvents.empty());
 }
 

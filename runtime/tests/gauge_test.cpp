@@ -42,11 +42,12 @@ constinit auto tree = makeGauge(kHeader,
 double tilted(Sprite& sprite) {
     return sprite.sourceVarRot.value + 1;
 }
-// Hides its element at exactly 1, and prints the value doubled.
-double hiddenAtOne(StringElement& element) {
-    const double value = element.sourceVars[0].value;
-    setHidden(element.base, value == 1.0);
-    return 2 * value;
+// Prints the value doubled, shown while that is below 2.
+double twice(StringElement& element) {
+    return 2 * element.sourceVars[0].value;
+}
+bool belowTwo(double printed) {
+    return printed < 2.0;
 }
 
 // Stored out of order on purpose: a row keeps the table as it is.
@@ -61,7 +62,7 @@ constinit auto moving = makeGauge(kHeader,
     movingImage(34, {5, 46}, {}, {.source = 61, .min = 625.0, .max = 3.0,
                                   .callback = bright<ownY<MovingImage>>}),                     // tape
     slider(36, {84, 150}, {.source = 40, .scale = 0.25, .callback = bright<ownX<Slider>>}, {}), // slider
-    text({3, 4}, {40, 19}, kLook, {9}, "X%4.1f", hiddenAtOne));                                // readout
+    text({3, 4}, {40, 19}, kLook, {9}, "X%4.1f", twice, belowTwo));                            // readout
 // clang-format on
 
 // A row takes only a callback of its own kind.
@@ -239,7 +240,7 @@ TEST(Gauge, MovingRowsCallTheirOwnAxesBrightUnlessTheRowSaysOtherwise) {
         EXPECT_EQ(element->drawFlags, kDeclaredDrawFlags | BrightFlag);
 }
 
-TEST(Gauge, TextRuleHidesItsElementAndTheTextIsWrittenEitherWay) {
+TEST(Gauge, ShownRuleHidesItsElementAndTheTextIsWrittenEitherWay) {
     Element& base = *movingChain().back();
     StringElement& readout = as<StringElement>(base);
     char buffer[16];
@@ -250,7 +251,7 @@ TEST(Gauge, TextRuleHidesItsElementAndTheTextIsWrittenEitherWay) {
         bool hidden;
         const char* shown;
     };
-    // HiddenFlag follows the rule from frame to frame, in both directions.
+    // HiddenFlag follows the printed value from frame to frame, in both directions.
     for (const Case& c : {Case{1.0, true, "X 2.0"}, Case{1.0, true, "X 2.0"},
                           Case{0.5, false, "X 1.0"}, Case{1.0, true, "X 2.0"}}) {
         readout.sourceVars[0].value = c.value;
@@ -372,6 +373,39 @@ TEST(ShownTextRow, HidesByItsRuleAndRewritesTheTextEitherWay) {
     row.text = nullptr;
     row.textSize = 0;
 }
+
+// --- The shared rules ---------------------------------------------------------
+
+// A still axis is bound to nothing and hands its own value, 0, on.
+TEST(StillAxis, BindsNoVariableAndPassesItsOwnValueOn) {
+    static_assert(stillX<Sprite>.source == 0 && stillX<Sprite>.scale == 0.0);
+    static_assert(stillY<MovingImage>.source == 0 && stillY<MovingImage>.min == 0.0 &&
+                  stillY<MovingImage>.max == 0.0);
+    Slider slider{.base = at(1), .sourceVarX = {.value = 3.0}, .sourceVarY = {.value = 4.0}};
+    slider.base.drawFlags = kDeclaredDrawFlags;
+    EXPECT_EQ(stillX<Slider>.callback.function(&slider.base), 3.0);
+    EXPECT_EQ(stillY<Slider>.callback.function(&slider.base), 4.0);
+    EXPECT_EQ(slider.base.drawFlags, kDeclaredDrawFlags | BrightFlag);
+}
+
+TEST(ClampStrict, HoldsWithinTheLimitsAndPassesTheLimitsAndNaN) {
+    struct Case {
+        double value, held;
+    };
+    for (const Case& c : {Case{95, 90}, Case{-120, -90}, Case{90, 90}, Case{-90, -90},
+                          Case{12.5, 12.5}, Case{INFINITY, 90}, Case{-INFINITY, -90}})
+        EXPECT_EQ(clampStrict(c.value, 90.0), c.held) << c.value;
+    EXPECT_TRUE(std::isnan(clampStrict(NAN, 90.0)));
+}
+
+struct NamedRow {
+    const char* name;
+    int value;
+};
+constexpr NamedRow kNamedRows[] = {{"first", 1}, {"second", 2}};
+static_assert(findByName(kNamedRows, "second")->value == 2);
+static_assert(findByName(kNamedRows, "secon") == nullptr);
+static_assert(findByName(kNamedRows, "") == nullptr);
 
 // The integer and text formats a text or a Windows format is checked against.
 static_assert(format_check::matches<const char*>("%s"));

@@ -5,7 +5,7 @@
 #include "hsi/hsi.h"
 #include "lights/lights.h"
 #include "nd_data/nd_data.h"
-#include "pfd/pfd_bitmaps.h"
+#include "pfd/pfd.h"
 #include "standby_attitude/standby.h"
 
 namespace k729::checks {
@@ -13,20 +13,15 @@ namespace k729::checks {
 const std::vector<ExpectedModule>& expectedModules() {
     static const std::vector<ExpectedModule> modules = [] {
         std::vector<ExpectedModule> all;
-        for (const buttons::ButtonSpec& b : buttons::kButtons) {
-            const auto bitmap = [&](std::int32_t id) {
-                return ExpectedBitmap{static_cast<std::uint32_t>(id), b.size.w, b.size.h};
-            };
-            all.push_back({b.name, {bitmap(b.lamp), bitmap(b.lamp + 1), bitmap(b.background)}});
-        }
-        for (const lights::LightSpec& l : lights::kLights) {
-            const auto bitmap = [&](std::int32_t id) {
-                return ExpectedBitmap{static_cast<std::uint32_t>(id), l.size.w, l.size.h};
-            };
-            all.push_back(
-                {l.name,
-                 {bitmap(lights::kBackground), bitmap(lights::kLamp), bitmap(lights::kLamp + 1)}});
-        }
+        const auto bitmap = [](const BitmapSpec& b) {
+            return ExpectedBitmap{static_cast<std::uint32_t>(b.id), b.size.w, b.size.h};
+        };
+        // A lamp's second image: the next id, of the same size.
+        const auto second = [](const BitmapSpec& b) { return BitmapSpec{b.id + 1, b.size}; };
+        for (const buttons::ButtonSpec& b : buttons::kButtons)
+            all.push_back({b.name, {bitmap(b.lamp), bitmap(second(b.lamp)), bitmap(b.background)}});
+        for (const lights::LightSpec& l : lights::kLights)
+            all.push_back({l.name, {bitmap(l.background), bitmap(l.lamp), bitmap(second(l.lamp))}});
         {
             using namespace hsi;
             std::vector<ExpectedBitmap> bitmaps;
@@ -47,16 +42,10 @@ const std::vector<ExpectedModule>& expectedModules() {
         }
         {
             using namespace course_selector;
-            const auto bitmap = [](std::int32_t id) {
-                return ExpectedBitmap{static_cast<std::uint32_t>(id), kSize.w, kSize.h};
-            };
-            all.push_back({kName, {bitmap(kFace), bitmap(kIcon), bitmap(kIcon + 1)}});
+            all.push_back({kName, {bitmap(kFace), bitmap(kIcon), bitmap(second(kIcon))}});
         }
         // The navigation data strip prints its frequency digits with USER32's wsprintfA.
-        all.push_back({nd_data::kGaugeName,
-                       {{static_cast<std::uint32_t>(nd_data::kBackground), nd_data::kSize.w,
-                         nd_data::kSize.h}},
-                       {"user32.dll"}});
+        all.push_back({nd_data::kName, {bitmap(nd_data::kBackground)}, {"user32.dll"}});
         {
             namespace p = pfd;
             std::vector<ExpectedBitmap> bitmaps;
@@ -67,7 +56,7 @@ const std::vector<ExpectedModule>& expectedModules() {
                   p::kDrumBacking, p::kVerticalDotScale, p::kVerticalDiamond, p::kVerticalBar,
                   p::kHorizontalBar})
                 bitmaps.push_back({static_cast<std::uint32_t>(b.id), b.size.w, b.size.h});
-            all.push_back({"QT_K729_PFD", bitmaps});
+            all.push_back({p::kName, bitmaps});
         }
         return all;
     }();

@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "instrument.h"
+#include "k729/aircraft.h"
 #include "k729art/art.h"
 #include "k729art/palette.h"
 #include "k729art/pen.h"
-#include "pfd/pfd_bitmaps.h"
+#include "pfd/pfd.h"
 #include "pfd/pfd_lettering.h"
 
 namespace k729::pictures {
@@ -137,7 +138,7 @@ TEST_F(DisplayReading, AirspeedIndexStandsOnTheLabelOfTheSpeed) {
         SCOPED_TRACE(knots);
         char text[16];
         std::snprintf(text, sizeof text, "%03d", knots);
-        const InkMask drawn = inkOf(drawnAt({{61, knots}}), white);
+        const InkMask drawn = inkOf(drawnAt({{kAirspeed, knots}}), white);
         EXPECT_EQ(rowsOf(drawn, tapeLabel(text), kAirspeedWindow),
                   std::vector<int>{kAirspeedIndexRow});
         // The next label up stands 20 knots, about 24 pixels, above it.
@@ -160,7 +161,7 @@ TEST_F(DisplayReading, AltitudeLabelsStandEitherSideOfTheIndexByTheirFeet) {
     for (const Case& c :
          {Case{3750, "040", "035"}, Case{12250, "125", "120"}, Case{250, "005", "000"}}) {
         SCOPED_TRACE(c.feet);
-        const InkMask drawn = inkOf(drawnAt({{74, c.feet}}), white);
+        const InkMask drawn = inkOf(drawnAt({{kAltitude, c.feet}}), white);
         const Region window{143, 164, 47, 143};
         const std::vector<int> above = rowsOf(drawn, tapeLabel(c.above), window);
         const std::vector<int> below = rowsOf(drawn, tapeLabel(c.below), window);
@@ -193,7 +194,7 @@ TEST_F(DisplayReading, PitchLadderLabelsStandAtTheirPitchBesideTheWings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pitch);
-        const InkMask drawn = inkOf(drawnAt({{78, c.pitch}, {80, 0}}), white);
+        const InkMask drawn = inkOf(drawnAt({{kPitch, c.pitch}, {kBank, 0}}), white);
         for (const Mark& mark : c.marks) {
             // Both sides of the ladder carry the label; no other mark of the
             // same number stands within the rows searched.
@@ -210,7 +211,7 @@ TEST_F(DisplayReading, PitchLadderLabelsStandAtTheirPitchBesideTheWings) {
 TEST_F(DisplayReading, DrumShowsTheLastTwoDigitsOnTheReadoutsBaseline) {
     for (double feet : {5080.0, 12340.0, 250.0, 37700.0, 19990.0}) {
         SCOPED_TRACE(feet);
-        const Picture drawn = drawnAt({{74, feet}});
+        const Picture drawn = drawnAt({{kAltitude, feet}});
         int readoutBottom = -1;
         for (int y = 88; y <= 102; ++y) // inside the readout's frame
             for (int x = 148; x <= 164; ++x)
@@ -284,8 +285,8 @@ TEST_F(DisplayReading, BankPointerStandsOnTheMarkOfItsBank) {
     for (const auto& [bank, x, y] : table) {
         SCOPED_TRACE(bank);
         const double direction = std::atan2(x - kPivotX, kPivotY - y) * 180.0 / std::numbers::pi;
-        const Picture level = drawnAt({{78, 0}, {80, bank}});
-        const Picture pitched = drawnAt({{78, 25}, {80, bank}});
+        const Picture level = drawnAt({{kPitch, 0}, {kBank, bank}});
+        const Picture pitched = drawnAt({{kPitch, 25}, {kBank, bank}});
         const Found pointer =
             find(40.0, 56.0, [&](int x, int y, Polar) { return yellowness(level.at(x, y)); });
         ASSERT_GT(pointer.weight, 8);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "instrument.h"
+#include "k729/aircraft.h"
 #include "k729art/art.h"
 
 namespace k729::pictures {
@@ -29,11 +30,6 @@ constexpr double kEveryTick = 74.5, kTensOnly = 69.5;
 // The pivots of the course pointer and of the bearing pointers.
 constexpr double kCourseX = 147.0, kCourseY = 127.0;
 constexpr double kBearingX = 148.0, kBearingY = 128.0;
-// Tokens: heading, course, selected heading, deviation, green and blue
-// bearings.
-constexpr VarToken kHeading = 81, kCourse = 854, kSelected = 107, kDeviation = 40,
-                   kGreenBearing = 39, kBlueBearing = 550;
-
 // A pointer stands on its mark when it is nearer to it than to the ticks
 // either side: within half of their 5 degrees.
 constexpr double kOnTheMark = 2.5;
@@ -173,8 +169,8 @@ TEST_F(HsiReading, PointersStandOnTheRoseMarksOfTheirValues) {
         const auto state = [&](double green) {
             return drawnAt({{kHeading, s.heading},
                             {kCourse, s.course},
-                            {kSelected, s.selected},
-                            {kDeviation, 0},
+                            {kSelectedHeading, s.selected},
+                            {kCourseDeviation, 0},
                             {kGreenBearing, green},
                             {kBlueBearing, s.blue}});
         };
@@ -240,9 +236,9 @@ TEST_F(HsiReading, HeadingBugStaysClearOfTheHeadingReadout) {
     constexpr int kLeft = 119, kRight = 174, kTop = 24, kBottom = 34; // inside the outline
     for (double heading : {0.0, 123.4, 359.0}) {
         SCOPED_TRACE(heading);
-        const Picture away = drawnAt({{kHeading, heading}, {kSelected, heading + 180}});
+        const Picture away = drawnAt({{kHeading, heading}, {kSelectedHeading, heading + 180}});
         for (double off = -20; off <= 20; off += 2.5) {
-            const Picture near = drawnAt({{kHeading, heading}, {kSelected, heading + off}});
+            const Picture near = drawnAt({{kHeading, heading}, {kSelectedHeading, heading + off}});
             for (int y = kTop; y <= kBottom; ++y)
                 for (int x = kLeft; x <= kRight; ++x)
                     ASSERT_EQ(near.at(x, y), away.at(x, y)) << off << ": " << x << "," << y;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "instrument.h"
+#include "k729/aircraft.h"
 #include "k729art/art.h"
 
 namespace k729::pictures {
@@ -35,7 +36,7 @@ protected:
     // The instrument after one frame at this pitch and bank: which pixels are
     // white (the rungs and the numbers; the symbol is yellow).
     std::vector<std::vector<bool>> whiteAt(double pitch, double bank) {
-        const Picture picture = drawnAt({{78, pitch}, {80, bank}});
+        const Picture picture = drawnAt({{kPitch, pitch}, {kBank, bank}});
         std::vector<std::vector<bool>> white(kSide, std::vector<bool>(kSide));
         for (int y = 0; y < kSide; ++y)
             for (int x = 0; x < kSide; ++x) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fake_host.h"
+#include "k729/aircraft.h"
 #include "k729/gauge.h"
 
 namespace {
@@ -21,8 +22,13 @@ TEST(DisplayRefresh, PreUpdateLooksUpItsThirteenTokensInOrder) {
         service(code);
     EXPECT_TRUE(host.lookups.empty()) << "only pre-update refreshes";
     service(k729::PreUpdate);
-    const std::vector<VarToken> order = {78,  80,  614, 60, 117, 112, 792,
-                                         849, 329, 105, 49, 341, 832};
+    const std::vector<VarToken> order = {k729::kPitch,           k729::kBank,
+                                         k729::kRadioHeight,     k729::kOnGround,
+                                         k729::kMachMode,        k729::kApproachMode,
+                                         k729::kFlightDirector,  k729::kLocDeviation,
+                                         k729::kLateralSource,   k729::kNavMode,
+                                         k729::kGlideslopeValid, k729::kOutsideAirTemperature,
+                                         k729::kGroundSpeed};
     EXPECT_EQ(host.lookups, order);
     service(k729::PreUpdate);
     EXPECT_EQ(host.lookups.size(), 2 * order.size());

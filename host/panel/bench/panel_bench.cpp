@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 
+#include "k729/aircraft.h"
 #include "k729/element.h"
 #include "k729/service.h"
 #include "k729core/host.h"
@@ -65,21 +66,21 @@ struct Bench {
         if (opened.isError()) throw std::runtime_error(opened.error().message);
         gauges = opened.release();
         // Lit lamps and labels: every element has something to draw.
-        for (VarToken token : {364u, 575u, 573u, 67u, 68u})
+        for (VarToken token : {kBattery, kGenerator2, kStarter2, kStallWarning, kOverspeedWarning})
             host.variables().set(token, core::StoredValue::ofNumber(1.0));
         // Turned dials: heading, course, selected heading, deviation, bearings,
         // pitch and bank off their rest.
-        for (auto [token, value] : {std::pair{81u, 225.0},
-                                    {854u, 40.0},
-                                    {107u, 300.0},
-                                    {40u, 60.0},
-                                    {39u, 120.0},
-                                    {550u, 250.0},
-                                    {78u, 10.0},
-                                    {80u, 30.0}})
+        for (auto [token, value] : {std::pair{kHeading, 225.0},
+                                    {kCourse, 40.0},
+                                    {kSelectedHeading, 300.0},
+                                    {kCourseDeviation, 60.0},
+                                    {kGreenBearing, 120.0},
+                                    {kBlueBearing, 250.0},
+                                    {kPitch, 10.0},
+                                    {kBank, 30.0}})
             host.variables().set(token, core::StoredValue::ofNumber(value));
         // The display's flight director and two modes up: its bars and annunciations show.
-        for (VarToken token : {792u, 108u, 115u})
+        for (VarToken token : {kFlightDirector, kAltitudeHold, kThrustMode})
             host.variables().set(token, core::StoredValue::ofNumber(1.0));
         for (panel::PlacedGauge& g : gauges)
             if (g.session) {

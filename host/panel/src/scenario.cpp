@@ -11,6 +11,8 @@
 //   click,3,612,318                     a left click at panel pixel (612, 318) at 3 s
 //   hold,4,800,310,5                    the left button held there: 5 calls in that frame
 //
+// A token is a host variable's number or its name (k729/aircraft.h:
+// "columns,airspeed,altitude,pitch" is "columns,61,74,78").
 // Fields are trimmed of blanks; a field in double quotes keeps everything
 // up to the closing quote ("" is a quote), so a text value may hold a comma.
 // Times are seconds from 0 to 3600. Values are written as on the probe's
@@ -109,8 +111,9 @@ ErrorOr<double> timeField(const std::string& text) {
 }
 
 ErrorOr<VarToken> tokenField(const std::string& text) {
-    ErrorOr<std::uint32_t> token = plan::parseUnsigned(text);
-    if (token.isError()) return Error{"token " + quoted(text) + " is not a token number"};
+    ErrorOr<VarToken> token = plan::parseToken(text);
+    if (token.isError())
+        return Error{"token " + quoted(text) + " is not a token number or a variable's name"};
     if (token.value() == 0) return Error{"token 0 names no variable"};
     return token.value();
 }

@@ -1,12 +1,13 @@
 // The road of one command, end to end: a click on a panel pixel finds the
-// generator 2 button, its mouse function sends key event 66364, the command
-// model turns token 575 on, and the next frame draws the lit lamp.
+// generator 2 button, its mouse function sends its key event, the command
+// model turns the generator on, and the next frame draws the lit lamp.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <optional>
 #include <string>
 
+#include "k729/aircraft.h"
 #include "k729core/host.h"
 #include "k729core/sound.h"
 #include "k729core/text_encoding.h"
@@ -90,10 +91,10 @@ TEST_F(Road, ClickOnTheGeneratorButtonLightsItsLampInTheNextFrame) {
     const Clicked clicked = click(121, 70);
     EXPECT_EQ(clicked.calls, 1);
     ASSERT_EQ(clicked.commands.size(), 1u);
-    EXPECT_EQ(clicked.commands[0].event, (core::KeyEvent{66364, 0}));
+    EXPECT_EQ(clicked.commands[0].event, (core::KeyEvent{kGenerator2Toggle, 0}));
     ASSERT_NE(clicked.commands[0].result.rule, nullptr);
     EXPECT_EQ(clicked.commands[0].result.after, 1);
-    EXPECT_EQ(host.variables().number(575), 1);
+    EXPECT_EQ(host.variables().number(kGenerator2), 1);
     EXPECT_EQ(lampValue(0), 0) << "the lamp changes with the next frame, not before";
 
     frame();
@@ -113,7 +114,7 @@ TEST_F(Road, HoldingTheStarterSendsItsEventForEveryRepeat) {
     const Clicked held = click(160, 60, 3);
     EXPECT_EQ(held.calls, 3);
     EXPECT_EQ(held.commands.size(), 3u);
-    EXPECT_EQ(host.variables().number(573), 1); // toggled three times
+    EXPECT_EQ(host.variables().number(kStarter2), 1); // toggled three times
     frame();
     EXPECT_EQ(lampValue(1), 0) << "starter lamp: image 0 (bright) while 573 is not 0";
 }
@@ -136,7 +137,7 @@ TEST_F(Road, ClicksOutsideEveryAreaOrOnAGaugeNotBuiltSendNothing) {
 // carries out the event, and that same frame's gauges show it; the
 // scenario's own value for the token waits for its next keyframe.
 TEST_F(Road, AScenarioFrameShowsWhatItsClickCommanded) {
-    ErrorOr<Scenario> scenario = parseScenario("fps,10\nduration,0.2\nset,0,575,0\n"
+    ErrorOr<Scenario> scenario = parseScenario("fps,10\nduration,0.2\nset,0,generator-2,0\n"
                                                "click,0.1,121,70\n",
                                                "road.csv");
     ASSERT_FALSE(scenario.isError()) << scenario.error().message;
@@ -152,16 +153,16 @@ TEST_F(Road, AScenarioFrameShowsWhatItsClickCommanded) {
     EXPECT_EQ(second.actions[0].target.area, &gauges[0].session->areas()[0]);
     EXPECT_EQ(second.actions[0].calls, 1);
     ASSERT_EQ(second.commands.size(), 1u);
-    EXPECT_EQ(second.commands[0].event.event, 66364u);
+    EXPECT_EQ(second.commands[0].event.event, kGenerator2Toggle);
     EXPECT_EQ(lampValue(0), 1) << "lit in the frame of the click";
 
     flight.step(2);
-    EXPECT_EQ(host.variables().number(575), 1) << "the command holds against the scenario";
+    EXPECT_EQ(host.variables().number(kGenerator2), 1) << "the command holds against the scenario";
     EXPECT_EQ(lampValue(0), 1);
 }
 
 // The course across two modules: the selector's arrows send the course
-// events, the command model steps token 854, and the indicator's readout and
+// events, the command model steps the course, and the indicator's readout and
 // pointer show the new course in the next frame.
 class CourseRoad : public Road {
 protected:
@@ -171,8 +172,8 @@ protected:
                     "gauge QT_ORV_HSI.gau QT_ORV_HSI 0 0 298 248\n"
                     "gauge QT_ORV_CrsSel.gau QT_ORV_CrsSel 320 10 68 40\n";
         // The bearing pointers, drawn over the course pointer, out of its way.
-        host.variables().set(39, core::StoredValue::ofNumber(135));
-        host.variables().set(550, core::StoredValue::ofNumber(225));
+        host.variables().set(kGreenBearing, core::StoredValue::ofNumber(135));
+        host.variables().set(kBlueBearing, core::StoredValue::ofNumber(225));
     }
     const core::ElementState& hsiElement(std::size_t index) {
         return gauges.at(0).session->elements().at(index);
@@ -202,8 +203,8 @@ TEST_F(CourseRoad, SelectorArrowTurnsTheIndicatorsCourseInTheNextFrame) {
     const Clicked right = click(370, 30);
     EXPECT_EQ(right.calls, 1);
     ASSERT_EQ(right.commands.size(), 1u);
-    EXPECT_EQ(right.commands[0].event, (core::KeyEvent{65663, 0}));
-    EXPECT_EQ(host.variables().number(854), 1);
+    EXPECT_EQ(right.commands[0].event, (core::KeyEvent{kCourseUp, 0}));
+    EXPECT_EQ(host.variables().number(kCourse), 1);
     EXPECT_EQ(text(8), "000") << "the readout changes with the next frame";
     frame();
     EXPECT_EQ(text(8), "001");
@@ -221,7 +222,7 @@ TEST_F(CourseRoad, SelectorArrowTurnsTheIndicatorsCourseInTheNextFrame) {
     for (int i = 0; i < 91; ++i)
         click(335, 30);
     frame();
-    EXPECT_EQ(host.variables().number(854), 359);
+    EXPECT_EQ(host.variables().number(kCourse), 359);
     EXPECT_EQ(text(8), "359");
     EXPECT_EQ(rotation(2), 359.0);
 }
@@ -236,9 +237,9 @@ TEST_F(CourseRoad, PointerStaysOnTheCoursesMarkAtEveryHeading) {
          {Case{0, 40}, Case{15, 55}, Case{90, 130}, Case{225, 300}, Case{300, 10}, Case{10, 300}}) {
         SCOPED_TRACE(std::to_string(c.heading) + " " + std::to_string(c.course));
         // The green bearing pointer, away from every N looked for below.
-        host.variables().set(39, core::StoredValue::ofNumber(200));
-        host.variables().set(81, core::StoredValue::ofNumber(c.heading));
-        host.variables().set(854, core::StoredValue::ofNumber(c.course));
+        host.variables().set(kGreenBearing, core::StoredValue::ofNumber(200));
+        host.variables().set(kHeading, core::StoredValue::ofNumber(c.heading));
+        host.variables().set(kCourse, core::StoredValue::ofNumber(c.course));
         frame();
         const double angle = std::fmod(c.course - c.heading + 360.0, 360.0);
         EXPECT_TRUE(yellowAt(angle, 58));
@@ -271,8 +272,9 @@ TEST_F(CourseRoad, IndicatorArrowsStepTheCourseAndTheHeadingBug) {
         std::size_t readout;
     };
     // CRS right, CRS left, HDG right, HDG left, each from 0.
-    for (const Case& c : {Case{55, 205, 854, 1, 8}, Case{20, 205, 854, 0, 8},
-                          Case{270, 205, 107, 1, 9}, Case{230, 205, 107, 0, 9}}) {
+    for (const Case& c :
+         {Case{55, 205, kCourse, 1, 8}, Case{20, 205, kCourse, 0, 8},
+          Case{270, 205, kSelectedHeading, 1, 9}, Case{230, 205, kSelectedHeading, 0, 9}}) {
         EXPECT_EQ(click(c.x, c.y).calls, 1) << c.x;
         frame();
         EXPECT_EQ(host.variables().number(c.token), c.after) << c.x;

@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "k729/aircraft.h"
 #include "k729panel/runner.h"
 #include "support.h"
 
@@ -309,7 +310,7 @@ TEST(Run, WritesFramesContactSheetAnimationAndReport) {
     EXPECT_EQ(report["mouse"][0]["calls"], 1);
     EXPECT_EQ(report["mouse"][1]["skipped"], "QT_K729_NotBuilt is not built yet");
     ASSERT_EQ(report["commands"].size(), 1u);
-    EXPECT_EQ(report["commands"][0]["event"], 66241);
+    EXPECT_EQ(report["commands"][0]["event"], kBatteryToggle);
     EXPECT_EQ(report["commands"][0]["after"], 1.0);
 
     // The battery lamp is lit from the click's frame on; the generator's from its keyframe.
@@ -467,10 +468,10 @@ TEST(Demo, FliesTheBuiltInFlightOnTheBuiltInPanel) {
         events[c["event"].get<unsigned>()] += c.value("count", 1);
         ++entries[c["event"].get<unsigned>()];
     }
-    EXPECT_EQ(events[66241], 1);
-    EXPECT_EQ(events[66301], 3);
-    EXPECT_EQ(entries[66301], 1);
-    EXPECT_EQ(events[66364], 1);
+    EXPECT_EQ(events[kBatteryToggle], 1);
+    EXPECT_EQ(events[kStarter2Toggle], 3);
+    EXPECT_EQ(entries[kStarter2Toggle], 1);
+    EXPECT_EQ(events[kGenerator2Toggle], 1);
     for (const nlohmann::json& m : report["mouse"])
         EXPECT_TRUE(m.contains("calls") || m.contains("skipped")) << m.dump();
     EXPECT_TRUE(report["faults"].empty()) << report["faults"].dump();

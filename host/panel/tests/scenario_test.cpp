@@ -65,6 +65,24 @@ TEST(ScenarioFile, ReadsEveryRecord) {
     EXPECT_EQ(s.actions[2].frame, 21u);
 }
 
+// A token by its name is the token by its number, in every record that names
+// tokens.
+TEST(ScenarioFile, TakesVariablesByName) {
+    const Scenario s = parsed("discrete,generator-2\n"
+                              "circular,heading\n"
+                              "set,1,generator-2,1\n"
+                              "columns,airspeed,heading,nav-ident\n"
+                              "at,0,120,350,text:KV\n");
+    ASSERT_NE(s.track(575), nullptr);
+    EXPECT_TRUE(s.track(575)->discrete);
+    EXPECT_EQ(s.track(575)->keys.at(0).value.number, 1);
+    ASSERT_NE(s.track(81), nullptr);
+    EXPECT_TRUE(s.track(81)->circular);
+    EXPECT_EQ(s.track(61)->keys.at(0).value.number, 120);
+    EXPECT_EQ(s.track(47)->keys.at(0).value.text, "KV");
+    EXPECT_EQ(s.tracks.size(), 4u);
+}
+
 TEST(ScenarioFile, DurationDefaultsToTheLatestTime) {
     // Rounded up to the frame that carries the last action.
     EXPECT_EQ(parsed("click,2.05,0,0\n").frameCount(), 22u);
@@ -125,7 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadScenario{"set,x,61,1\n", "s.csv:1: time \"x\" is not a number"},
         BadScenario{"set,inf,61,1\n", "s.csv:1: time \"inf\" is not a number"},
         BadScenario{"set,1,0,1\n", "s.csv:1: token 0 names no variable"},
-        BadScenario{"set,1,-5,1\n", "s.csv:1: token \"-5\" is not a token number"},
+        BadScenario{"set,1,-5,1\n",
+                    "s.csv:1: token \"-5\" is not a token number or a variable's name"},
+        BadScenario{"columns,airspeed,Pitch\n",
+                    "s.csv:1: token \"Pitch\" is not a token number or a variable's name"},
+        BadScenario{"columns,airspeed,61\n", "s.csv:1: token 61 is named twice"},
         BadScenario{"set,1,61,fast\n",
                     "s.csv:1: value \"fast\" for token 61: not a value (a number, nan, inf, -inf, "
                     "int:N or text:STRING)"},

@@ -59,10 +59,11 @@ StepOptions::StepOptions(CLI::App& command) : app_(&command) {
             ->expected(1)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     };
-    set_ = step("--set", "Step: set a host variable. VALUE is a number, nan, inf, -inf (a 64-bit "
-                         "float), int:N (a 32-bit integer, decimal or 0x hex) or text:STRING (the "
-                         "module gets the text's address: a gauge that reads the token as a "
-                         "number sees a different number each run)")
+    set_ = step("--set", "Step: set a host variable. TOKEN is its number or its name (pitch, "
+                         "course, ...: README.md lists them). VALUE is a number, nan, inf, -inf (a "
+                         "64-bit float), int:N (a 32-bit integer, decimal or 0x hex) or "
+                         "text:STRING (the module gets the text's address: a gauge that reads the "
+                         "token as a number sees a different number each run)")
                ->type_name("TOKEN=VALUE");
     frame_ = app_->add_flag("--frame")->description(
         "Step: one frame (pre-update, pre-draw, element walk)");

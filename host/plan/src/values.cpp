@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "k729/aircraft.h"
 #include "k729core/text_encoding.h"
 
 namespace k729::plan {
@@ -90,10 +91,17 @@ ErrorOr<core::StoredValue> parseValue(std::string_view text) {
     return core::StoredValue::ofNumber(value);
 }
 
+ErrorOr<VarToken> parseToken(std::string_view text) {
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9') return parseUnsigned(text);
+    for (const VariableName& variable : kVariables)
+        if (text == variable.name) return variable.token;
+    return Error{"neither a token number nor the name of a variable the instruments read"};
+}
+
 ErrorOr<Assignment> parseAssignment(std::string_view text) {
     std::size_t equals = text.find('=');
     if (equals == std::string_view::npos) return Error{"expected TOKEN=VALUE"};
-    ErrorOr<std::uint32_t> token = parseUnsigned(text.substr(0, equals));
+    ErrorOr<VarToken> token = parseToken(text.substr(0, equals));
     if (token.isError()) return Error{"token " + token.error().message};
     ErrorOr<core::StoredValue> value = parseValue(text.substr(equals + 1));
     if (value.isError()) return value.error();

@@ -11,15 +11,13 @@
 #include <memory>
 #include <thread>
 
+#include "k729/aircraft.h"
 #include "k729view/view_model.h"
 
 namespace k729::view {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr VarToken kBattery = 364, kGenerator = 575, kGreenBearing = 39;
-constexpr KeyEventId kBatteryEvent = 66241;
 
 // The battery and generator buttons side by side, the HSI below them.
 constexpr const char* kPanel = "panel 400 300\n"
@@ -64,7 +62,7 @@ TEST(ViewModel, AClickIsCarriedOutBeforeTheFrameIsDrawn) {
     EXPECT_EQ(b.value(kBattery), 1.0);
     ASSERT_EQ(b.model->keyLog().size(), 1u);
     const KeyLogEntry& entry = b.model->keyLog().front();
-    EXPECT_EQ(entry.event.event, kBatteryEvent);
+    EXPECT_EQ(entry.event.event, kBatteryToggle);
     ASSERT_NE(entry.result.rule, nullptr);
     EXPECT_EQ(entry.result.before, 0.0);
     EXPECT_EQ(entry.result.after, 1.0);
@@ -128,7 +126,7 @@ TEST(ViewModel, PlaybackPlaysStepsAndScrubs) {
     m.tick(10.0);
     EXPECT_FALSE(m.playing());
     EXPECT_EQ(m.frame(), 15u);
-    EXPECT_EQ(b.value(kGenerator), 1.0);
+    EXPECT_EQ(b.value(kGenerator2), 1.0);
     m.seek(1000);
     EXPECT_EQ(m.frame(), 15u);
     m.play();
@@ -141,7 +139,7 @@ TEST(ViewModel, AnEditHoldsUntilTheScenariosNextKeyframe) {
     ViewModel& m = *b.model;
     m.seek(2);
     m.edit(61, core::StoredValue::ofNumber(5));
-    m.edit(kGenerator, core::StoredValue::ofNumber(1));
+    m.edit(kGenerator2, core::StoredValue::ofNumber(1));
     m.tick(0.1);
     EXPECT_EQ(b.value(61), 5.0);
     m.stepFrame();
@@ -150,7 +148,7 @@ TEST(ViewModel, AnEditHoldsUntilTheScenariosNextKeyframe) {
     EXPECT_EQ(m.shownValue(61), "5");
     m.stepFrame(); // 1 s: the keyframes of both tokens
     EXPECT_EQ(b.value(61), 200.0);
-    EXPECT_EQ(b.value(kGenerator), 1.0);
+    EXPECT_EQ(b.value(kGenerator2), 1.0);
     m.seek(12);
     EXPECT_EQ(b.value(61), 200.0);
 

@@ -4,24 +4,31 @@
 //
 //   double lampValue(Icon& lamp) { return lamp.sourceVar.value; }
 //
-//   constinit auto gauge = makeGauge(header("Name", mouseRects, Service::handle),
-//       image(5120),                                                          // background
-//       icon(4608, {0, 0}, 575, bright<lampValue>),                           // lamp
+//   constinit auto gauge = makeGauge(header(kName, mouseRects, Service::handle),
+//       image(kBackground.id),                                                // background
+//       icon(kLamp.id, {0, 0}, kGenerator2, bright<lampValue>),               // lamp
 //       text({2, 6}, {40, 19}, kLabelLook, {}, "GEN2%200.0f", single<0>));    // label
 //   static_assert(gauge.kCount == 3);
 //
-// The moving kinds name each driven axis as {source, scale or range, callback}:
+// The moving kinds name each driven axis as {source, scale or range, callback},
+// an axis that never moves as stillX<Kind> or stillY<Kind>:
 //
-//   slider(14592, {86, 70}, {.source = 794, .callback = bright<barX>}, {.callback = bright<barY>})
+//   slider(kVerticalBar.id, {86, 70}, {.source = kFdRoll, .callback = bright<barX>},
+//   stillY<Slider>)
 //   ...
 //   K729_MODULE(k729::buttons::gauge);
+//
+// The host variables and key events are named in k729/aircraft.h; the
+// machinery behind the rows is in k729/detail/gauge_rows.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
+#include <string_view>
 #include <utility>
 
+#include "k729/aircraft.h"
+#include "k729/detail/gauge_rows.h"
 #include "k729/element.h"
 #include "k729/host_calls.h"
 #include "k729/mouse.h"
@@ -34,16 +41,6 @@ namespace k729 {
 // A gauge writes `double f(Icon&)`; the frame hands it its own element and,
 // unless the row says `keepFlags`, adds BrightFlag on every call first.
 
-template <auto Body> struct CallbackOf;
-template <class Kind, double (*Body)(Kind&)> struct CallbackOf<Body> {
-    using ElementType = Kind;
-    static double K729_CALL bright(Element* element) {
-        markBright(*element);
-        return Body(as<Kind>(*element));
-    }
-    static double K729_CALL keepFlags(Element* element) { return Body(as<Kind>(*element)); }
-};
-
 // A callback of one element kind: a row of another kind refuses it.
 template <class Kind> struct Callback {
     ElementCallback function = nullptr;
@@ -52,11 +49,12 @@ template <class Kind> struct Callback {
 };
 
 template <auto Body>
-inline constexpr Callback<typename CallbackOf<Body>::ElementType> bright{&CallbackOf<Body>::bright};
+inline constexpr Callback<typename detail::CallbackOf<Body>::ElementType> bright{
+    &detail::CallbackOf<Body>::bright};
 // The exception: a callback that leaves drawFlags as they are.
 template <auto Body>
-inline constexpr Callback<typename CallbackOf<Body>::ElementType> keepFlags{
-    &CallbackOf<Body>::keepFlags};
+inline constexpr Callback<typename detail::CallbackOf<Body>::ElementType> keepFlags{
+    &detail::CallbackOf<Body>::keepFlags};
 
 // --- Rows -----------------------------------------------------------------
 // A row is a kind record; the gauge fills in its kind (from its type), its
@@ -163,26 +161,31 @@ template <class Kind> double ownY(Kind& element) {
     return element.sourceVarY.value;
 }
 
+// An axis bound to no variable (token 0, scale or range 0) whose callback
+// passes its own value, 0, on: the picture stays put along it.
+template <class Kind, auto Body>
+inline constexpr typename detail::AxisOf<Kind>::Type stillAxis{.callback = bright<Body>};
+template <class Kind> inline constexpr auto stillX = stillAxis<Kind, ownX<Kind>>;
+template <class Kind> inline constexpr auto stillY = stillAxis<Kind, ownY<Kind>>;
+
 // A text element: the record the host sees, then what its callback prints.
+// The rule reads the value to print; it never shows or hides the element.
 struct TextRow {
     StringElement element;
     TextFormat<double> format;
     TextRule rule;
 };
 
-// Every text row's callback: BrightFlag, the text rewritten, 0 returned.
-inline double K729_CALL textCallback(Element* element) {
-    markBright(*element);
-    static_assert(std::is_standard_layout_v<TextRow> && offsetof(TextRow, element) == 0);
-    TextRow& row = *reinterpret_cast<TextRow*>(element);
-    writeText(row.element, row.format, row.rule(row.element));
-    return 0.0;
-}
-
-constexpr void copyFontName(char (&to)[32], const char* from) {
-    for (std::size_t i = 0; i + 1 < sizeof to && from[i]; ++i)
-        to[i] = from[i];
-}
+// A text that comes and goes: shown while `shown` holds for the value its
+// rule read, tested on every call. The text is rewritten either way, so it is
+// current the moment the element shows again.
+using ShownWhen = bool (*)(double value);
+struct ShownTextRow {
+    StringElement element;
+    TextFormat<double> format;
+    TextRule rule;
+    ShownWhen shown;
+};
 
 // A text element whose callback is the gauge's own.
 constexpr StringElement text(Point position, Extent box, const TextLook& look,
@@ -198,42 +201,34 @@ constexpr StringElement text(Point position, Extent box, const TextLook& look,
         .fontCharset = kTextCharset,
         .textOptions = kTextOptions,
         .callback = callback.function};
-    copyFontName(element.fontName, look.font);
+    detail::copyFontName(element.fontName, look.font);
     return element;
 }
 
-// A text element that prints `rule`'s value through `format`; the rule may
-// also show or hide the element (the common case).
+// A text element that prints `rule`'s value through `format`, always shown.
 constexpr TextRow text(Point position, Extent box, const TextLook& look,
                        const VarToken (&sources)[3], TextFormat<double> format, TextRule rule) {
-    return {.element = text(position, box, look, sources, Callback<StringElement>{textCallback}),
+    return {.element = text(position, box, look, sources,
+                            Callback<StringElement>{detail::textCallback<TextRow>}),
             .format = format,
             .rule = rule};
 }
 
-// A row drawn `Depth` levels under the root, in a tree (see Gauge below).
-template <int Depth, class Row> struct Nested { Row row; };
-template <int Depth, class Row> constexpr Nested<Depth, Row> under(Row row) {
-    return {row};
+// The same, shown while `shown` holds for the value.
+constexpr ShownTextRow text(Point position, Extent box, const TextLook& look,
+                            const VarToken (&sources)[3], TextFormat<double> format, TextRule rule,
+                            ShownWhen shown) {
+    return {.element = text(position, box, look, sources,
+                            Callback<StringElement>{detail::textCallback<ShownTextRow>}),
+            .format = format,
+            .rule = rule,
+            .shown = shown};
 }
 
-template <class Row> struct RowTraits {
-    using Record = Row;
-    static constexpr int depth = -1; // the chain decides
-    static constexpr Element& base(Row& row) { return row.base; }
-};
-template <> struct RowTraits<TextRow> {
-    using Record = StringElement;
-    static constexpr int depth = -1;
-    static constexpr Element& base(TextRow& row) { return row.element.base; }
-};
-template <int Depth, class Row> struct RowTraits<Nested<Depth, Row>> {
-    using Record = typename RowTraits<Row>::Record;
-    static constexpr int depth = Depth;
-    static constexpr Element& base(Nested<Depth, Row>& nested) {
-        return RowTraits<Row>::base(nested.row);
-    }
-};
+// A row drawn `Depth` levels under the root, in a tree (see Gauge below).
+template <int Depth, class Row> constexpr detail::Nested<Depth, Row> under(Row row) {
+    return {row};
+}
 
 // The fields of the header that differ from gauge to gauge.
 struct HeaderFields {
@@ -245,28 +240,11 @@ constexpr HeaderFields header(const char* name, MouseRectList mouseRects,
                               ServiceRoutine serviceHandler) {
     return {name, mouseRects, serviceHandler};
 }
-// The record the host reads, its root cell at `rootCell`.
-constexpr GaugeHeader headerRecord(const HeaderFields& fields, Element** rootCell) {
-    return {.version = kHeaderVersion,
-            .name = fields.name,
-            .rootCell = rootCell,
-            .size = kHeaderSize,
-            .mouseRects = fields.mouseRects,
-            .serviceHandler = fields.serviceHandler};
-}
 
 // --- The gauge ------------------------------------------------------------
 // One static record: the header, the root cell, the rows and their links. A
 // row without a depth is the one child of the row above it (a chain); rows
 // wrapped in `under<N>` form a tree written in drawing order, root at 0.
-
-template <std::size_t I, class Row> struct RowSlot { Row row; };
-
-template <class Indices, class... Rows> struct GaugeRows;
-template <std::size_t... I, class... Rows>
-struct GaugeRows<std::index_sequence<I...>, Rows...> : RowSlot<I, Rows>... {
-    constexpr GaugeRows(Rows... rows) : RowSlot<I, Rows>{rows}... {}
-};
 
 template <class... Rows> struct Gauge {
     static constexpr std::size_t kCount = sizeof...(Rows);
@@ -276,10 +254,12 @@ template <class... Rows> struct Gauge {
     Element* rootCell;
     // Every row but the root sits in one child list; each list ends in null.
     Element* links[2 * kCount];
-    GaugeRows<std::index_sequence_for<Rows...>, Rows...> rows;
+    detail::GaugeRows<std::index_sequence_for<Rows...>, Rows...> rows;
 
     constexpr Gauge(HeaderFields fields, Rows... rowList)
-        : header(headerRecord(fields, &rootCell)), rootCell(nullptr), links{}, rows(rowList...) {
+        : header(detail::headerRecord(fields.name, fields.mouseRects, fields.serviceHandler,
+                                      &rootCell)),
+          rootCell(nullptr), links{}, rows(rowList...) {
         Element* bases[kCount] = {};
         int depths[kCount] = {};
         fill(bases, depths, std::index_sequence_for<Rows...>{});
@@ -301,23 +281,23 @@ private:
     constexpr void fill(Element* (&bases)[kCount], int (&depths)[kCount],
                         std::index_sequence<I...>) {
         ((bases[I] = &prepare<I, Rows>(), depths[I] = depthOf<I, Rows>()), ...);
-        if (depths[0] != 0) depthError();
+        if (depths[0] != 0) detail::depthError();
         for (std::size_t i = 1; i < kCount; ++i)
-            if (depths[i] < 1 || depths[i] > depths[i - 1] + 1) depthError();
+            if (depths[i] < 1 || depths[i] > depths[i - 1] + 1) detail::depthError();
     }
     template <std::size_t I, class Row> static constexpr int depthOf() {
-        return RowTraits<Row>::depth < 0 ? static_cast<int>(I) : RowTraits<Row>::depth;
+        using Traits = detail::RowTraits<Row>;
+        return Traits::depth < 0 ? static_cast<int>(I) : Traits::depth;
     }
     template <std::size_t I, class Row> constexpr Element& prepare() {
-        Element& base = RowTraits<Row>::base(static_cast<RowSlot<I, Row>&>(rows).row);
-        base.kind = kindOf<typename RowTraits<Row>::Record>();
+        using Traits = detail::RowTraits<Row>;
+        Element& base = Traits::base(static_cast<detail::RowSlot<I, Row>&>(rows).row);
+        base.kind = kindOf<typename Traits::Record>();
         base.gauge = &header;
         base.failureList = kNoFailures;
         base.drawFlags = kDeclaredDrawFlags;
         return base;
     }
-    // Not constexpr: a tree that skips a level does not compile.
-    static void depthError() {}
 };
 
 // A gauge whose elements are made at run time (by its install): the header
@@ -326,7 +306,9 @@ struct LooseGauge {
     GaugeHeader header;
     Element* rootCell;
     constexpr LooseGauge(HeaderFields fields)
-        : header(headerRecord(fields, &rootCell)), rootCell(nullptr) {}
+        : header(detail::headerRecord(fields.name, fields.mouseRects, fields.serviceHandler,
+                                      &rootCell)),
+          rootCell(nullptr) {}
 };
 
 template <class... Rows> constexpr Gauge<Rows...> makeGauge(HeaderFields fields, Rows... rows) {
@@ -347,45 +329,24 @@ template <class Names, std::size_t N> struct RefreshList {
 // The handler walks it as the bare records.
 static_assert(sizeof(RefreshList<int, 3>) == 3 * sizeof(ModuleVar));
 
-// --- Text rows that show or hide their element ----------------------------
-// A text row whose `shown` rule, given the value its rule read, decides on
-// every call whether the element is shown; the text is rewritten either way,
-// so it is current the moment the element shows again.
+// --- Rules the gauges share ------------------------------------------------
 
-using ShowRule = bool (*)(double value);
-
-struct ShownTextRow {
-    StringElement element;
-    TextFormat<double> format;
-    TextRule rule;
-    ShowRule shown;
-};
-
-inline double K729_CALL shownTextCallback(Element* element) {
-    markBright(*element);
-    static_assert(std::is_standard_layout_v<ShownTextRow> && offsetof(ShownTextRow, element) == 0);
-    ShownTextRow& row = *reinterpret_cast<ShownTextRow*>(element);
-    const double value = row.rule(row.element);
-    writeText(row.element, row.format, value);
-    setHidden(*element, !row.shown(value));
-    return 0.0;
+// `value` held within -limit..limit. Both comparisons are strict, so the
+// limits pass as they are and a value that is not a number passes unchanged.
+constexpr double clampStrict(double value, double limit) {
+    if (value > limit) value = limit;
+    if (value < -limit) value = -limit;
+    return value;
 }
 
-constexpr ShownTextRow text(Point position, Extent box, const TextLook& look,
-                            const VarToken (&sources)[3], TextFormat<double> format, TextRule rule,
-                            ShowRule shown) {
-    return {.element =
-                text(position, box, look, sources, Callback<StringElement>{shownTextCallback}),
-            .format = format,
-            .rule = rule,
-            .shown = shown};
+// The row of a table whose `name` is `name` (a gauge built from one row of
+// its folder's table); null when none is.
+template <class Row, std::size_t N>
+constexpr const Row* findByName(const Row (&rows)[N], std::string_view name) {
+    for (const Row& row : rows)
+        if (name == row.name) return &row;
+    return nullptr;
 }
-
-template <> struct RowTraits<ShownTextRow> {
-    using Record = StringElement;
-    static constexpr int depth = -1;
-    static constexpr Element& base(ShownTextRow& row) { return row.element.base; }
-};
 
 } // namespace k729
 

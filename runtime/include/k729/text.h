@@ -91,9 +91,8 @@ struct TextLook {
     std::uint32_t weight;
 };
 
-// The value a text element prints, read from its element. A rule that shows
-// or hides its element does so here, through HiddenFlag, before the text is
-// written.
+// The value a text element prints, read from its element. A rule only reads:
+// a text that is shown only at times says when in its row (k729/gauge.h).
 using TextRule = double (*)(StringElement& element);
 
 // Source value `Index` narrowed to single precision.

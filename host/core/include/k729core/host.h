@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "k729/aircraft.h"
 #include "k729/module.h"
 
 namespace k729::core {
@@ -48,7 +49,7 @@ struct StoredValue {
 
 // Tokens whose value is the address of a text: a number there would hand
 // the module an address it cannot read, so only texts are set on them.
-inline constexpr VarToken kTextTokens[] = {47};
+inline constexpr VarToken kTextTokens[] = {kNavIdent};
 constexpr bool carriesText(VarToken token) {
     for (VarToken t : kTextTokens)
         if (t == token) return true;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 
+#include "k729/aircraft.h"
 #include "k729/module.h"
 #include "k729core/host.h"
 
@@ -30,27 +31,29 @@ struct CommandRule {
     const char* what;
 };
 
+// clang-format off
 inline constexpr CommandRule kCommandRules[] = {
     // The course: the course selector, the HSI's CRS arrows and the data strip's areas.
-    {65662, 854, CommandKind::StepAround, -1.0, "selected course down"},
-    {65663, 854, CommandKind::StepAround, +1.0, "selected course up"},
+    {kCourseDown,           kCourse,           CommandKind::StepAround, -1.0,   "selected course down"},
+    {kCourseUp,             kCourse,           CommandKind::StepAround, +1.0,   "selected course up"},
     // The selected heading: the HSI's HDG arrows (right arrow, the lower number, up).
-    {65879, 107, CommandKind::StepAround, +1.0, "selected heading up"},
-    {65880, 107, CommandKind::StepAround, -1.0, "selected heading down"},
+    {kSelectedHeadingUp,    kSelectedHeading,  CommandKind::StepAround, +1.0,   "selected heading up"},
+    {kSelectedHeadingDown,  kSelectedHeading,  CommandKind::StepAround, -1.0,   "selected heading down"},
     // The primary flight display's four selector pairs: right half up, left half down.
-    {65896, 116, CommandKind::Step, +1.0, "top-left readout up"},
-    {65897, 116, CommandKind::Step, -1.0, "top-left readout down"},
-    {65892, 109, CommandKind::Step, +100.0, "top-right readout up"},
-    {65893, 109, CommandKind::Step, -100.0, "top-right readout down"},
-    {65894, 120, CommandKind::Step, +100.0, "vertical speed readout up"},
-    {65895, 120, CommandKind::Step, -100.0, "vertical speed readout down"},
-    {65883, 75, CommandKind::Step, +0.1, "pressure readout up"},
-    {65884, 75, CommandKind::Step, -0.1, "pressure readout down"},
+    {kSelectedSpeedUp,      kSelectedSpeed,    CommandKind::Step,       +1.0,   "top-left readout up"},
+    {kSelectedSpeedDown,    kSelectedSpeed,    CommandKind::Step,       -1.0,   "top-left readout down"},
+    {kSelectedAltitudeUp,   kSelectedAltitude, CommandKind::Step,       +100.0, "top-right readout up"},
+    {kSelectedAltitudeDown, kSelectedAltitude, CommandKind::Step,       -100.0, "top-right readout down"},
+    {kVerticalSpeedUp,      kVerticalSpeed,    CommandKind::Step,       +100.0, "vertical speed readout up"},
+    {kVerticalSpeedDown,    kVerticalSpeed,    CommandKind::Step,       -100.0, "vertical speed readout down"},
+    {kPressureSettingUp,    kPressureSetting,  CommandKind::Step,       +0.1,   "pressure readout up"},
+    {kPressureSettingDown,  kPressureSetting,  CommandKind::Step,       -0.1,   "pressure readout down"},
     // The push-buttons.
-    {66364, 575, CommandKind::Toggle, 0.0, "generator 2"},
-    {66241, 364, CommandKind::Toggle, 0.0, "battery"},
-    {66301, 573, CommandKind::Toggle, 0.0, "engine 2 starter"},
+    {kGenerator2Toggle,     kGenerator2,       CommandKind::Toggle,     0.0,    "generator 2"},
+    {kBatteryToggle,        kBattery,          CommandKind::Toggle,     0.0,    "battery"},
+    {kStarter2Toggle,       kStarter2,         CommandKind::Toggle,     0.0,    "engine 2 starter"},
 };
+// clang-format on
 
 // The rule for an event; null when the model does not know it.
 const CommandRule* commandFor(KeyEventId event);

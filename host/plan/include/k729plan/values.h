@@ -27,11 +27,15 @@ ErrorOr<std::uint32_t> parseWithin(std::string_view option, std::string_view tex
 // Signed 32-bit decimal.
 ErrorOr<std::int32_t> parseSigned(std::string_view text);
 
+// A host variable: its token number (decimal or 0x hex), or its name among
+// those the instruments read (k729/aircraft.h: "pitch" is 78).
+ErrorOr<VarToken> parseToken(std::string_view text);
+
 struct Assignment {
     VarToken token;
     core::StoredValue value;
 };
-ErrorOr<Assignment> parseAssignment(std::string_view text); // TOKEN=VALUE
+ErrorOr<Assignment> parseAssignment(std::string_view text); // TOKEN=VALUE, TOKEN as above
 
 struct Point {
     std::int32_t x, y;

@@ -1,5 +1,6 @@
-// The primary flight display's bitmaps and the geometry their pictures share
-// with the element table: the module source and the art tool both read this.
+// The primary flight display's name, bitmaps and the geometry their pictures
+// share with the element table: the module source, the art tool and the tests
+// read this.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,9 @@
 #include "k729/mouse.h"
 
 namespace k729::pfd {
+
+inline constexpr const char* kName = "QT_K729_PFD";
+inline constexpr const char* kTooltip = "Multi function display";
 
 // A moving image's or sprite's mask is its bitmap + 1.
 // clang-format off
@@ -50,6 +54,11 @@ inline constexpr NonlinearityPoint kBankScale[] = {
     {118, 51, 30.0, 0.0}, {129, 60, 60.0, 0.0}, {79, 45, -10.0, 0.0},
     {68, 47, -20.0, 0.0}, {58, 52, -30.0, 0.0}, {47, 60, -60.0, 0.0},
 };
+
+// The altitude tape's window, and the box over it that frames the readout
+// (the tape's mask continues the box's frame).
+inline constexpr Point kAltitudeTapePosition = {143, 47};
+inline constexpr Point kAltitudeBoxPosition = {148, 87};
 
 // The tapes' values run from minY at the top of the picture to maxY at its
 // bottom, across the travel (picture height less the window's 97 pixels).
