@@ -58,10 +58,8 @@ struct ScriptLine {
 };
 
 ErrorOr<std::vector<ScriptLine>> parseScript(const std::string& source) {
-    ErrorOr<std::string> text = panel::readTextFile(source);
-    if (text.isError()) return text.error();
     std::vector<ScriptLine> script;
-    std::istringstream in(text.value());
+    std::istringstream in(TRY(panel::readTextFile(source)));
     std::string row;
     int number = 0;
     while (std::getline(in, row)) {
@@ -132,14 +130,13 @@ bool isModuleFile(const std::string& path) {
 
 // One module shown alone: a panel of its size with the gauge at its corner.
 ErrorOr<panel::Panel> panelOfModule(core::Host& host, const std::string& path) {
-    ErrorOr<std::unique_ptr<core::GaugeSession>> session = core::GaugeSession::open(host, path);
-    if (session.isError()) return session.error();
-    std::string why;
-    std::optional<render::PictureMap> bitmaps = render::readModuleBitmaps(path, &why);
-    if (!bitmaps) return Error{path + ": cannot read the bitmaps: " + why};
-    const std::optional<std::string> name = session.value()->gaugeName();
+    const std::unique_ptr<core::GaugeSession> session = TRY(core::GaugeSession::open(host, path));
+    const ErrorOr<render::PictureMap> bitmaps = render::readModuleBitmaps(path);
+    if (bitmaps.isError())
+        return Error{path + ": cannot read the bitmaps: " + bitmaps.error().message};
+    const std::optional<std::string> name = session->gaugeName();
     const std::optional<Extent> size =
-        render::rootPictureSize(core::rootElement(session.value()->header()), *bitmaps);
+        render::rootPictureSize(core::rootElement(session->header()), bitmaps.value());
     if (!name || !size || size->w <= 0 || size->h <= 0)
         return Error{path + ": the gauge has no name or no background to size it by"};
     host.clearKeyEvents();
@@ -558,9 +555,8 @@ int runView(const ViewOptions& options, std::ostream& out, std::ostream& err) {
                 windowShot = path;
                 continue;
             }
-            std::string why;
-            if (!render::writePng(picture.get(), path, &why)) {
-                err << "gaugehost view: " << why << '\n';
+            if (ErrorOr<void> written = render::writePng(picture.get(), path); written.isError()) {
+                err << "gaugehost view: " << written.error().message << '\n';
                 status = kBadUsage;
             }
         }

@@ -82,18 +82,6 @@ bool isFrameFile(const std::string& name) {
     return digits.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// Every file a run is about to put into `out` may replace what has its name
-// there: nothing, or a regular file. A folder, link or device is left alone.
-ErrorOr<void> checkTargets(const fs::path& out, const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-        const std::string kind = core::describeEntry((out / name).string());
-        if (!kind.empty() && kind != "a file")
-            return Error{"cannot write into " + out.string() + ": " + name + " there is " + kind +
-                         ", not a regular file, and is not replaced"};
-    }
-    return {};
-}
-
 // The frames an earlier run recorded in its run.json: the only files of the
 // folder a run removes, so that a user's own are never lost.
 std::vector<std::string> earlierFrames(const fs::path& out) {
@@ -110,77 +98,11 @@ std::vector<std::string> earlierFrames(const fs::path& out) {
     return frames;
 }
 
-// Files are made in a folder beside the output and moved in only when the
-// whole run succeeded; the folder goes away in every case, a signal included.
-class Staging {
-public:
-    explicit Staging(fs::path folder) : folder_(std::move(folder)), guard_(folder_.string()) {}
-    ~Staging() {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    Staging(const Staging&) = delete;
-    Staging& operator=(const Staging&) = delete;
-
-    const fs::path& folder() const { return folder_; }
-    fs::path file(const std::string& name) {
-        names_.push_back(name);
-        return folder_ / name;
-    }
-    // Moves every file into `out`, in the order made (run.json last): each
-    // rename replaces a file of that name at once. Should a move fail, what
-    // was moved goes back and the folder is as it was. Then the frames the
-    // earlier run recorded that this one did not make are removed.
-    ErrorOr<void> commit(const fs::path& out) {
-        const core::HeldSignals held;
-        if (ErrorOr<void> ok = checkTargets(out, names_); ok.isError()) return ok.error();
-        std::error_code ec;
-        const bool madeFolder = !fs::exists(out, ec);
-        if (madeFolder && !fs::create_directory(out, ec))
-            return Error{"cannot make " + out.string() + ": " + ec.message()};
-        std::vector<std::string> moved;
-        auto undo = [&](const std::string& why) {
-            std::error_code ignored;
-            for (auto name = moved.rbegin(); name != moved.rend(); ++name)
-                if (fs::exists(folder_ / ("replaced-" + *name), ignored))
-                    fs::rename(folder_ / ("replaced-" + *name), out / *name, ignored);
-                else
-                    fs::remove(out / *name, ignored);
-            if (madeFolder) fs::remove(out, ignored);
-            return Error{"cannot move the pictures into " + out.string() + ": " + why};
-        };
-        const std::vector<std::string> earlier = earlierFrames(out);
-        for (const std::string& name : names_) {
-            // The file replaced is kept until all are in: a hard link, or a copy.
-            if (fs::exists(out / name, ec)) {
-                const fs::path kept = folder_ / ("replaced-" + name);
-                fs::create_hard_link(out / name, kept, ec);
-                if (ec) fs::copy_file(out / name, kept, ec);
-                if (ec) return undo(name + ": " + ec.message());
-            }
-            fs::rename(folder_ / name, out / name, ec);
-            if (ec) return undo(name + ": " + ec.message());
-            moved.push_back(name);
-        }
-        const std::set<std::string> made(names_.begin(), names_.end());
-        for (const std::string& name : earlier)
-            if (!made.count(name) && core::describeEntry((out / name).string()) == "a file")
-                fs::remove(out / name, ec);
-        return {};
-    }
-
-private:
-    fs::path folder_;
-    core::StagingGuard guard_;
-    std::vector<std::string> names_;
-};
-
 // A new file of the run's own staging folder.
-bool writeStaged(const fs::path& path, std::string_view bytes, std::string* error) {
-    const ErrorOr<void> written = core::platform().writeNewFile(path.string(), bytes);
-    if (written.isError() && error)
-        *error = "cannot write " + path.string() + ": " + written.error().message;
-    return !written.isError();
+ErrorOr<void> writeStaged(const std::string& path, std::string_view bytes) {
+    const ErrorOr<void> written = core::platform().writeNewFile(path, bytes);
+    if (written.isError()) return Error{"cannot write " + path + ": " + written.error().message};
+    return {};
 }
 
 // run.json's values as it has always written them: floats (1.0).
@@ -326,24 +248,24 @@ std::string frameFile(std::size_t written) {
 namespace {
 
 // Everything that can be wrong with the inputs, found before anything is
-// written: the message, or empty.
-std::string checkInputs(const RunOptions& o, const Panel& panel, const Scenario& scenario) {
+// written.
+ErrorOr<void> checkInputs(const RunOptions& o, const Panel& panel, const Scenario& scenario) {
     if (o.scale < 1 || o.scale > render::kMaxScale)
-        return "--scale " + std::to_string(o.scale) + ": expected a whole number from 1 to " +
-               std::to_string(render::kMaxScale);
+        return Error{"--scale " + std::to_string(o.scale) + ": expected a whole number from 1 to " +
+                     std::to_string(render::kMaxScale)};
     if (std::max(panel.width, panel.height) * o.scale > kMaxFrameSide)
-        return "--scale " + std::to_string(o.scale) + ": the " + std::to_string(panel.width) + "x" +
-               std::to_string(panel.height) + " panel would be more than " +
-               std::to_string(kMaxFrameSide) + " pixels a side";
+        return Error{"--scale " + std::to_string(o.scale) + ": the " + std::to_string(panel.width) +
+                     "x" + std::to_string(panel.height) + " panel would be more than " +
+                     std::to_string(kMaxFrameSide) + " pixels a side"};
     if (o.framesEvery < 1 || o.framesEvery > kMaxFramesEvery)
-        return "--frames-every " + std::to_string(o.framesEvery) + ": expected 1 to " +
-               std::to_string(kMaxFramesEvery);
+        return Error{"--frames-every " + std::to_string(o.framesEvery) + ": expected 1 to " +
+                     std::to_string(kMaxFramesEvery)};
     for (const MouseAction& a : scenario.actions)
         if (a.x < 0 || a.y < 0 || a.x >= panel.width || a.y >= panel.height)
-            return located(scenario.source, a.line,
-                           "(" + std::to_string(a.x) + ", " + std::to_string(a.y) +
-                               ") lies outside the " + std::to_string(panel.width) + "x" +
-                               std::to_string(panel.height) + " panel " + panel.source);
+            return Error{located(scenario.source, a.line,
+                                 "(" + std::to_string(a.x) + ", " + std::to_string(a.y) +
+                                     ") lies outside the " + std::to_string(panel.width) + "x" +
+                                     std::to_string(panel.height) + " panel " + panel.source)};
     return {};
 }
 
@@ -368,7 +290,7 @@ ErrorOr<fs::path> outputFolder(const RunOptions& o, const Scenario& scenario) {
         targets.push_back(frameFile(targets.size()));
     for (const char* name : {kContactSheetFile, kAnimationFile, kReportFile})
         targets.push_back(name);
-    if (ErrorOr<void> ok = checkTargets(folder, targets); ok.isError()) return ok.error();
+    TRY(core::checkFolderTargets(folder.string(), targets));
     return folder;
 }
 
@@ -469,7 +391,8 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
     ErrorOr<Scenario> parsedScenario = parseScenario(o.scenarioText, o.scenarioSource);
     if (parsedScenario.isError()) return bad(parsedScenario.error().message);
     const Scenario& scenario = parsedScenario.value();
-    if (std::string e = checkInputs(o, panel, scenario); !e.empty()) return bad(e);
+    if (ErrorOr<void> checked = checkInputs(o, panel, scenario); checked.isError())
+        return bad(checked.error().message);
     ErrorOr<fs::path> outFolder = outputFolder(o, scenario);
     if (outFolder.isError()) return bad(outFolder.error().message);
 
@@ -485,20 +408,19 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
     for (const PlacedGauge& g : gauges)
         if (!g.session) notBuilt.push_back(g.place.name);
 
-    // The staging folder sits beside the output, so that the files move in by renaming.
+    // The staging folder sits beside the output, so that the files move in by
+    // renaming.
     const fs::path parent = outFolder.value().parent_path();
     const std::string name = outFolder.value().filename().string();
-    try {
-        fs::create_directories(parent);
-    } catch (const fs::filesystem_error& e) {
-        return bad("cannot make " + parent.string() + ": " + e.code().message());
-    }
-    core::removeStaleStagings(parent.string(), name);
-    Staging staging(parent / core::stagingName(name, core::platform().processId()));
     std::error_code ec;
+    fs::create_directories(parent, ec);
+    if (ec) return bad("cannot make " + parent.string() + ": " + ec.message());
+    core::removeStaleStagings(parent.string(), name);
+    core::Staging staging(
+        (parent / core::stagingName(name, core::platform().processId())).string());
     fs::remove_all(staging.folder(), ec);
     if (!fs::create_directory(staging.folder(), ec))
-        return bad("cannot make " + staging.folder().string() + ": " + ec.message());
+        return bad("cannot make " + staging.folder() + ": " + ec.message());
 
     const int frameWidth = panel.width * o.scale, frameHeight = panel.height * o.scale;
     render::Surface frame(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frameWidth, frameHeight));
@@ -531,12 +453,14 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
             if (warned.insert({p.gauge, p.what}).second)
                 err << who << ": warning: " << p.gauge << ": " << p.what << '\n';
 
-        std::string why;
         if (i % o.framesEvery == 0) {
             const std::string file = frameFile(written++);
-            if (!frameFiles.add(frame.get(), staging.file(file).string(), &why) ||
-                !animation.add(frame.get(), static_cast<std::uint16_t>(delay), &why))
-                return bad(why);
+            if (ErrorOr<void> added = frameFiles.add(frame.get(), staging.file(file));
+                added.isError())
+                return bad(added.error().message);
+            if (ErrorOr<void> added = animation.add(frame.get(), static_cast<std::uint16_t>(delay));
+                added.isError())
+                return bad(added.error().message);
             writtenFrames.push_back({{"file", file}, {"frame", i}, {"time", t}});
         }
         if (std::find(picks.begin(), picks.end(), i) != picks.end()) {
@@ -546,7 +470,8 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
         }
         progress.update(i + 1, t);
     }
-    if (std::string why; !frameFiles.finish(&why)) return bad(why);
+    if (ErrorOr<void> finished = frameFiles.finish(); finished.isError())
+        return bad(finished.error().message);
 
     const std::vector<std::string> faults = faultsOf(gauges, host);
     for (const std::string& f : faults)
@@ -560,19 +485,21 @@ int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
     if (!gauges.empty()) report["gauges"] = gaugesJson(gauges);
     if (log.commands().notLogged()) report["commandsNotLogged"] = log.commands().notLogged();
 
-    std::string why;
     const render::Surface sheet =
         contactSheet(thumbnails, thumbnailLabels,
                      panel.source + "  |  " + scenario.source + "  |  " + std::to_string(frames) +
                          " frames at " + seconds(scenario.fps) + " fps",
                      kSheetColumns);
     const std::vector<std::uint8_t> apng = animation.file();
-    if (!render::writePng(sheet.get(), staging.file(kContactSheetFile).string(), &why) ||
-        !writeStaged(staging.file(kAnimationFile),
-                     {reinterpret_cast<const char*>(apng.data()), apng.size()}, &why) ||
-        !writeStaged(staging.file(kReportFile), report.dump(2) + '\n', &why))
-        return bad(why);
-    if (ErrorOr<void> committed = staging.commit(outFolder.value()); committed.isError())
+    ErrorOr<void> saved = render::writePng(sheet.get(), staging.file(kContactSheetFile));
+    if (!saved.isError())
+        saved = writeStaged(staging.file(kAnimationFile),
+                            {reinterpret_cast<const char*>(apng.data()), apng.size()});
+    if (!saved.isError()) saved = writeStaged(staging.file(kReportFile), report.dump(2) + '\n');
+    if (saved.isError()) return bad(saved.error().message);
+    if (ErrorOr<void> committed =
+            staging.commit(outFolder.value().string(), earlierFrames(outFolder.value()));
+        committed.isError())
         return bad(committed.error().message);
 
     printSummary(out, {who, o.out, panel, scenario, written, picks.size(), animation.frames(),
