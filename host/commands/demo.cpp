@@ -20,11 +20,7 @@ std::unique_ptr<CommandOf<DemoOptions>> demoCommand(CLI::App& parent) {
                 "(scenarios/k729-demo.csv) are built in. Gauges whose modules are not built yet "
                 "are drawn as placeholders.");
     auto picture = addPanelPictureOptions(*app, kDefaultDemoOut);
-    auto read = [=]() -> ErrorOr<DemoOptions> {
-        ErrorOr<PanelPictureOptions> p = picture();
-        if (p.isError()) return p.error();
-        return DemoOptions{p.release()};
-    };
+    auto read = [=]() -> ErrorOr<DemoOptions> { return DemoOptions{TRY(picture())}; };
     return std::make_unique<CommandOf<DemoOptions>>(app, read, runDemo);
 }
 

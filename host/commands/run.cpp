@@ -21,9 +21,8 @@ std::unique_ptr<CommandOf<RunOptions>> runCommand(CLI::App& parent) {
         app->add_option("SCENARIO", "Scenario file (CSV): values over time, clicks")->required();
     auto picture = addPanelPictureOptions(*app, nullptr);
     auto read = [=]() -> ErrorOr<RunOptions> {
-        ErrorOr<PanelPictureOptions> p = picture();
-        if (p.isError()) return p.error();
-        return RunOptions{panel->as<std::string>(), scenario->as<std::string>(), p.release()};
+        PanelPictureOptions p = TRY(picture());
+        return RunOptions{panel->as<std::string>(), scenario->as<std::string>(), std::move(p)};
     };
     return std::make_unique<CommandOf<RunOptions>>(app, read, runRun);
 }
