@@ -223,8 +223,7 @@ ErrorOr<render::Surface> drawBackground(const panel::Panel& panel) {
         return Error{panel.source + ": the panel's colour is not the one the instruments' art "
                                     "is drawn against (palette::kPanel in art/include/k729art/"
                                     "palette.h)"};
-    ErrorOr<std::vector<PlacedUnit>> units = placeUnits(panel);
-    if (units.isError()) return units.error();
+    const std::vector<PlacedUnit> units = TRY(placeUnits(panel));
     render::Surface surface(
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, panel.width, panel.height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
@@ -235,9 +234,9 @@ ErrorOr<render::Surface> drawBackground(const panel::Panel& panel) {
         const render::Context context(cairo_create(surface.get()));
         cairo_t* cr = context.get();
         fillExactly(cr, {0, 0, double(panel.width), double(panel.height)}, panel.background);
-        for (const PlacedUnit& p : units.value())
+        for (const PlacedUnit& p : units)
             drawBezel(cr, p);
-        for (const PlacedUnit& p : units.value())
+        for (const PlacedUnit& p : units)
             for (const Rect& hole : p.holes)
                 fillExactly(cr, hole, p.unit->screen ? art::palette::kScreen : panel.background);
         status = cairo_status(cr);

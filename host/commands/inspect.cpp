@@ -349,15 +349,14 @@ Records records(const core::GaugeSession& session, const core::Host& host, Inspe
 // Reads the file, and its records where this build loads the module. An
 // error when the file cannot be read or the module not loaded.
 ErrorOr<Inspection> inspect(const std::string& path) {
-    ErrorOr<core::ModuleFile> read = core::readModuleFile(path);
-    if (read.isError()) return read.error();
-    Inspection inspection{path, read.release(), std::nullopt, {}, {}};
+    core::ModuleFile file = TRY(core::readModuleFile(path));
+    Inspection inspection{path, std::move(file), std::nullopt, {}, {}};
     if (core::loadableHere(inspection.file.format)) {
         core::prepareSound(core::SoundMode::Present);
         core::Host host;
-        ErrorOr<std::unique_ptr<core::GaugeSession>> opened = core::GaugeSession::open(host, path);
-        if (opened.isError()) return opened.error();
-        inspection.records = records(*opened.value(), host, inspection);
+        const std::unique_ptr<core::GaugeSession> session =
+            TRY(core::GaugeSession::open(host, path));
+        inspection.records = records(*session, host, inspection);
     }
     for (const core::BitmapResource& b : inspection.file.bitmaps)
         if (b.problem)

@@ -19,9 +19,8 @@ std::unique_ptr<CommandOf<ProbeOptions>> probeCommand(CLI::App& parent) {
                 " Unless the steps killed the module, it is killed after the report.\n"
                 "Exit status: 0, 1 if the report lists errors, 2 for a bad argument or module.");
     auto read = [module, steps]() -> ErrorOr<ProbeOptions> {
-        ErrorOr<plan::SessionPlan> plan = steps->read();
-        if (plan.isError()) return plan.error();
-        return ProbeOptions{module->as<std::string>(), plan.release()};
+        plan::SessionPlan plan = TRY(steps->read());
+        return ProbeOptions{module->as<std::string>(), std::move(plan)};
     };
     return std::make_unique<CommandOf<ProbeOptions>>(app, read, runProbe);
 }

@@ -87,10 +87,10 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     plan::PlannedSession& run = *opened.value();
     const core::GaugeSession& session = run.session();
 
-    std::string why;
-    std::optional<render::PictureMap> bitmaps = render::readModuleBitmaps(options.module, &why);
-    if (!bitmaps) return usage(why);
-    const Extent size = render::gaugeSize(session.elements(), *bitmaps);
+    const ErrorOr<render::PictureMap> read = render::readModuleBitmaps(options.module);
+    if (read.isError()) return usage(read.error().message);
+    const render::PictureMap& bitmaps = read.value();
+    const Extent size = render::gaugeSize(session.elements(), bitmaps);
     const std::int64_t width = std::int64_t{std::max(size.w, 1)} * options.scale;
     const std::int64_t height = std::int64_t{std::max(size.h, 1)} * options.scale;
     if (width > render::kMaxPictureSide || height > render::kMaxPictureSide)
@@ -104,7 +104,7 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     draw.size = size;
     if (const std::optional<Rgb>& c = options.background)
         draw.background = {c->r / 255.0, c->g / 255.0, c->b / 255.0, 1.0};
-    render::Rendering picture = render::renderGauge(session.elements(), *bitmaps, draw);
+    render::Rendering picture = render::renderGauge(session.elements(), bitmaps, draw);
     if (cairo_surface_status(picture.surface.get()) != CAIRO_STATUS_SUCCESS)
         return usage(std::string("cannot draw: ") +
                      cairo_status_to_string(cairo_surface_status(picture.surface.get())));
@@ -115,7 +115,9 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     cairo_surface_flush(picture.surface.get());
 
     // Encoded whole before the file is touched; the file is replaced in one step.
-    if (!render::writePng(picture.surface.get(), options.out, &why)) return usage(why);
+    if (ErrorOr<void> written = render::writePng(picture.surface.get(), options.out);
+        written.isError())
+        return usage(written.error().message);
 
     if (options.areas) {
         const std::optional<std::string>& tooltip = session.tooltip();

@@ -21,7 +21,8 @@ std::unique_ptr<CommandOf<RunOptions>> runCommand(CLI::App& parent) {
         app->add_option("SCENARIO", "Scenario file (CSV): values over time, clicks")->required();
     auto picture = addPanelPictureOptions(*app, nullptr);
     auto read = [=]() -> ErrorOr<RunOptions> {
-        return RunOptions{panel->as<std::string>(), scenario->as<std::string>(), TRY(picture())};
+        panel::PanelPictureOptions p = TRY(picture());
+        return RunOptions{panel->as<std::string>(), scenario->as<std::string>(), std::move(p)};
     };
     return std::make_unique<CommandOf<RunOptions>>(app, read, runRun);
 }

@@ -187,14 +187,13 @@ bool isModuleFile(const std::string& path) {
 
 // One module shown alone: a panel of its size with the gauge at its corner.
 ErrorOr<panel::Panel> panelOfModule(core::Host& host, const std::string& path) {
-    ErrorOr<std::unique_ptr<core::GaugeSession>> session = core::GaugeSession::open(host, path);
-    if (session.isError()) return session.error();
-    std::string why;
-    std::optional<render::PictureMap> bitmaps = render::readModuleBitmaps(path, &why);
-    if (!bitmaps) return Error{path + ": cannot read the bitmaps: " + why};
-    const std::optional<std::string> name = session.value()->gaugeName();
+    const std::unique_ptr<core::GaugeSession> session = TRY(core::GaugeSession::open(host, path));
+    const ErrorOr<render::PictureMap> bitmaps = render::readModuleBitmaps(path);
+    if (bitmaps.isError())
+        return Error{path + ": cannot read the bitmaps: " + bitmaps.error().message};
+    const std::optional<std::string> name = session->gaugeName();
     const std::optional<Extent> size =
-        render::rootPictureSize(core::rootElement(session.value()->header()), *bitmaps);
+        render::rootPictureSize(core::rootElement(session->header()), bitmaps.value());
     if (!name || !size || size->w <= 0 || size->h <= 0)
         return Error{path + ": the gauge has no name or no background to size it by"};
     host.clearKeyEvents();
@@ -483,9 +482,8 @@ void shoot(LiveView& v, std::vector<std::pair<std::string, bool>> shots, int scr
             windowShot = path;
             continue;
         }
-        std::string why;
-        if (!render::writePng(v.picture.get(), path, &why)) {
-            err << "gaugehost view: " << why << '\n';
+        if (ErrorOr<void> written = render::writePng(v.picture.get(), path); written.isError()) {
+            err << "gaugehost view: " << written.error().message << '\n';
             v.status = plan::kExitBadUsage;
         }
     }

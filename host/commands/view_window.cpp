@@ -172,8 +172,7 @@ ErrorOr<void> ViewWindow::present(const std::string& windowShot) {
                 for (int col = 0; col < w; ++col)
                     data[static_cast<std::size_t>(row) * stride + col * 4 + 3] = 0xFF;
             cairo_surface_mark_dirty(surface.get());
-            std::string why;
-            if (!render::writePng(surface.get(), windowShot, &why)) shot = Error{why};
+            shot = render::writePng(surface.get(), windowShot);
         }
     }
     SDL_RenderPresent(state_->renderer);

@@ -48,7 +48,7 @@ TEST(HostTable, EveryUnusedEntryRecordsItsOwnIndex) {
 TEST(HostTable, OneHostAtATime) {
     auto first = std::make_unique<Host>();
     EXPECT_EQ(Host::current(), first.get());
-    EXPECT_THROW(Host second, std::logic_error);
+    EXPECT_DEATH(Host second, "only one host per process at a time");
     first.reset();
     EXPECT_EQ(Host::current(), nullptr);
     Host again;

@@ -67,14 +67,15 @@ std::string moduleFile(const ExpectedModule& m) {
 std::string bitmapProblem(std::span<const std::uint8_t> data, const ExpectedBitmap& expected) {
     const binary::Bytes b(data);
     if (data.size() < 40) return "shorter than a BITMAPINFOHEADER";
-    const std::uint32_t headerSize = b.u32(0, "");
-    const auto width = static_cast<std::int32_t>(b.u32(4, ""));
-    const auto height = static_cast<std::int32_t>(b.u32(8, ""));
-    const std::uint16_t planes = b.u16(12, "");
-    const std::uint16_t bits = b.u16(14, "");
-    const std::uint32_t compression = b.u32(16, "");
-    const std::uint32_t imageSize = b.u32(20, "");
-    const std::uint32_t coloursUsed = b.u32(32, "");
+    // Every read lies within the 40 bytes just checked.
+    const std::uint32_t headerSize = b.u32(0, "").value();
+    const auto width = static_cast<std::int32_t>(b.u32(4, "").value());
+    const auto height = static_cast<std::int32_t>(b.u32(8, "").value());
+    const std::uint16_t planes = b.u16(12, "").value();
+    const std::uint16_t bits = b.u16(14, "").value();
+    const std::uint32_t compression = b.u32(16, "").value();
+    const std::uint32_t imageSize = b.u32(20, "").value();
+    const std::uint32_t coloursUsed = b.u32(32, "").value();
     std::ostringstream problem;
     if (headerSize != 40) problem << "header size " << headerSize << "; ";
     if (width != expected.width || height != expected.height)
@@ -118,6 +119,13 @@ void checkBitmaps(const ExpectedModule& m,
 template <class File> struct Loaded {
     std::optional<File> file;
     std::string error;
+
+    void keep(ErrorOr<File> read) {
+        if (read.isError())
+            error = read.error().message;
+        else
+            file = read.release();
+    }
 };
 
 const Loaded<PeFile>& peModule(const std::string& folder, const ExpectedModule& m) {
@@ -126,7 +134,7 @@ const Loaded<PeFile>& peModule(const std::string& folder, const ExpectedModule& 
     if (added) {
         const auto bytes =
             readFile(std::filesystem::path(folder) / moduleFile(m), &it->second.error);
-        if (it->second.error.empty()) it->second.file = binary::readPe(bytes, &it->second.error);
+        if (it->second.error.empty()) it->second.keep(binary::readPe(bytes));
     }
     return it->second;
 }
@@ -137,7 +145,7 @@ const Loaded<ElfFile>& elfModule(const std::string& folder, const ExpectedModule
     if (added) {
         const auto bytes =
             readFile(std::filesystem::path(folder) / moduleFile(m), &it->second.error);
-        if (it->second.error.empty()) it->second.file = binary::readElf(bytes, &it->second.error);
+        if (it->second.error.empty()) it->second.keep(binary::readElf(bytes));
     }
     return it->second;
 }
@@ -150,13 +158,10 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> peBitmaps(const PeFile& pe) {
     return bitmaps;
 }
 
-std::optional<std::vector<BundleResource>> bundleOf(const ElfFile& elf, std::string* error) {
+ErrorOr<std::vector<BundleResource>> bundleOf(const ElfFile& elf) {
     const binary::ElfSection* section = elf.section(".k729.resources");
-    if (!section) {
-        *error = "no .k729.resources section";
-        return std::nullopt;
-    }
-    return binary::readBundle(section->data, error);
+    if (!section) return Error{"no .k729.resources section"};
+    return binary::readBundle(section->data);
 }
 
 std::map<std::uint32_t, std::vector<std::uint8_t>>
@@ -272,15 +277,15 @@ TEST_P(PeModule, VersionResourceNamesTheFile) {
     for (const PeResource& r : pe->resources)
         if (!r.type.isNamed() && r.type.id == kResourceVersion) version = &r;
     ASSERT_NE(version, nullptr);
-    std::string error;
-    const auto info = binary::readVersionInfo(version->data, &error);
-    ASSERT_TRUE(info) << error;
-    EXPECT_EQ(info->fileType, binary::kFileTypeDll);
-    EXPECT_EQ(info->fileVersionHigh, std::uint32_t{K729_VERSION_MAJOR} << 16 | K729_VERSION_MINOR);
-    EXPECT_EQ(info->fileVersionLow, std::uint32_t{K729_VERSION_PATCH} << 16);
+    const ErrorOr<binary::VersionInfo> read = binary::readVersionInfo(version->data);
+    ASSERT_FALSE(read.isError()) << read.error().message;
+    const binary::VersionInfo& info = read.value();
+    EXPECT_EQ(info.fileType, binary::kFileTypeDll);
+    EXPECT_EQ(info.fileVersionHigh, std::uint32_t{K729_VERSION_MAJOR} << 16 | K729_VERSION_MINOR);
+    EXPECT_EQ(info.fileVersionLow, std::uint32_t{K729_VERSION_PATCH} << 16);
     const auto field = [&](const std::string& key) {
-        const auto it = info->strings.find(key);
-        return it == info->strings.end() ? "(missing)" : it->second;
+        const auto it = info.strings.find(key);
+        return it == info.strings.end() ? "(missing)" : it->second;
     };
     EXPECT_EQ(field("OriginalFilename"), moduleFile(GetParam()));
     EXPECT_EQ(field("InternalName"), GetParam().name);
@@ -323,18 +328,18 @@ TEST_P(ElfModule, ExportsOnlyItsTwoDataRecords) {
 }
 
 TEST_P(ElfModule, BundleCarriesItsBitmaps) {
-    std::string error;
-    const auto bundle = bundleOf(*elf, &error);
-    ASSERT_TRUE(bundle) << error;
-    for (const BundleResource& r : *bundle) {
+    const ErrorOr<std::vector<BundleResource>> read = bundleOf(*elf);
+    ASSERT_FALSE(read.isError()) << read.error().message;
+    const std::vector<BundleResource>& bundle = read.value();
+    for (const BundleResource& r : bundle) {
         SCOPED_TRACE("bundle entry " + std::to_string(r.id));
         EXPECT_EQ(r.type, kResourceBitmap);
         EXPECT_EQ(r.language, kLanguageEnUs);
     }
     // Ascending ids, each once: the order the art tool promises.
-    for (std::size_t i = 1; i < bundle->size(); ++i)
-        EXPECT_LT((*bundle)[i - 1].id, (*bundle)[i].id) << "entry " << i;
-    checkBitmaps(GetParam(), bundleBitmaps(*bundle));
+    for (std::size_t i = 1; i < bundle.size(); ++i)
+        EXPECT_LT(bundle[i - 1].id, bundle[i].id) << "entry " << i;
+    checkBitmaps(GetParam(), bundleBitmaps(bundle));
 }
 
 INSTANTIATE_TEST_SUITE_P(Built, ElfModule, testing::ValuesIn(expectedModules()), paramName);
@@ -351,11 +356,10 @@ TEST_P(PeElfModule, CarrySameBitmaps) {
     const Loaded<ElfFile>& elf = elfModule(*elfFolder, GetParam());
     ASSERT_TRUE(pe.file) << pe.error;
     ASSERT_TRUE(elf.file) << elf.error;
-    std::string error;
-    const auto bundle = bundleOf(*elf.file, &error);
-    ASSERT_TRUE(bundle) << error;
+    const ErrorOr<std::vector<BundleResource>> bundle = bundleOf(*elf.file);
+    ASSERT_FALSE(bundle.isError()) << bundle.error().message;
     const auto fromPe = peBitmaps(*pe.file);
-    const auto fromElf = bundleBitmaps(*bundle);
+    const auto fromElf = bundleBitmaps(bundle.value());
     for (const auto& [id, data] : fromPe) {
         const auto other = fromElf.find(id);
         if (other == fromElf.end())
@@ -400,13 +404,12 @@ TEST(ElfModuleGroups, CarryIdenticalBitmaps) {
         for (const std::string& name : group) {
             const Loaded<ElfFile>& elf = elfModule(*folder, expected(name));
             ASSERT_TRUE(elf.file) << elf.error;
-            std::string error;
-            const auto bundle = bundleOf(*elf.file, &error);
-            ASSERT_TRUE(bundle) << name << ": " << error;
+            const ErrorOr<std::vector<BundleResource>> bundle = bundleOf(*elf.file);
+            ASSERT_FALSE(bundle.isError()) << name << ": " << bundle.error().message;
             if (!first)
-                first = bundleBitmaps(*bundle);
+                first = bundleBitmaps(bundle.value());
             else
-                EXPECT_TRUE(*first == bundleBitmaps(*bundle))
+                EXPECT_TRUE(*first == bundleBitmaps(bundle.value()))
                     << group[0] << " and " << name << " carry different bitmaps";
         }
     }

@@ -351,13 +351,14 @@ protected:
         ASSERT_FALSE(opened.isError()) << opened.error().message;
         run = opened.release();
         ASSERT_EQ(run->errors(), std::vector<std::string>{});
-        std::string why;
-        bitmaps = render::readModuleBitmaps(module, &why);
-        ASSERT_TRUE(bitmaps) << why;
+        ErrorOr<render::PictureMap> read = render::readModuleBitmaps(module);
+        ASSERT_FALSE(read.isError()) << read.error().message;
+        bitmaps = read.release();
         items = run->session().elements();
         size = render::gaugeSize(items, *bitmaps);
-        fonts = render::FontResolver::shared(&why);
-        ASSERT_TRUE(fonts) << why;
+        const ErrorOr<render::FontResolver*> shared = render::FontResolver::shared();
+        ASSERT_FALSE(shared.isError()) << shared.error().message;
+        fonts = shared.value();
     }
 
     render::Surface draw(const std::vector<core::ElementState>& what, int scale, bool onScreen) {

@@ -113,11 +113,11 @@ protected:
 std::vector<std::string> inkOutside(const StringElement& text, const std::string& content,
                                     Extent gauge) {
     constexpr int margin = 24;
-    render::FontResolver* fonts = render::FontResolver::shared();
-    EXPECT_TRUE(fonts);
-    if (!fonts) return {};
+    const ErrorOr<render::FontResolver*> fonts = render::FontResolver::shared();
+    EXPECT_FALSE(fonts.isError()) << fonts.error().message;
+    if (fonts.isError()) return {};
     ErrorOr<render::SetText> set =
-        render::setText(*fonts, std::string_view(text.fontName, sizeof text.fontName),
+        render::setText(*fonts.value(), std::string_view(text.fontName, sizeof text.fontName),
                         text.fontWeight, text.boxSize, content);
     EXPECT_FALSE(set.isError()) << set.error().message;
     if (set.isError()) return {};
@@ -209,8 +209,9 @@ TEST_F(TextFit, AltitudeReadoutLeavesTheLastTwoDigitsToTheDrum) {
         if (g.place.name == "QT_K729_PFD") pfd = &g;
     ASSERT_TRUE(pfd && pfd->session);
     constexpr int kBackingLeft = 165, kBackingRight = 165 + 13;
-    render::FontResolver* fonts = render::FontResolver::shared();
-    ASSERT_TRUE(fonts);
+    const ErrorOr<render::FontResolver*> shared = render::FontResolver::shared();
+    ASSERT_FALSE(shared.isError()) << shared.error().message;
+    render::FontResolver* fonts = shared.value();
     for (double feet : {88888.0, 41000.0, 1280.0, -600.0}) {
         SCOPED_TRACE(feet);
         set(kAltitude, number(feet));

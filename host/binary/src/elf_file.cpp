@@ -27,21 +27,21 @@ class ElfReader {
 public:
     explicit ElfReader(std::span<const std::uint8_t> bytes) : file_(bytes) {}
 
-    ElfFile read() {
-        const auto ident = file_.slice(0, kIdentBytes, "identification");
+    ErrorOr<ElfFile> read() {
+        const auto ident = TRY(file_.slice(0, kIdentBytes, "identification"));
         if (!std::equal(std::begin(kMagic), std::end(kMagic), ident.begin()))
-            throw Malformed("no ELF signature");
-        if (ident[kDataByte] != kLittleEndian) throw Malformed("not a little-endian file");
+            return Error{"no ELF signature"};
+        if (ident[kDataByte] != kLittleEndian) return Error{"not a little-endian file"};
         if (ident[kClassByte] == kClass64)
             is64_ = true;
         else if (ident[kClassByte] != kClass32)
-            throw Malformed("unknown ELF class");
+            return Error{"unknown ELF class"};
         elf_.is64 = is64_;
-        elf_.type = file_.u16(16, "file type");
-        elf_.machine = file_.u16(18, "machine");
-        readSegments();
-        readSections();
-        readDynamicSymbols();
+        elf_.type = TRY(file_.u16(16, "file type"));
+        elf_.machine = TRY(file_.u16(18, "machine"));
+        TRY(readSegments());
+        TRY(readSections());
+        TRY(readDynamicSymbols());
         return std::move(elf_);
     }
 
@@ -51,28 +51,31 @@ private:
     bool is64_ = false;
 
     // A natural-size word: 8 bytes in 64-bit files, 4 in 32-bit ones.
-    std::uint64_t word(const Bytes& b, std::uint64_t offset, const char* what) const {
-        return is64_ ? b.u64(offset, what) : b.u32(offset, what);
+    ErrorOr<std::uint64_t> word(const Bytes& b, std::uint64_t offset, const char* what) const {
+        if (is64_) return b.u64(offset, what);
+        return TRY(b.u32(offset, what));
     }
 
     // The loader maps each segment's bytes from the file: every one must be
     // there, or the mapping ends in a fault when it is touched.
-    void readSegments() {
-        const std::uint64_t tableOffset = word(file_, is64_ ? 32 : 28, "program header offset");
-        const std::uint16_t entrySize = file_.u16(is64_ ? 54 : 42, "program header size");
-        const std::uint16_t count = file_.u16(is64_ ? 56 : 44, "program header count");
-        if (count == 0) return;
+    ErrorOr<void> readSegments() {
+        const std::uint64_t tableOffset =
+            TRY(word(file_, is64_ ? 32 : 28, "program header offset"));
+        const std::uint16_t entrySize = TRY(file_.u16(is64_ ? 54 : 42, "program header size"));
+        const std::uint16_t count = TRY(file_.u16(is64_ ? 56 : 44, "program header count"));
+        if (count == 0) return {};
         if (entrySize < (is64_ ? kProgramHeaderSize64 : kProgramHeaderSize32))
-            throw Malformed("program headers too small");
-        const Bytes table(
-            file_.slice(tableOffset, std::uint64_t{count} * entrySize, "program header table"));
+            return Error{"program headers too small"};
+        const Bytes table(TRY(
+            file_.slice(tableOffset, std::uint64_t{count} * entrySize, "program header table")));
         for (std::uint64_t i = 0; i < count; ++i) {
-            const Bytes h(table.slice(i * entrySize, entrySize, "program header"));
-            if (h.u32(0, "segment type") == kSegmentNull) continue;
-            const std::uint64_t offset = word(h, is64_ ? 8 : 4, "segment offset");
-            const std::uint64_t size = word(h, is64_ ? 32 : 16, "segment size in the file");
-            (void)file_.slice(offset, size, ("segment " + std::to_string(i)).c_str());
+            const Bytes h(TRY(table.slice(i * entrySize, entrySize, "program header")));
+            if (TRY(h.u32(0, "segment type")) == kSegmentNull) continue;
+            const std::uint64_t offset = TRY(word(h, is64_ ? 8 : 4, "segment offset"));
+            const std::uint64_t size = TRY(word(h, is64_ ? 32 : 16, "segment size in the file"));
+            TRY(file_.slice(offset, size, ("segment " + std::to_string(i)).c_str()));
         }
+        return {};
     }
 
     struct RawSection {
@@ -81,84 +84,88 @@ private:
     };
     std::vector<RawSection> raw_;
 
-    void readSections() {
-        const std::uint64_t tableOffset = word(file_, is64_ ? 40 : 32, "section table offset");
-        const std::uint16_t entrySize = file_.u16(is64_ ? 58 : 46, "section header size");
-        std::uint64_t count = file_.u16(is64_ ? 60 : 48, "section count");
-        const std::uint16_t shortNamesIndex = file_.u16(is64_ ? 62 : 50, "section name index");
-        if (tableOffset == 0) return; // no section table
+    ErrorOr<void> readSections() {
+        const std::uint64_t tableOffset = TRY(word(file_, is64_ ? 40 : 32, "section table offset"));
+        const std::uint16_t entrySize = TRY(file_.u16(is64_ ? 58 : 46, "section header size"));
+        std::uint64_t count = TRY(file_.u16(is64_ ? 60 : 48, "section count"));
+        const std::uint16_t shortNamesIndex = TRY(file_.u16(is64_ ? 62 : 50, "section name index"));
+        if (tableOffset == 0) return {}; // no section table
         if (entrySize < (is64_ ? kSectionHeaderSize64 : kSectionHeaderSize32))
-            throw Malformed("section headers too small");
+            return Error{"section headers too small"};
         // Beyond 0xFF00 sections the real count and name index live in section 0.
-        const Bytes first(file_.slice(tableOffset, entrySize, "section header 0"));
-        if (count == 0) count = word(first, is64_ ? 32 : 20, "section count");
+        const Bytes first(TRY(file_.slice(tableOffset, entrySize, "section header 0")));
+        if (count == 0) count = TRY(word(first, is64_ ? 32 : 20, "section count"));
         std::uint64_t namesIndex = shortNamesIndex;
-        if (namesIndex == kIndexExtended) namesIndex = first.u32(is64_ ? 40 : 24, "section link");
-        if (count > file_.size() / entrySize) throw Malformed("section count larger than the file");
-        const Bytes table(file_.slice(tableOffset, count * entrySize, "section header table"));
+        if (namesIndex == kIndexExtended)
+            namesIndex = TRY(first.u32(is64_ ? 40 : 24, "section link"));
+        if (count > file_.size() / entrySize) return Error{"section count larger than the file"};
+        const Bytes table(TRY(file_.slice(tableOffset, count * entrySize, "section header table")));
         for (std::uint64_t i = 0; i < count; ++i) {
-            const Bytes h(table.slice(i * entrySize, entrySize, "section header"));
+            const Bytes h(TRY(table.slice(i * entrySize, entrySize, "section header")));
             RawSection s{};
-            s.name = h.u32(0, "section name");
-            s.type = h.u32(4, "section type");
-            s.flags = word(h, 8, "section flags");
-            s.address = word(h, is64_ ? 16 : 12, "section address");
-            s.offset = word(h, is64_ ? 24 : 16, "section offset");
-            s.size = word(h, is64_ ? 32 : 20, "section size");
-            s.link = h.u32(is64_ ? 40 : 24, "section link");
-            s.entrySize = word(h, is64_ ? 56 : 36, "section entry size");
+            s.name = TRY(h.u32(0, "section name"));
+            s.type = TRY(h.u32(4, "section type"));
+            s.flags = TRY(word(h, 8, "section flags"));
+            s.address = TRY(word(h, is64_ ? 16 : 12, "section address"));
+            s.offset = TRY(word(h, is64_ ? 24 : 16, "section offset"));
+            s.size = TRY(word(h, is64_ ? 32 : 20, "section size"));
+            s.link = TRY(h.u32(is64_ ? 40 : 24, "section link"));
+            s.entrySize = TRY(word(h, is64_ ? 56 : 36, "section entry size"));
             raw_.push_back(s);
         }
-        if (namesIndex >= raw_.size()) throw Malformed("section name table index out of range");
-        const Bytes names(sectionBytes(namesIndex, "section name table"));
+        if (namesIndex >= raw_.size()) return Error{"section name table index out of range"};
+        const Bytes names(TRY(sectionBytes(namesIndex, "section name table")));
         for (std::size_t i = 0; i < raw_.size(); ++i) {
             ElfSection s;
-            s.name = i == 0 ? std::string() : names.cString(raw_[i].name, "section name");
+            s.name = i == 0 ? std::string() : TRY(names.cString(raw_[i].name, "section name"));
             s.type = raw_[i].type;
             s.flags = raw_[i].flags;
             s.address = raw_[i].address;
-            const auto data = sectionBytes(i, ("data of section '" + s.name + "'").c_str());
+            const auto data = TRY(sectionBytes(i, ("data of section '" + s.name + "'").c_str()));
             s.data.assign(data.begin(), data.end());
             elf_.sections.push_back(std::move(s));
         }
+        return {};
     }
 
-    std::span<const std::uint8_t> sectionBytes(std::size_t index, const char* what) const {
+    ErrorOr<std::span<const std::uint8_t>> sectionBytes(std::size_t index, const char* what) const {
         const RawSection& s = raw_[index];
-        if (s.type == kSectionNoBits || s.type == kSectionNull) return {};
+        if (s.type == kSectionNoBits || s.type == kSectionNull)
+            return std::span<const std::uint8_t>();
         return file_.slice(s.offset, s.size, what);
     }
 
-    void readDynamicSymbols() {
+    ErrorOr<void> readDynamicSymbols() {
         for (std::size_t i = 0; i < raw_.size(); ++i) {
             if (raw_[i].type != kSectionDynamicSymbols) continue;
             const std::uint64_t size = is64_ ? kSymbolSize64 : kSymbolSize32;
-            if (raw_[i].entrySize != size) throw Malformed("unexpected symbol entry size");
-            if (raw_[i].link >= raw_.size()) throw Malformed("symbol string table out of range");
-            const Bytes symbols(sectionBytes(i, "dynamic symbol table"));
-            const Bytes strings(sectionBytes(raw_[i].link, "dynamic string table"));
+            if (raw_[i].entrySize != size) return Error{"unexpected symbol entry size"};
+            if (raw_[i].link >= raw_.size()) return Error{"symbol string table out of range"};
+            const Bytes symbols(TRY(sectionBytes(i, "dynamic symbol table")));
+            const Bytes strings(TRY(sectionBytes(raw_[i].link, "dynamic string table")));
             // Entry 0 is the null symbol.
             for (std::uint64_t at = size; at + size <= symbols.size(); at += size) {
-                const Bytes sym(symbols.slice(at, size, "symbol"));
-                const std::uint8_t info = sym.u8(is64_ ? 4 : 12, "symbol info");
-                const std::uint8_t other = sym.u8(is64_ ? 5 : 13, "symbol visibility");
-                const std::uint16_t index = sym.u16(is64_ ? 6 : 14, "symbol section");
+                const Bytes sym(TRY(symbols.slice(at, size, "symbol")));
+                const std::uint8_t info = TRY(sym.u8(is64_ ? 4 : 12, "symbol info"));
+                const std::uint8_t other = TRY(sym.u8(is64_ ? 5 : 13, "symbol visibility"));
+                const std::uint16_t index = TRY(sym.u16(is64_ ? 6 : 14, "symbol section"));
                 const unsigned binding = info >> 4;
                 if (index == kIndexUndefined ||
                     (binding != kBindGlobal && binding != kBindWeak && binding != kBindUnique))
                     continue;
                 ElfSymbol s;
-                s.name = strings.cString(sym.u32(0, "symbol name"), "symbol name");
+                const std::uint32_t nameAt = TRY(sym.u32(0, "symbol name"));
+                s.name = TRY(strings.cString(nameAt, "symbol name"));
                 s.type = info & 0xF;
                 s.binding = binding;
                 s.visibility = other & 0x3;
-                s.value = is64_ ? sym.u64(8, "symbol value") : sym.u32(4, "symbol value");
-                s.size = is64_ ? sym.u64(16, "symbol size") : sym.u32(8, "symbol size");
+                s.value = TRY(word(sym, is64_ ? 8 : 4, "symbol value"));
+                s.size = TRY(word(sym, is64_ ? 16 : 8, "symbol size"));
                 if (index == kIndexAbsolute) {
                     s.section = "*ABS*";
                 } else if (index >= kIndexLowReserved || index >= elf_.sections.size()) {
-                    throw Malformed("symbol '" + s.name + "' in section " + std::to_string(index) +
-                                    " of " + std::to_string(elf_.sections.size()));
+                    return Error{"symbol '" + s.name + "' in section " + std::to_string(index) +
+                                 " of " + std::to_string(elf_.sections.size())};
                 } else {
                     s.section = elf_.sections[index].name;
                     s.sectionFlags = elf_.sections[index].flags;
@@ -166,6 +173,7 @@ private:
                 elf_.dynamicSymbols.push_back(std::move(s));
             }
         }
+        return {};
     }
 };
 
@@ -177,13 +185,8 @@ const ElfSection* ElfFile::section(std::string_view name) const {
     return nullptr;
 }
 
-std::optional<ElfFile> readElf(std::span<const std::uint8_t> bytes, std::string* error) {
-    try {
-        return ElfReader(bytes).read();
-    } catch (const Malformed& e) {
-        if (error) *error = e.what();
-        return std::nullopt;
-    }
+ErrorOr<ElfFile> readElf(std::span<const std::uint8_t> bytes) {
+    return ElfReader(bytes).read();
 }
 
 } // namespace k729::binary

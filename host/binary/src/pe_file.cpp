@@ -33,12 +33,12 @@ class PeReader {
 public:
     explicit PeReader(std::span<const std::uint8_t> bytes) : file_(bytes) {}
 
-    PeFile read() {
-        readHeaders();
-        readExports();
-        readImports();
-        readDelayImports();
-        readResources();
+    ErrorOr<PeFile> read() {
+        TRY(readHeaders());
+        TRY(readExports());
+        TRY(readImports());
+        TRY(readDelayImports());
+        TRY(readResources());
         return std::move(pe_);
     }
 
@@ -48,61 +48,62 @@ private:
     std::uint64_t imageBase_ = 0;
     std::vector<DataDirectory> directories_;
 
-    void readHeaders() {
-        if (file_.u16(0, "DOS header") != 0x5A4D) throw Malformed("no MZ signature");
-        const std::uint64_t pe = file_.u32(0x3C, "offset of the PE header");
-        if (file_.u32(pe, "PE signature") != 0x00004550) throw Malformed("no PE signature");
+    ErrorOr<void> readHeaders() {
+        if (TRY(file_.u16(0, "DOS header")) != 0x5A4D) return Error{"no MZ signature"};
+        const std::uint64_t pe = TRY(file_.u32(0x3C, "offset of the PE header"));
+        if (TRY(file_.u32(pe, "PE signature")) != 0x00004550) return Error{"no PE signature"};
         const std::uint64_t coff = pe + 4;
-        pe_.machine = file_.u16(coff, "machine");
-        const std::uint16_t sectionCount = file_.u16(coff + 2, "section count");
-        const std::uint16_t optionalSize = file_.u16(coff + 16, "optional header size");
-        pe_.characteristics = file_.u16(coff + 18, "characteristics");
+        pe_.machine = TRY(file_.u16(coff, "machine"));
+        const std::uint16_t sectionCount = TRY(file_.u16(coff + 2, "section count"));
+        const std::uint16_t optionalSize = TRY(file_.u16(coff + 16, "optional header size"));
+        pe_.characteristics = TRY(file_.u16(coff + 18, "characteristics"));
 
         const std::uint64_t optional = coff + 20;
-        const Bytes header(file_.slice(optional, optionalSize, "optional header"));
-        pe_.optionalMagic = header.u16(0, "optional header magic");
+        const Bytes header(TRY(file_.slice(optional, optionalSize, "optional header")));
+        pe_.optionalMagic = TRY(header.u16(0, "optional header magic"));
         std::uint64_t countOffset = 0;
         if (pe_.optionalMagic == kOptionalPe32) {
-            imageBase_ = header.u32(28, "image base");
+            imageBase_ = TRY(header.u32(28, "image base"));
             countOffset = 92;
         } else if (pe_.optionalMagic == kOptionalPe32Plus) {
-            imageBase_ = header.u64(24, "image base");
+            imageBase_ = TRY(header.u64(24, "image base"));
             countOffset = 108;
         } else {
-            throw Malformed("unknown optional header magic " + hex(pe_.optionalMagic));
+            return Error{"unknown optional header magic " + hex(pe_.optionalMagic)};
         }
-        const std::uint32_t directoryCount = header.u32(countOffset, "data directory count");
-        if (directoryCount > 16) throw Malformed("more than 16 data directories");
+        const std::uint32_t directoryCount = TRY(header.u32(countOffset, "data directory count"));
+        if (directoryCount > 16) return Error{"more than 16 data directories"};
         for (std::uint32_t i = 0; i < directoryCount; ++i) {
             const std::uint64_t at = countOffset + 4 + 8 * std::uint64_t{i};
-            directories_.push_back(
-                {header.u32(at, "data directory"), header.u32(at + 4, "data directory size")});
+            directories_.push_back({TRY(header.u32(at, "data directory")),
+                                    TRY(header.u32(at + 4, "data directory size"))});
         }
 
         const std::uint64_t table = optional + optionalSize;
-        file_.slice(table, 40 * std::uint64_t{sectionCount}, "section table");
+        TRY(file_.slice(table, 40 * std::uint64_t{sectionCount}, "section table"));
         for (std::uint16_t i = 0; i < sectionCount; ++i) {
-            const Bytes entry(file_.slice(table + 40 * std::uint64_t{i}, 40, "section header"));
+            const Bytes entry(
+                TRY(file_.slice(table + 40 * std::uint64_t{i}, 40, "section header")));
             PeSection s;
-            s.name = sectionName(entry.slice(0, 8, "section name"));
-            s.virtualSize = entry.u32(8, "section size");
-            s.virtualAddress = entry.u32(12, "section address");
-            s.rawSize = entry.u32(16, "section raw size");
-            s.rawOffset = entry.u32(20, "section raw offset");
-            s.characteristics = entry.u32(36, "section characteristics");
+            s.name = sectionName(TRY(entry.slice(0, 8, "section name")));
+            s.virtualSize = TRY(entry.u32(8, "section size"));
+            s.virtualAddress = TRY(entry.u32(12, "section address"));
+            s.rawSize = TRY(entry.u32(16, "section raw size"));
+            s.rawOffset = TRY(entry.u32(20, "section raw offset"));
+            s.characteristics = TRY(entry.u32(36, "section characteristics"));
             if (s.rawSize != 0 && !file_.contains(s.rawOffset, s.rawSize))
-                throw Malformed("the data of section '" + s.name +
-                                "' runs past the end of the file");
+                return Error{"the data of section '" + s.name + "' runs past the end of the file"};
             if (std::uint64_t{s.virtualAddress} + extent(s) > 0x100000000)
-                throw Malformed("section '" + s.name + "' ends beyond 4 GiB");
+                return Error{"section '" + s.name + "' ends beyond 4 GiB"};
             if (!pe_.sections.empty()) {
                 const PeSection& before = pe_.sections.back();
                 if (s.virtualAddress < std::uint64_t{before.virtualAddress} + extent(before))
-                    throw Malformed("section '" + s.name + "' overlaps or precedes '" +
-                                    before.name + "'");
+                    return Error{"section '" + s.name + "' overlaps or precedes '" + before.name +
+                                 "'"};
             }
             pe_.sections.push_back(std::move(s));
         }
+        return {};
     }
 
     static std::uint32_t extent(const PeSection& s) {
@@ -122,60 +123,62 @@ private:
     }
 
     // The bytes of the section from `rva` to the end of its data in the file.
-    Bytes from(std::uint64_t rva, const std::string& what) const {
+    ErrorOr<Bytes> from(std::uint64_t rva, const std::string& what) const {
         const std::optional<std::size_t> index = sectionOf(rva);
-        if (!index) throw Malformed(what + " at RVA " + hex(rva) + " lies outside every section");
+        if (!index) return Error{what + " at RVA " + hex(rva) + " lies outside every section"};
         const PeSection& s = pe_.sections[*index];
         const std::uint64_t backed = std::min(s.rawSize, extent(s));
         const std::uint64_t into = rva - s.virtualAddress;
-        if (into >= backed)
-            throw Malformed(what + " at RVA " + hex(rva) + " has no data in the file");
-        return Bytes(file_.slice(s.rawOffset + into, backed - into, what.c_str()));
+        if (into >= backed) return Error{what + " at RVA " + hex(rva) + " has no data in the file"};
+        return Bytes(TRY(file_.slice(s.rawOffset + into, backed - into, what.c_str())));
     }
 
-    std::span<const std::uint8_t> at(std::uint64_t rva, std::uint64_t count,
-                                     const std::string& what) const {
-        return from(rva, what).slice(0, count, what.c_str());
+    ErrorOr<std::span<const std::uint8_t>> at(std::uint64_t rva, std::uint64_t count,
+                                              const std::string& what) const {
+        return TRY(from(rva, what)).slice(0, count, what.c_str());
     }
-    std::uint32_t u32(std::uint64_t rva, const std::string& what) const {
-        return from(rva, what).u32(0, what.c_str());
+    ErrorOr<std::uint32_t> u32(std::uint64_t rva, const std::string& what) const {
+        return TRY(from(rva, what)).u32(0, what.c_str());
     }
-    std::uint16_t u16(std::uint64_t rva, const std::string& what) const {
-        return from(rva, what).u16(0, what.c_str());
+    ErrorOr<std::uint16_t> u16(std::uint64_t rva, const std::string& what) const {
+        return TRY(from(rva, what)).u16(0, what.c_str());
     }
-    std::string cString(std::uint64_t rva, const std::string& what) const {
-        return from(rva, what).cString(0, what.c_str());
+    ErrorOr<std::string> cString(std::uint64_t rva, const std::string& what) const {
+        return TRY(from(rva, what)).cString(0, what.c_str());
     }
 
-    void readExports() {
+    ErrorOr<void> readExports() {
         const DataDirectory dir = directory(kDirectoryExport);
-        if (dir.rva == 0) return;
+        if (dir.rva == 0) return {};
         pe_.hasExportDirectory = true;
-        const Bytes table(at(dir.rva, 40, "export directory"));
-        pe_.exportName = cString(table.u32(12, "export name"), "export directory name");
-        const std::uint32_t base = table.u32(16, "ordinal base");
-        const std::uint32_t functionCount = table.u32(20, "export count");
-        const std::uint32_t nameCount = table.u32(24, "export name count");
-        const Bytes functions(at(table.u32(28, "export addresses"),
-                                 4 * std::uint64_t{functionCount}, "export address table"));
-        const Bytes names(
-            at(table.u32(32, "export names"), 4 * std::uint64_t{nameCount}, "export name table"));
-        const Bytes ordinals(at(table.u32(36, "export ordinals"), 2 * std::uint64_t{nameCount},
-                                "export ordinal table"));
+        const Bytes table(TRY(at(dir.rva, 40, "export directory")));
+        const std::uint32_t exportName = TRY(table.u32(12, "export name"));
+        pe_.exportName = TRY(cString(exportName, "export directory name"));
+        const std::uint32_t base = TRY(table.u32(16, "ordinal base"));
+        const std::uint32_t functionCount = TRY(table.u32(20, "export count"));
+        const std::uint32_t nameCount = TRY(table.u32(24, "export name count"));
+        const std::uint32_t functionsAt = TRY(table.u32(28, "export addresses"));
+        const Bytes functions(
+            TRY(at(functionsAt, 4 * std::uint64_t{functionCount}, "export address table")));
+        const std::uint32_t namesAt = TRY(table.u32(32, "export names"));
+        const Bytes names(TRY(at(namesAt, 4 * std::uint64_t{nameCount}, "export name table")));
+        const std::uint32_t ordinalsAt = TRY(table.u32(36, "export ordinals"));
+        const Bytes ordinals(
+            TRY(at(ordinalsAt, 2 * std::uint64_t{nameCount}, "export ordinal table")));
 
         std::vector<std::vector<std::string>> namesOf(functionCount);
         for (std::uint32_t i = 0; i < nameCount; ++i) {
-            const std::uint16_t index = ordinals.u16(2 * std::uint64_t{i}, "export ordinal");
-            std::string name =
-                cString(names.u32(4 * std::uint64_t{i}, "export name"), "export name");
+            const std::uint16_t index = TRY(ordinals.u16(2 * std::uint64_t{i}, "export ordinal"));
+            const std::uint32_t nameAt = TRY(names.u32(4 * std::uint64_t{i}, "export name"));
+            std::string name = TRY(cString(nameAt, "export name"));
             if (index >= functionCount)
-                throw Malformed("export '" + name + "' names ordinal index " +
-                                std::to_string(index) + " of " + std::to_string(functionCount));
+                return Error{"export '" + name + "' names ordinal index " + std::to_string(index) +
+                             " of " + std::to_string(functionCount)};
             namesOf[index].push_back(std::move(name));
         }
 
         for (std::uint32_t i = 0; i < functionCount; ++i) {
-            const std::uint32_t rva = functions.u32(4 * std::uint64_t{i}, "export address");
+            const std::uint32_t rva = TRY(functions.u32(4 * std::uint64_t{i}, "export address"));
             if (rva == 0) continue; // an unused ordinal
             if (namesOf[i].empty()) namesOf[i].emplace_back();
             for (std::string& name : namesOf[i]) {
@@ -186,18 +189,18 @@ private:
                 const std::string what =
                     "export '" + (e.name.empty() ? "#" + std::to_string(e.ordinal) : e.name) + "'";
                 if (rva >= dir.rva && rva - dir.rva < dir.size) {
-                    e.forwarder = cString(rva, what + " forwarder");
+                    e.forwarder = TRY(cString(rva, what + " forwarder"));
                 } else {
                     const std::optional<std::size_t> section = sectionOf(rva);
                     if (!section)
-                        throw Malformed(what + " at RVA " + hex(rva) +
-                                        " lies outside every section");
+                        return Error{what + " at RVA " + hex(rva) + " lies outside every section"};
                     e.section = *section;
                     e.sectionFlags = pe_.sections[*section].characteristics;
                 }
                 pe_.exports.push_back(std::move(e));
             }
         }
+        return {};
     }
 
     // Descriptor tables end with an all-zero entry.
@@ -205,42 +208,45 @@ private:
         return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
     }
 
-    void readImports() {
+    ErrorOr<void> readImports() {
         const DataDirectory dir = directory(kDirectoryImport);
-        if (dir.rva == 0) return;
-        const Bytes table = from(dir.rva, "import directory");
+        if (dir.rva == 0) return {};
+        const Bytes table = TRY(from(dir.rva, "import directory"));
         for (std::uint64_t at = 0;; at += 20) {
-            const Bytes entry(table.slice(at, 20, "import descriptor"));
-            if (allZero(entry.slice(0, 20, "import descriptor"))) break;
-            pe_.imports.push_back(cString(entry.u32(12, "import name"), "imported DLL name"));
+            const Bytes entry(TRY(table.slice(at, 20, "import descriptor")));
+            if (allZero(TRY(entry.slice(0, 20, "import descriptor")))) break;
+            const std::uint32_t name = TRY(entry.u32(12, "import name"));
+            pe_.imports.push_back(TRY(cString(name, "imported DLL name")));
         }
+        return {};
     }
 
-    void readDelayImports() {
+    ErrorOr<void> readDelayImports() {
         const DataDirectory dir = directory(kDirectoryDelayImport);
-        if (dir.rva == 0) return;
-        const Bytes table = from(dir.rva, "delay-load directory");
+        if (dir.rva == 0) return {};
+        const Bytes table = TRY(from(dir.rva, "delay-load directory"));
         for (std::uint64_t at = 0;; at += 32) {
-            const Bytes entry(table.slice(at, 32, "delay-load descriptor"));
-            if (allZero(entry.slice(0, 32, "delay-load descriptor"))) break;
-            std::uint64_t name = entry.u32(4, "delay-load name");
+            const Bytes entry(TRY(table.slice(at, 32, "delay-load descriptor")));
+            if (allZero(TRY(entry.slice(0, 32, "delay-load descriptor")))) break;
+            std::uint64_t name = TRY(entry.u32(4, "delay-load name"));
             // Without the RVA flag, the old layout holds addresses.
-            if ((entry.u32(0, "delay-load attributes") & 1) == 0) {
-                if (name < imageBase_) throw Malformed("delay-load name below the image base");
+            if ((TRY(entry.u32(0, "delay-load attributes")) & 1) == 0) {
+                if (name < imageBase_) return Error{"delay-load name below the image base"};
                 name -= imageBase_;
             }
-            pe_.delayImports.push_back(cString(name, "delay-loaded DLL name"));
+            pe_.delayImports.push_back(TRY(cString(name, "delay-loaded DLL name")));
         }
+        return {};
     }
 
     // Resource tree: type, then name, then language directories, then data
     // entries. Offsets inside the tree count from the root directory.
-    void readResources() {
+    ErrorOr<void> readResources() {
         const DataDirectory dir = directory(kDirectoryResource);
-        if (dir.rva == 0) return;
+        if (dir.rva == 0) return {};
         root_ = dir.rva;
         std::vector<PeResourceKey> path;
-        readResourceDirectory(0, path);
+        return readResourceDirectory(0, path);
     }
 
     std::uint64_t root_ = 0;
@@ -248,80 +254,80 @@ private:
     std::set<std::uint32_t> entriesSeen_;
     std::uint64_t resourceBytes_ = 0;
 
-    PeResourceKey resourceKey(std::uint32_t field) const {
+    ErrorOr<PeResourceKey> resourceKey(std::uint32_t field) const {
         PeResourceKey key;
         if ((field & kHighBit) == 0) {
             key.id = field;
             return key;
         }
         const std::uint64_t rva = root_ + (field & ~kHighBit);
-        const std::uint16_t length = u16(rva, "resource name");
-        const Bytes text(at(rva + 2, 2 * std::uint64_t{length}, "resource name"));
+        const std::uint16_t length = TRY(u16(rva, "resource name"));
+        const Bytes text(TRY(at(rva + 2, 2 * std::uint64_t{length}, "resource name")));
         for (std::uint16_t i = 0; i < length; ++i) {
-            const std::uint16_t c = text.u16(2 * std::uint64_t{i}, "resource name");
+            const std::uint16_t c = TRY(text.u16(2 * std::uint64_t{i}, "resource name"));
             key.name.push_back(c < 0x80 ? static_cast<char>(c) : '?');
         }
-        if (key.name.empty()) throw Malformed("empty resource name");
+        if (key.name.empty()) return Error{"empty resource name"};
         return key;
     }
 
-    void readResourceDirectory(std::uint32_t offset, std::vector<PeResourceKey>& path) {
+    ErrorOr<void> readResourceDirectory(std::uint32_t offset, std::vector<PeResourceKey>& path) {
         // Each directory is reached once: a loop would never end, and a shared
         // subtree could multiply the work without bound.
         if (!directoriesSeen_.insert(offset).second)
-            throw Malformed("resource directory at offset " + hex(offset) +
-                            " is reached twice (a loop in the tree)");
-        const Bytes header(at(root_ + offset, 16, "resource directory"));
-        const std::uint32_t count =
-            std::uint32_t{header.u16(12, "named entry count")} + header.u16(14, "id entry count");
+            return Error{"resource directory at offset " + hex(offset) +
+                         " is reached twice (a loop in the tree)"};
+        const Bytes header(TRY(at(root_ + offset, 16, "resource directory")));
+        const std::uint16_t named = TRY(header.u16(12, "named entry count"));
+        const std::uint16_t numbered = TRY(header.u16(14, "id entry count"));
+        const std::uint32_t count = std::uint32_t{named} + numbered;
         const Bytes entries(
-            at(root_ + offset + 16, 8 * std::uint64_t{count}, "resource directory entries"));
+            TRY(at(root_ + offset + 16, 8 * std::uint64_t{count}, "resource directory entries")));
         for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint32_t nameField = entries.u32(8 * std::uint64_t{i}, "resource entry");
-            const std::uint32_t target = entries.u32(8 * std::uint64_t{i} + 4, "resource entry");
-            path.push_back(resourceKey(nameField));
+            const std::uint32_t nameField =
+                TRY(entries.u32(8 * std::uint64_t{i}, "resource entry"));
+            const std::uint32_t target =
+                TRY(entries.u32(8 * std::uint64_t{i} + 4, "resource entry"));
+            path.push_back(TRY(resourceKey(nameField)));
             if (target & kHighBit) {
                 if (path.size() == 3)
-                    throw Malformed("resource language entry leads to another directory");
-                readResourceDirectory(target & ~kHighBit, path);
+                    return Error{"resource language entry leads to another directory"};
+                TRY(readResourceDirectory(target & ~kHighBit, path));
             } else {
-                if (path.size() != 3)
-                    throw Malformed("resource data entry above the language level");
-                readResourceData(target, path);
+                if (path.size() != 3) return Error{"resource data entry above the language level"};
+                TRY(readResourceData(target, path));
             }
             path.pop_back();
         }
+        return {};
     }
 
-    void readResourceData(std::uint32_t offset, const std::vector<PeResourceKey>& path) {
+    ErrorOr<void> readResourceData(std::uint32_t offset, const std::vector<PeResourceKey>& path) {
         if (!entriesSeen_.insert(offset).second)
-            throw Malformed("resource data entry at offset " + hex(offset) + " is used twice");
-        const Bytes entry(at(root_ + offset, 16, "resource data entry"));
+            return Error{"resource data entry at offset " + hex(offset) + " is used twice"};
+        const Bytes entry(TRY(at(root_ + offset, 16, "resource data entry")));
         PeResource r;
         r.type = path[0];
         r.id = path[1];
-        if (path[2].isNamed()) throw Malformed("resource language is a name");
+        if (path[2].isNamed()) return Error{"resource language is a name"};
         r.language = path[2].id;
-        const std::uint32_t size = entry.u32(4, "resource size");
-        r.codePage = entry.u32(8, "resource code page");
+        const std::uint32_t size = TRY(entry.u32(4, "resource size"));
+        r.codePage = TRY(entry.u32(8, "resource code page"));
         // Resources never share bytes, so together they fit in the file.
         resourceBytes_ += size;
-        if (resourceBytes_ > file_.size()) throw Malformed("resources larger than the file");
-        const auto data = at(entry.u32(0, "resource data"), size, "resource data");
+        if (resourceBytes_ > file_.size()) return Error{"resources larger than the file"};
+        const std::uint32_t dataAt = TRY(entry.u32(0, "resource data"));
+        const auto data = TRY(at(dataAt, size, "resource data"));
         r.data.assign(data.begin(), data.end());
         pe_.resources.push_back(std::move(r));
+        return {};
     }
 };
 
 } // namespace
 
-std::optional<PeFile> readPe(std::span<const std::uint8_t> bytes, std::string* error) {
-    try {
-        return PeReader(bytes).read();
-    } catch (const Malformed& e) {
-        if (error) *error = e.what();
-        return std::nullopt;
-    }
+ErrorOr<PeFile> readPe(std::span<const std::uint8_t> bytes) {
+    return PeReader(bytes).read();
 }
 
 } // namespace k729::binary

@@ -22,67 +22,63 @@ std::uint64_t aligned(std::uint64_t offset) {
 }
 
 // UTF-16 text from `offset` up to a NUL or `end`; returns the offset after it.
-std::uint64_t text(const Bytes& b, std::uint64_t offset, std::uint64_t end, std::string* out) {
+ErrorOr<std::uint64_t> text(const Bytes& b, std::uint64_t offset, std::uint64_t end,
+                            std::string* out) {
     for (; offset + 2 <= end; offset += 2) {
-        const std::uint16_t c = b.u16(offset, "version text");
+        const std::uint16_t c = TRY(b.u16(offset, "version text"));
         if (c == 0) return offset + 2;
         out->push_back(c < 0x80 ? static_cast<char>(c) : '?');
     }
     return end;
 }
 
-Block block(const Bytes& b, std::uint64_t offset, std::uint64_t parentEnd) {
+ErrorOr<Block> block(const Bytes& b, std::uint64_t offset, std::uint64_t parentEnd) {
     Block k;
-    const std::uint16_t length = b.u16(offset, "version block length");
+    const std::uint16_t length = TRY(b.u16(offset, "version block length"));
     if (length < 6 || offset + length > parentEnd)
-        throw Malformed("version block at " + hex(offset) + " does not fit in its parent");
+        return Error{"version block at " + hex(offset) + " does not fit in its parent"};
     k.end = offset + length;
-    k.valueLength = b.u16(offset + 2, "version value length");
-    const std::uint16_t type = b.u16(offset + 4, "version value type");
-    k.value = aligned(text(b, offset + 6, k.end, &k.key));
+    k.valueLength = TRY(b.u16(offset + 2, "version value length"));
+    const std::uint16_t type = TRY(b.u16(offset + 4, "version value type"));
+    k.value = aligned(TRY(text(b, offset + 6, k.end, &k.key)));
     // Text values count UTF-16 units, binary ones bytes.
     const std::uint64_t valueBytes = type == 1 ? 2 * std::uint64_t{k.valueLength} : k.valueLength;
     if (k.value + valueBytes > k.end && valueBytes != 0)
-        throw Malformed("version value of '" + k.key + "' runs past its block");
+        return Error{"version value of '" + k.key + "' runs past its block"};
     k.children = aligned(k.value + valueBytes);
     return k;
 }
 
-void strings(const Bytes& b, const Block& parent, int depth, VersionInfo* info) {
+ErrorOr<void> strings(const Bytes& b, const Block& parent, int depth, VersionInfo* info) {
     for (std::uint64_t at = parent.children; at + 6 <= parent.end;) {
-        const Block child = block(b, at, parent.end);
+        const Block child = TRY(block(b, at, parent.end));
         if (depth == 2) {
             std::string value;
-            text(b, child.value, child.end, &value);
+            TRY(text(b, child.value, child.end, &value));
             info->strings[child.key] = value;
         } else if (depth < 2 && (depth == 1 || child.key == "StringFileInfo")) {
-            strings(b, child, depth + 1, info);
+            TRY(strings(b, child, depth + 1, info));
         }
         at = aligned(child.end);
     }
+    return {};
 }
 
 } // namespace
 
-std::optional<VersionInfo> readVersionInfo(std::span<const std::uint8_t> bytes,
-                                           std::string* error) {
-    try {
-        const Bytes b(bytes);
-        const Block root = block(b, 0, b.size());
-        if (root.key != "VS_VERSION_INFO") throw Malformed("no VS_VERSION_INFO block");
-        if (root.valueLength < 52) throw Malformed("no fixed version information");
-        if (b.u32(root.value, "signature") != kFixedInfoSignature)
-            throw Malformed("wrong fixed version signature");
-        VersionInfo info;
-        info.fileVersionHigh = b.u32(root.value + 8, "file version");
-        info.fileVersionLow = b.u32(root.value + 12, "file version");
-        info.fileType = b.u32(root.value + 36, "file type");
-        strings(b, root, 0, &info);
-        return info;
-    } catch (const Malformed& e) {
-        if (error) *error = e.what();
-        return std::nullopt;
-    }
+ErrorOr<VersionInfo> readVersionInfo(std::span<const std::uint8_t> bytes) {
+    const Bytes b(bytes);
+    const Block root = TRY(block(b, 0, b.size()));
+    if (root.key != "VS_VERSION_INFO") return Error{"no VS_VERSION_INFO block"};
+    if (root.valueLength < 52) return Error{"no fixed version information"};
+    if (TRY(b.u32(root.value, "signature")) != kFixedInfoSignature)
+        return Error{"wrong fixed version signature"};
+    VersionInfo info;
+    info.fileVersionHigh = TRY(b.u32(root.value + 8, "file version"));
+    info.fileVersionLow = TRY(b.u32(root.value + 12, "file version"));
+    info.fileType = TRY(b.u32(root.value + 36, "file type"));
+    TRY(strings(b, root, 0, &info));
+    return info;
 }
 
 } // namespace k729::binary

@@ -33,15 +33,15 @@ std::vector<std::uint8_t> bundle() {
 }
 
 TEST(BundleReader, ReadsEntriesAndPayloads) {
-    std::string error;
-    const auto resources = readBundle(bundle(), &error);
-    ASSERT_TRUE(resources) << error;
-    ASSERT_EQ(resources->size(), 2u);
-    EXPECT_EQ((*resources)[0].id, 5u);
-    EXPECT_EQ((*resources)[0].type, 2u);
-    EXPECT_EQ((*resources)[0].language, 1033u);
-    EXPECT_EQ(std::string((*resources)[0].data.begin(), (*resources)[0].data.end()), "abc");
-    EXPECT_EQ(std::string((*resources)[1].data.begin(), (*resources)[1].data.end()), "defg");
+    const ErrorOr<std::vector<BundleResource>> read = readBundle(bundle());
+    ASSERT_FALSE(read.isError()) << read.error().message;
+    const std::vector<BundleResource>& resources = read.value();
+    ASSERT_EQ(resources.size(), 2u);
+    EXPECT_EQ(resources[0].id, 5u);
+    EXPECT_EQ(resources[0].type, 2u);
+    EXPECT_EQ(resources[0].language, 1033u);
+    EXPECT_EQ(std::string(resources[0].data.begin(), resources[0].data.end()), "abc");
+    EXPECT_EQ(std::string(resources[1].data.begin(), resources[1].data.end()), "defg");
 }
 
 struct Corruption {
@@ -58,9 +58,10 @@ class BundleCorruption : public testing::TestWithParam<Corruption> {};
 TEST_P(BundleCorruption, IsReported) {
     auto file = bundle();
     GetParam().apply(file);
-    std::string error;
-    EXPECT_FALSE(readBundle(file, &error));
-    EXPECT_NE(error.find(GetParam().error), std::string::npos) << error;
+    const ErrorOr<std::vector<BundleResource>> read = readBundle(file);
+    ASSERT_TRUE(read.isError());
+    EXPECT_NE(read.error().message.find(GetParam().error), std::string::npos)
+        << read.error().message;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,30 +149,30 @@ std::vector<std::uint8_t> versionResource() {
 }
 
 TEST(VersionReader, ReadsFixedPartAndStrings) {
-    std::string error;
-    const auto info = readVersionInfo(versionResource(), &error);
-    ASSERT_TRUE(info) << error;
-    EXPECT_EQ(info->fileVersionHigh, 0x00010002u);
-    EXPECT_EQ(info->fileVersionLow, 0x00030000u);
-    EXPECT_EQ(info->fileType, kFileTypeDll);
-    EXPECT_EQ(info->strings, (std::map<std::string, std::string>{{"OriginalFilename", "a.gau"}}));
+    const ErrorOr<VersionInfo> read = readVersionInfo(versionResource());
+    ASSERT_FALSE(read.isError()) << read.error().message;
+    const VersionInfo& info = read.value();
+    EXPECT_EQ(info.fileVersionHigh, 0x00010002u);
+    EXPECT_EQ(info.fileVersionLow, 0x00030000u);
+    EXPECT_EQ(info.fileType, kFileTypeDll);
+    EXPECT_EQ(info.strings, (std::map<std::string, std::string>{{"OriginalFilename", "a.gau"}}));
 }
 
 TEST(VersionReader, RejectsMalformedBlocks) {
     // A child longer than its parent, a wrong signature, and every truncation.
     auto longChild = versionResource();
     longChild[0x5C] = 0xFF; // the StringFileInfo block's length
-    std::string error;
-    EXPECT_FALSE(readVersionInfo(longChild, &error));
-    EXPECT_NE(error.find("does not fit"), std::string::npos) << error;
+    const ErrorOr<VersionInfo> read = readVersionInfo(longChild);
+    ASSERT_TRUE(read.isError());
+    EXPECT_NE(read.error().message.find("does not fit"), std::string::npos) << read.error().message;
 
     auto signature = versionResource();
     signature[0x28] ^= 1;
-    EXPECT_FALSE(readVersionInfo(signature));
+    EXPECT_TRUE(readVersionInfo(signature).isError());
 
     const auto whole = versionResource();
     for (std::size_t size = 0; size < whole.size(); ++size)
-        EXPECT_FALSE(readVersionInfo(std::span(whole).first(size))) << "cut at " << size;
+        EXPECT_TRUE(readVersionInfo(std::span(whole).first(size)).isError()) << "cut at " << size;
 }
 
 } // namespace

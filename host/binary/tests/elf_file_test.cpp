@@ -23,13 +23,13 @@ std::vector<std::uint8_t> fixture() {
 }
 
 TEST(ElfReader, ReadsTheFixtureLibrary) {
-    std::string error;
-    const auto elf = readElf(fixture(), &error);
-    ASSERT_TRUE(elf) << error;
-    EXPECT_EQ(elf->type, ET_DYN);
+    const ErrorOr<ElfFile> read = readElf(fixture());
+    ASSERT_FALSE(read.isError()) << read.error().message;
+    const ElfFile& elf = read.value();
+    EXPECT_EQ(elf.type, ET_DYN);
 
     std::map<std::string, const ElfSymbol*> symbols;
-    for (const ElfSymbol& s : elf->dynamicSymbols)
+    for (const ElfSymbol& s : elf.dynamicSymbols)
         symbols[s.name] = &s;
     // Only what the version script leaves global, and nothing undefined.
     std::vector<std::string> names;
@@ -49,17 +49,17 @@ TEST(ElfReader, ReadsTheFixtureLibrary) {
     EXPECT_EQ(symbols["fixtureBytes"]->section, ".fixture.bytes");
     EXPECT_EQ(symbols["fixtureBytes"]->size, 4u);
 
-    const ElfSection* bytes = elf->section(".fixture.bytes");
+    const ElfSection* bytes = elf.section(".fixture.bytes");
     ASSERT_NE(bytes, nullptr);
     EXPECT_EQ(std::string(bytes->data.begin(), bytes->data.end()), "K729");
-    EXPECT_EQ(elf->section(".no.such.section"), nullptr);
+    EXPECT_EQ(elf.section(".no.such.section"), nullptr);
 }
 
 TEST(ElfReader, EveryTruncationIsAnError) {
     const auto whole = fixture();
     ASSERT_FALSE(whole.empty());
     for (std::size_t size = 0; size < whole.size(); ++size)
-        EXPECT_FALSE(readElf(std::span(whole).first(size))) << "cut at " << size;
+        EXPECT_TRUE(readElf(std::span(whole).first(size)).isError()) << "cut at " << size;
 }
 
 // Corruptions of the fixture through its own headers (this machine's word size).
@@ -101,9 +101,10 @@ TEST_P(ElfCorruption, IsReported) {
     auto file = fixture();
     ASSERT_FALSE(file.empty());
     GetParam().apply(file);
-    std::string error;
-    EXPECT_FALSE(readElf(file, &error));
-    EXPECT_NE(error.find(GetParam().error), std::string::npos) << error;
+    const ErrorOr<ElfFile> read = readElf(file);
+    ASSERT_TRUE(read.isError());
+    EXPECT_NE(read.error().message.find(GetParam().error), std::string::npos)
+        << read.error().message;
 }
 
 INSTANTIATE_TEST_SUITE_P(

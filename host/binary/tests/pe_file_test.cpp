@@ -113,32 +113,32 @@ std::vector<std::uint8_t> fixture() {
 }
 
 TEST(PeReader, ReadsTheFixture) {
-    std::string error;
-    const auto pe = readPe(fixture(), &error);
-    ASSERT_TRUE(pe) << error;
-    EXPECT_EQ(pe->machine, kMachineI386);
-    EXPECT_EQ(pe->optionalMagic, kOptionalPe32);
-    EXPECT_TRUE(pe->isDll());
-    ASSERT_EQ(pe->sections.size(), 3u);
-    EXPECT_EQ(pe->sections[1].name, ".rdata");
+    const ErrorOr<PeFile> read = readPe(fixture());
+    ASSERT_FALSE(read.isError()) << read.error().message;
+    const PeFile& pe = read.value();
+    EXPECT_EQ(pe.machine, kMachineI386);
+    EXPECT_EQ(pe.optionalMagic, kOptionalPe32);
+    EXPECT_TRUE(pe.isDll());
+    ASSERT_EQ(pe.sections.size(), 3u);
+    EXPECT_EQ(pe.sections[1].name, ".rdata");
 
-    EXPECT_EQ(pe->exportName, "fixture.dll");
-    ASSERT_EQ(pe->exports.size(), 2u);
+    EXPECT_EQ(pe.exportName, "fixture.dll");
+    ASSERT_EQ(pe.exports.size(), 2u);
     // In address-table order: ordinal 1 is "Data", ordinal 2 "Code".
-    EXPECT_EQ(pe->exports[0].name, "Data");
-    EXPECT_EQ(pe->exports[0].ordinal, 1u);
-    EXPECT_EQ(pe->exports[0].rva, 0x3000u);
-    EXPECT_EQ(pe->sections[pe->exports[0].section].name, ".data");
-    EXPECT_EQ(pe->exports[0].sectionFlags, 0xC0000040u);
-    EXPECT_EQ(pe->exports[1].name, "Code");
-    EXPECT_EQ(pe->exports[1].ordinal, 2u);
-    EXPECT_EQ(pe->exports[1].sectionFlags & kSectionExecute, kSectionExecute);
+    EXPECT_EQ(pe.exports[0].name, "Data");
+    EXPECT_EQ(pe.exports[0].ordinal, 1u);
+    EXPECT_EQ(pe.exports[0].rva, 0x3000u);
+    EXPECT_EQ(pe.sections[pe.exports[0].section].name, ".data");
+    EXPECT_EQ(pe.exports[0].sectionFlags, 0xC0000040u);
+    EXPECT_EQ(pe.exports[1].name, "Code");
+    EXPECT_EQ(pe.exports[1].ordinal, 2u);
+    EXPECT_EQ(pe.exports[1].sectionFlags & kSectionExecute, kSectionExecute);
 
-    EXPECT_EQ(pe->imports, std::vector<std::string>{"KERNEL32.dll"});
-    EXPECT_TRUE(pe->delayImports.empty());
+    EXPECT_EQ(pe.imports, std::vector<std::string>{"KERNEL32.dll"});
+    EXPECT_TRUE(pe.delayImports.empty());
 
-    ASSERT_EQ(pe->resources.size(), 1u);
-    const PeResource& r = pe->resources[0];
+    ASSERT_EQ(pe.resources.size(), 1u);
+    const PeResource& r = pe.resources[0];
     EXPECT_EQ(r.type.id, 2u);
     EXPECT_EQ(r.id.id, 7u);
     EXPECT_EQ(r.language, 1033u);
@@ -148,9 +148,9 @@ TEST(PeReader, ReadsTheFixture) {
 TEST(PeReader, EveryTruncationIsAnError) {
     const auto whole = fixture();
     for (std::size_t size = 0; size < whole.size(); ++size) {
-        std::string error;
-        EXPECT_FALSE(readPe(std::span(whole).first(size), &error)) << "cut at " << size;
-        EXPECT_NE(error, "") << "cut at " << size;
+        const ErrorOr<PeFile> read = readPe(std::span(whole).first(size));
+        ASSERT_TRUE(read.isError()) << "cut at " << size;
+        EXPECT_NE(read.error().message, "") << "cut at " << size;
     }
 }
 
@@ -168,9 +168,10 @@ class PeCorruption : public testing::TestWithParam<Corruption> {};
 TEST_P(PeCorruption, IsReported) {
     auto file = fixture();
     GetParam().apply(file);
-    std::string error;
-    EXPECT_FALSE(readPe(file, &error));
-    EXPECT_NE(error.find(GetParam().error), std::string::npos) << error;
+    const ErrorOr<PeFile> read = readPe(file);
+    ASSERT_TRUE(read.isError());
+    EXPECT_NE(read.error().message.find(GetParam().error), std::string::npos)
+        << read.error().message;
 }
 
 INSTANTIATE_TEST_SUITE_P(

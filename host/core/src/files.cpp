@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "k729core/platform.h"
@@ -123,9 +124,7 @@ ErrorOr<std::string> checkOutputFolder(const std::string& path) {
 }
 
 ErrorOr<void> writeOutputFile(const std::string& path, std::string_view bytes) {
-    ErrorOr<std::string> checked = checkOutputFile(path);
-    if (checked.isError()) return checked.error();
-    const fs::path target(checked.value());
+    const fs::path target(TRY(checkOutputFile(path)));
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const std::string name = target.filename().string();
     removeStaleStagings(folder.string(), name);
@@ -144,6 +143,16 @@ ErrorOr<void> writeOutputFile(const std::string& path, std::string_view bytes) {
     return Error{"cannot write " + path + ": " + ec.message()};
 }
 
+ErrorOr<void> checkFolderTargets(const std::string& folder, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        const std::string kind = describeEntry((fs::path(folder) / name).string());
+        if (!kind.empty() && kind != "a file")
+            return Error{"cannot write into " + folder + ": " + name + " there is " + kind +
+                         ", not a regular file, and is not replaced"};
+    }
+    return {};
+}
+
 HeldSignals::HeldSignals() {
     platform().holdStagingSignals(true);
 }
@@ -158,6 +167,57 @@ StagingGuard::StagingGuard(std::string path) : path_(std::move(path)) {
 
 StagingGuard::~StagingGuard() {
     platform().releaseStaging(path_);
+}
+
+Staging::Staging(std::string folder) : folder_(std::move(folder)), guard_(folder_) {}
+
+Staging::~Staging() {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+}
+
+std::string Staging::file(const std::string& name) {
+    names_.push_back(name);
+    return (fs::path(folder_) / name).string();
+}
+
+ErrorOr<void> Staging::commit(const std::string& outFolder,
+                              const std::vector<std::string>& earlier) {
+    const HeldSignals held;
+    TRY(checkFolderTargets(outFolder, names_));
+    const fs::path folder(folder_), out(outFolder);
+    std::error_code ec;
+    const bool madeFolder = !fs::exists(out, ec);
+    if (madeFolder && !fs::create_directory(out, ec))
+        return Error{"cannot make " + out.string() + ": " + ec.message()};
+    std::vector<std::string> moved;
+    auto undo = [&](const std::string& why) {
+        std::error_code ignored;
+        for (auto name = moved.rbegin(); name != moved.rend(); ++name)
+            if (fs::exists(folder / ("replaced-" + *name), ignored))
+                fs::rename(folder / ("replaced-" + *name), out / *name, ignored);
+            else
+                fs::remove(out / *name, ignored);
+        if (madeFolder) fs::remove(out, ignored);
+        return Error{"cannot move the pictures into " + out.string() + ": " + why};
+    };
+    for (const std::string& name : names_) {
+        // The file replaced is kept until all are in: a hard link, or a copy.
+        if (fs::exists(out / name, ec)) {
+            const fs::path kept = folder / ("replaced-" + name);
+            fs::create_hard_link(out / name, kept, ec);
+            if (ec) fs::copy_file(out / name, kept, ec);
+            if (ec) return undo(name + ": " + ec.message());
+        }
+        fs::rename(folder / name, out / name, ec);
+        if (ec) return undo(name + ": " + ec.message());
+        moved.push_back(name);
+    }
+    const std::set<std::string> made(names_.begin(), names_.end());
+    for (const std::string& name : earlier)
+        if (!made.count(name) && describeEntry((out / name).string()) == "a file")
+            fs::remove(out / name, ec);
+    return {};
 }
 
 } // namespace k729::core

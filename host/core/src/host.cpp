@@ -1,8 +1,9 @@
 #include "k729core/host.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 #include <utility>
 
 namespace k729::core {
@@ -106,7 +107,10 @@ std::string HostCallProblem::describe() const {
 }
 
 Host::Host() : services_(makeServices()) {
-    if (currentHost) throw std::logic_error("only one host per process at a time");
+    if (currentHost) {
+        std::fputs("gaugehost: only one host per process at a time\n", stderr);
+        std::abort();
+    }
     currentHost = this;
 }
 

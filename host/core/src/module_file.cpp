@@ -23,45 +23,45 @@ BitmapResource describe(std::uint32_t id, std::uint32_t language,
     bitmap.language = language;
     bitmap.bytes = static_cast<std::uint32_t>(payload.size());
     // Judged as the renderer judges it: a bitmap it cannot draw has a problem.
-    std::string why;
-    const std::optional<binary::DibHeader> header = binary::readDibHeader(payload, &why);
-    if (!header) {
-        bitmap.problem = why;
+    const ErrorOr<binary::DibHeader> read = binary::readDibHeader(payload);
+    if (read.isError()) {
+        bitmap.problem = read.error().message;
         return bitmap;
     }
-    bitmap.width = header->width;
-    bitmap.height = header->storedHeight;
-    bitmap.bitsPerPixel = header->bitsPerPixel;
-    bitmap.colours = header->colours;
+    const binary::DibHeader& header = read.value();
+    bitmap.width = header.width;
+    bitmap.height = header.storedHeight;
+    bitmap.bitsPerPixel = header.bitsPerPixel;
+    bitmap.colours = header.colours;
     return bitmap;
 }
 
 ErrorOr<ModuleFile> fromElf(std::span<const std::uint8_t> bytes) {
-    std::string why;
-    std::optional<binary::ElfFile> elf = binary::readElf(bytes, &why);
-    if (!elf) return Error{"malformed ELF file: " + why};
-    ModuleFile file{.format = FileFormat::Elf, .is64 = elf->is64, .bitmaps = {}};
-    const binary::ElfSection* section = elf->section(art::kBundleSection);
+    const ErrorOr<binary::ElfFile> elf = binary::readElf(bytes);
+    if (elf.isError()) return Error{"malformed ELF file: " + elf.error().message};
+    ModuleFile file{.format = FileFormat::Elf, .is64 = elf.value().is64, .bitmaps = {}};
+    const binary::ElfSection* section = elf.value().section(art::kBundleSection);
     if (!section) return file;
-    std::optional<std::vector<binary::BundleResource>> resources =
-        binary::readBundle(section->data, &why);
-    if (!resources) return Error{"malformed resource section: " + why};
+    const ErrorOr<std::vector<binary::BundleResource>> resources =
+        binary::readBundle(section->data);
+    if (resources.isError())
+        return Error{"malformed resource section: " + resources.error().message};
     file.hasResources = true;
-    for (const binary::BundleResource& r : *resources)
+    for (const binary::BundleResource& r : resources.value())
         if (r.type == art::kResourceBitmap)
             file.bitmaps.push_back(describe(r.id, r.language, r.data));
     return file;
 }
 
 ErrorOr<ModuleFile> fromPe(std::span<const std::uint8_t> bytes) {
-    std::string why;
-    std::optional<binary::PeFile> pe = binary::readPe(bytes, &why);
-    if (!pe) return Error{"malformed PE file: " + why};
+    const ErrorOr<binary::PeFile> read = binary::readPe(bytes);
+    if (read.isError()) return Error{"malformed PE file: " + read.error().message};
+    const binary::PeFile& pe = read.value();
     ModuleFile file{.format = FileFormat::Pe,
-                    .is64 = pe->optionalMagic == binary::kOptionalPe32Plus,
+                    .is64 = pe.optionalMagic == binary::kOptionalPe32Plus,
                     .bitmaps = {}};
-    file.hasResources = !pe->resources.empty();
-    for (const binary::PeResource& r : pe->resources) {
+    file.hasResources = !pe.resources.empty();
+    for (const binary::PeResource& r : pe.resources) {
         if (r.type.isNamed() || r.type.id != art::kResourceBitmap) continue;
         BitmapResource bitmap = describe(r.id.id, r.language, r.data);
         bitmap.name = r.id.name;
@@ -83,10 +83,9 @@ const BitmapResource* ModuleFile::findBitmap(std::int64_t id) const {
 }
 
 ErrorOr<ModuleFile> readModuleFile(const std::string& path) {
-    ErrorOr<std::string> read = readInputFile(path, kMaxModuleFileBytes);
-    if (read.isError()) return read.error();
-    const std::span<const std::uint8_t> b(
-        reinterpret_cast<const std::uint8_t*>(read.value().data()), read.value().size());
+    const std::string bytes = TRY(readInputFile(path, kMaxModuleFileBytes));
+    const std::span<const std::uint8_t> b(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                          bytes.size());
     const binary::ModuleFormat format = binary::moduleFormatOf(b);
     if (format == binary::ModuleFormat::Neither)
         return Error{path + ": not a module file (neither ELF nor PE)"};

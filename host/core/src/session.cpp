@@ -61,18 +61,18 @@ void refresh(const Host& host, ModuleVar& var) {
 // (a bus error as it touches a page past the end). Our own bounds-checked
 // readers see the file first.
 ErrorOr<void> checkModuleFile(const std::string& path) {
-    ErrorOr<std::string> read = readInputFile(path, kMaxModuleFileBytes);
-    if (read.isError()) return read.error();
-    const std::string& b = read.value();
+    const std::string b = TRY(readInputFile(path, kMaxModuleFileBytes));
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(b.data()),
                                               b.size());
     std::string why;
     switch (binary::moduleFormatOf(bytes)) {
     case binary::ModuleFormat::Elf:
-        if (!binary::readElf(bytes, &why)) why = "malformed ELF file: " + why;
+        if (ErrorOr<binary::ElfFile> elf = binary::readElf(bytes); elf.isError())
+            why = "malformed ELF file: " + elf.error().message;
         break;
     case binary::ModuleFormat::Pe:
-        if (!binary::readPe(bytes, &why)) why = "malformed PE file: " + why;
+        if (ErrorOr<binary::PeFile> pe = binary::readPe(bytes); pe.isError())
+            why = "malformed PE file: " + pe.error().message;
         break;
     case binary::ModuleFormat::Neither:
         why = "neither an ELF nor a PE file";
@@ -100,10 +100,9 @@ ErrorOr<std::unique_ptr<GaugeSession>> GaugeSession::open(Host& host, const std:
     if (options.textBufferBytes > kMaxTextBufferBytes)
         return Error{"text buffer of " + std::to_string(options.textBufferBytes) +
                      " bytes is over the limit of " + std::to_string(kMaxTextBufferBytes)};
-    if (ErrorOr<void> checked = checkModuleFile(path); checked.isError()) return checked.error();
-    ErrorOr<Platform::Library> library = platform().loadLibrary(path);
-    if (library.isError()) return library.error();
-    std::unique_ptr<GaugeSession> session(new GaugeSession(host, path, library.value(), options));
+    TRY(checkModuleFile(path));
+    const Platform::Library library = TRY(platform().loadLibrary(path));
+    std::unique_ptr<GaugeSession> session(new GaugeSession(host, path, library, options));
     if (ErrorOr<void> bound = session->bind(); bound.isError())
         return Error{path + ": " + bound.error().message};
 

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -53,18 +54,11 @@ struct Bench {
 
     Bench() {
         core::prepareSound(core::SoundMode::Present); // before the first module loads
-        ErrorOr<panel::Panel> parsed =
-            panel::parsePanel(panel::kEmbeddedPanel, panel::kEmbeddedPanelName);
-        if (parsed.isError()) throw std::runtime_error(parsed.error().message);
-        layout = parsed.release();
-        if (ErrorOr<void> read = panel::readPicture(layout, panel::embeddedPanelFiles());
-            read.isError())
-            throw std::runtime_error(read.error().message);
-        std::vector<std::string> warnings;
-        auto opened =
-            panel::openGauges(host, layout, core::platform().executableFolder(), warnings);
-        if (opened.isError()) throw std::runtime_error(opened.error().message);
-        gauges = opened.release();
+        // Without its panel the bench has nothing to measure.
+        if (ErrorOr<void> opened = open(); opened.isError()) {
+            std::cerr << "panel_bench: " << opened.error().message << '\n';
+            std::exit(2);
+        }
         // Lit lamps and labels: every element has something to draw.
         for (VarToken token : {kBattery, kGenerator2, kStarter2, kStallWarning, kOverspeedWarning})
             host.variables().set(token, core::StoredValue::ofNumber(1.0));
@@ -87,6 +81,15 @@ struct Bench {
                 g.session->frame();
                 ++built;
             }
+    }
+
+    ErrorOr<void> open() {
+        layout = TRY(panel::parsePanel(panel::kEmbeddedPanel, panel::kEmbeddedPanelName));
+        TRY(panel::readPicture(layout, panel::embeddedPanelFiles()));
+        std::vector<std::string> warnings;
+        gauges =
+            TRY(panel::openGauges(host, layout, core::platform().executableFolder(), warnings));
+        return {};
     }
 };
 
@@ -149,8 +152,9 @@ void encodeFramePng(benchmark::State& state) {
         std::vector<std::uint8_t> png;
         if (byCairo)
             cairo_surface_write_to_png_stream(frame.get(), append, &png);
-        else
-            png = panel::encodePng(frame.get());
+        else if (ErrorOr<std::vector<std::uint8_t>> encoded = render::encodePng(frame.get());
+                 !encoded.isError())
+            png = encoded.release();
         bytes = png.size();
         benchmark::DoNotOptimize(png.data());
     }

@@ -42,20 +42,15 @@ void chunk(std::vector<std::uint8_t>& out, const char (&type)[5],
     chunk(out, type, data.data(), data.size());
 }
 
-bool fail(std::string* error, const std::string& why) {
-    if (error) *error = why;
-    return false;
-}
-
 // IHDR's data and the concatenated IDAT data of a PNG file.
-bool splitPng(const std::vector<std::uint8_t>& png, std::vector<std::uint8_t>& header,
-              std::vector<std::uint8_t>& data, std::string* error) {
+ErrorOr<void> splitPng(const std::vector<std::uint8_t>& png, std::vector<std::uint8_t>& header,
+                       std::vector<std::uint8_t>& data) {
     if (png.size() < 8 || std::memcmp(png.data(), kSignature, 8) != 0)
-        return fail(error, "the encoder wrote no PNG signature");
+        return Error{"the encoder wrote no PNG signature"};
     std::size_t at = 8;
     while (at + 12 <= png.size()) {
         const std::uint32_t length = be32(&png[at]);
-        if (length > png.size() - at - 12) return fail(error, "a PNG chunk runs past the end");
+        if (length > png.size() - at - 12) return Error{"a PNG chunk runs past the end"};
         const char* type = reinterpret_cast<const char*>(&png[at + 4]);
         const std::uint8_t* body = &png[at + 8];
         if (std::memcmp(type, "IHDR", 4) == 0) header.assign(body, body + length);
@@ -63,28 +58,19 @@ bool splitPng(const std::vector<std::uint8_t>& png, std::vector<std::uint8_t>& h
         if (std::memcmp(type, "IEND", 4) == 0) break;
         at += 12 + length;
     }
-    if (header.size() != 13 || data.empty()) return fail(error, "the PNG lacks IHDR or IDAT");
-    return true;
+    if (header.size() != 13 || data.empty()) return Error{"the PNG lacks IHDR or IDAT"};
+    return {};
 }
 
 } // namespace
 
-std::vector<std::uint8_t> encodePng(cairo_surface_t* surface, std::string* error) {
-    ErrorOr<std::vector<std::uint8_t>> png = render::encodePng(surface);
-    if (png.isError()) {
-        if (error) *error = png.error().message;
-        return {};
-    }
-    return png.release();
-}
-
-bool ApngBuilder::add(cairo_surface_t* frame, std::uint16_t delayMs, std::string* error) {
+ErrorOr<void> ApngBuilder::add(cairo_surface_t* frame, std::uint16_t delayMs) {
     if (!frame || cairo_surface_get_type(frame) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_image_surface_get_format(frame) != CAIRO_FORMAT_ARGB32 ||
         cairo_image_surface_get_width(frame) != width_ ||
         cairo_image_surface_get_height(frame) != height_)
-        return fail(error, "the frame is not an ARGB32 image of the animation's size");
-    if (delayMs == 0) return fail(error, "a frame shows for at least 1 ms");
+        return Error{"the frame is not an ARGB32 image of the animation's size"};
+    if (delayMs == 0) return Error{"a frame shows for at least 1 ms"};
     cairo_surface_flush(frame);
     const unsigned char* pixels = cairo_image_surface_get_data(frame);
     const int stride = cairo_image_surface_get_stride(frame);
@@ -114,7 +100,7 @@ bool ApngBuilder::add(cairo_surface_t* frame, std::uint16_t delayMs, std::string
             Frame& previous = frames_.back();
             if (previous.delayMs + delayMs <= 0xFFFF) {
                 previous.delayMs += delayMs;
-                return true;
+                return {};
             }
             left = 0, top = 0, right = 1, bottom = 1; // a new frame that repeats one pixel
         }
@@ -131,21 +117,19 @@ bool ApngBuilder::add(cairo_surface_t* frame, std::uint16_t delayMs, std::string
     for (int y = 0; y < rh; ++y)
         std::memcpy(&part.bytes[static_cast<std::size_t>(y) * rw * 4], row(top + y) + left,
                     static_cast<std::size_t>(rw) * 4);
-    ErrorOr<std::vector<std::uint8_t>> encoded = render::encodePng(part);
-    if (encoded.isError()) return fail(error, encoded.error().message);
-    const std::vector<std::uint8_t> png = encoded.release();
+    const std::vector<std::uint8_t> png = TRY(render::encodePng(part));
 
     std::vector<std::uint8_t> header;
     Frame stored{left, top, rw, rh, delayMs, {}};
-    if (!splitPng(png, header, stored.data, error)) return false;
+    TRY(splitPng(png, header, stored.data));
     // Every frame must share the first one's pixel format: bit depth,
     // colour type, compression, filter and interlace follow the size.
     if (header_.empty())
         header_ = header;
     else if (!std::equal(header.begin() + 8, header.end(), header_.begin() + 8))
-        return fail(error, "the encoder changed the pixel format between frames");
+        return Error{"the encoder changed the pixel format between frames"};
     frames_.push_back(std::move(stored));
-    return true;
+    return {};
 }
 
 std::vector<std::uint8_t> ApngBuilder::file() const {

@@ -52,13 +52,17 @@ void FrameWriter::work() {
     }
 }
 
-bool FrameWriter::failed(std::string* error) const {
-    if (failure_.empty()) return false;
-    if (error) *error = failure_;
-    return true;
+Error FrameWriter::fail(std::string why) {
+    failure_ = why;
+    return Error{std::move(why)};
 }
 
-bool FrameWriter::writeOldest(std::unique_lock<std::mutex>& lock) {
+ErrorOr<void> FrameWriter::failure() const {
+    if (failure_.empty()) return {};
+    return Error{failure_};
+}
+
+ErrorOr<void> FrameWriter::writeOldest(std::unique_lock<std::mutex>& lock) {
     Job& job = waiting_.front();
     const std::string path = std::move(job.path);
     if (!job.repeat) {
@@ -66,9 +70,9 @@ bool FrameWriter::writeOldest(std::unique_lock<std::mutex>& lock) {
         --encoding_;
         waitingBytes_ -= job.pixels->bytes.size();
         if (job.png->isError()) {
-            failure_ = "cannot write " + path + ": " + job.png->error().message;
+            const std::string why = job.png->error().message;
             waiting_.pop_front();
-            return false;
+            return fail("cannot write " + path + ": " + why);
         }
         lastPng_ = std::make_shared<const Png>(job.png->release());
     }
@@ -79,22 +83,18 @@ bool FrameWriter::writeOldest(std::unique_lock<std::mutex>& lock) {
     const ErrorOr<void> written = core::platform().writeNewFile(
         path, {reinterpret_cast<const char*>(lastPng_->data()), lastPng_->size()});
     lock.lock();
-    if (!written.isError()) return true;
-    failure_ = "cannot write " + path + ": " + written.error().message;
-    return false;
+    if (written.isError()) return fail("cannot write " + path + ": " + written.error().message);
+    return {};
 }
 
-bool FrameWriter::add(cairo_surface_t* frame, std::string path, std::string* error) {
+ErrorOr<void> FrameWriter::add(cairo_surface_t* frame, std::string path) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (failed(error)) return false;
+    TRY(failure());
     lock.unlock();
     const bool repeat = last_ && last_->sameAs(frame);
     if (!repeat) {
         ErrorOr<render::ImagePixels> pixels = render::ImagePixels::copyOf(frame);
-        if (pixels.isError()) {
-            if (error) *error = "cannot write " + path + ": " + pixels.error().message;
-            return false;
-        }
+        if (pixels.isError()) return Error{"cannot write " + path + ": " + pixels.error().message};
         last_ = std::make_shared<const render::ImagePixels>(pixels.release());
         ++encodings_;
     }
@@ -108,10 +108,7 @@ bool FrameWriter::add(cairo_surface_t* frame, std::string path, std::string* err
                waitingBytes_ + bytes > kMaxWaitingBytes;
     };
     while (!waiting_.empty() && mustWrite())
-        if (!writeOldest(lock)) {
-            failed(error);
-            return false;
-        }
+        TRY(writeOldest(lock));
     waiting_.push_back({last_, std::move(path), repeat, false, std::nullopt});
     if (!repeat) {
         ++encoding_;
@@ -120,14 +117,14 @@ bool FrameWriter::add(cairo_surface_t* frame, std::string path, std::string* err
         lock.unlock();
         queued_.notify_one();
     }
-    return true;
+    return {};
 }
 
-bool FrameWriter::finish(std::string* error) {
+ErrorOr<void> FrameWriter::finish() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!waiting_.empty() && failure_.empty())
-        writeOldest(lock);
-    return !failed(error);
+        if (writeOldest(lock).isError()) break;
+    return failure();
 }
 
 } // namespace k729::panel

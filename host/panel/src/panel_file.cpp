@@ -145,9 +145,7 @@ ErrorOr<Panel> parsePanel(std::string_view text, const std::string& source) {
     int panelLine = 0, colourLine = 0;
     std::map<std::string, int, std::less<>> modules, names;
 
-    ErrorOr<std::string_view> checked = textOf(text, source);
-    if (checked.isError()) return checked.error();
-    text = checked.value();
+    text = TRY(textOf(text, source));
     int number = 0;
     while (!text.empty()) {
         ++number;
@@ -263,12 +261,9 @@ ErrorOr<void> readPicture(Panel& panel, const PanelFiles& files) {
 }
 
 ErrorOr<Panel> readPanel(const std::string& path) {
-    ErrorOr<std::string> text = readTextFile(path);
-    if (text.isError()) return text.error();
-    ErrorOr<Panel> panel = parsePanel(text.value(), path);
-    if (panel.isError()) return panel;
-    if (ErrorOr<void> read = readPicture(panel.value(), filesBeside(path)); read.isError())
-        return read.error();
+    const std::string text = TRY(readTextFile(path));
+    Panel panel = TRY(parsePanel(text, path));
+    TRY(readPicture(panel, filesBeside(path)));
     return panel;
 }
 

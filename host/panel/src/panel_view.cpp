@@ -18,10 +18,11 @@ constexpr double kNightBrightness = render::DrawOptions{}.nightBrightness;
 
 // Labels on placeholders and the contact sheet: the project's sans-serif.
 void useLabelFont(cairo_t* cr, double size) {
-    render::FontResolver* fonts = render::FontResolver::shared();
-    cairo_font_face_t* face = fonts ? fonts->face("Arial", 400) : nullptr;
-    if (face)
-        cairo_set_font_face(cr, face);
+    const ErrorOr<render::FontResolver*> fonts = render::FontResolver::shared();
+    const ErrorOr<cairo_font_face_t*> face =
+        fonts.isError() ? fonts.error() : fonts.value()->face("Arial", 400);
+    if (!face.isError())
+        cairo_set_font_face(cr, face.value());
     else
         cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
@@ -116,10 +117,9 @@ ErrorOr<PlacedGauge> openGauge(core::Host& host, const Panel& panel, const Panel
     if (name != place.name)
         return where(path + " carries the gauge \"" + name.value_or("") + "\", not \"" +
                      place.name + "\"");
-    std::string why;
-    std::optional<render::PictureMap> bitmaps = render::readModuleBitmaps(path, &why);
-    if (!bitmaps) return where("cannot read the bitmaps: " + why);
-    g.bitmaps = std::move(*bitmaps);
+    ErrorOr<render::PictureMap> bitmaps = render::readModuleBitmaps(path);
+    if (bitmaps.isError()) return where("cannot read the bitmaps: " + bitmaps.error().message);
+    g.bitmaps = bitmaps.release();
     if (std::optional<Extent> size =
             render::rootPictureSize(core::rootElement(g.session->header()), g.bitmaps);
         size && (size->w != place.width || size->h != place.height))
@@ -134,9 +134,7 @@ ErrorOr<std::vector<PlacedGauge>> openGauges(core::Host& host, const Panel& pane
                                              std::vector<std::string>& warnings) {
     std::vector<PlacedGauge> gauges;
     for (const PanelGauge& place : panel.gauges) {
-        ErrorOr<PlacedGauge> g = openGauge(host, panel, place, modules, warnings);
-        if (g.isError()) return g.error();
-        gauges.push_back(g.release());
+        gauges.push_back(TRY(openGauge(host, panel, place, modules, warnings)));
     }
     return gauges;
 }

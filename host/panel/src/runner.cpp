@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 
@@ -82,18 +83,6 @@ bool isFrameFile(const std::string& name) {
     return digits.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// Every file a run is about to put into `out` may replace what has its name
-// there: nothing, or a regular file. A folder, link or device is left alone.
-ErrorOr<void> checkTargets(const fs::path& out, const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-        const std::string kind = core::describeEntry((out / name).string());
-        if (!kind.empty() && kind != "a file")
-            return Error{"cannot write into " + out.string() + ": " + name + " there is " + kind +
-                         ", not a regular file, and is not replaced"};
-    }
-    return {};
-}
-
 // The frames an earlier run recorded in its run.json: the only files of the
 // folder a run removes, so that a user's own are never lost.
 std::vector<std::string> earlierFrames(const fs::path& out) {
@@ -110,77 +99,11 @@ std::vector<std::string> earlierFrames(const fs::path& out) {
     return frames;
 }
 
-// Files are made in a folder beside the output and moved in only when the
-// whole run succeeded; the folder goes away in every case, a signal included.
-class Staging {
-public:
-    explicit Staging(fs::path folder) : folder_(std::move(folder)), guard_(folder_.string()) {}
-    ~Staging() {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    Staging(const Staging&) = delete;
-    Staging& operator=(const Staging&) = delete;
-
-    const fs::path& folder() const { return folder_; }
-    fs::path file(const std::string& name) {
-        names_.push_back(name);
-        return folder_ / name;
-    }
-    // Moves every file into `out`, in the order made (run.json last): each
-    // rename replaces a file of that name at once. Should a move fail, what
-    // was moved goes back and the folder is as it was. Then the frames the
-    // earlier run recorded that this one did not make are removed.
-    ErrorOr<void> commit(const fs::path& out) {
-        const core::HeldSignals held;
-        if (ErrorOr<void> ok = checkTargets(out, names_); ok.isError()) return ok.error();
-        std::error_code ec;
-        const bool madeFolder = !fs::exists(out, ec);
-        if (madeFolder && !fs::create_directory(out, ec))
-            return Error{"cannot make " + out.string() + ": " + ec.message()};
-        std::vector<std::string> moved;
-        auto undo = [&](const std::string& why) {
-            std::error_code ignored;
-            for (auto name = moved.rbegin(); name != moved.rend(); ++name)
-                if (fs::exists(folder_ / ("replaced-" + *name), ignored))
-                    fs::rename(folder_ / ("replaced-" + *name), out / *name, ignored);
-                else
-                    fs::remove(out / *name, ignored);
-            if (madeFolder) fs::remove(out, ignored);
-            return Error{"cannot move the pictures into " + out.string() + ": " + why};
-        };
-        const std::vector<std::string> earlier = earlierFrames(out);
-        for (const std::string& name : names_) {
-            // The file replaced is kept until all are in: a hard link, or a copy.
-            if (fs::exists(out / name, ec)) {
-                const fs::path kept = folder_ / ("replaced-" + name);
-                fs::create_hard_link(out / name, kept, ec);
-                if (ec) fs::copy_file(out / name, kept, ec);
-                if (ec) return undo(name + ": " + ec.message());
-            }
-            fs::rename(folder_ / name, out / name, ec);
-            if (ec) return undo(name + ": " + ec.message());
-            moved.push_back(name);
-        }
-        const std::set<std::string> made(names_.begin(), names_.end());
-        for (const std::string& name : earlier)
-            if (!made.count(name) && core::describeEntry((out / name).string()) == "a file")
-                fs::remove(out / name, ec);
-        return {};
-    }
-
-private:
-    fs::path folder_;
-    core::StagingGuard guard_;
-    std::vector<std::string> names_;
-};
-
 // A new file of the run's own staging folder.
-bool writeStaged(const fs::path& path, std::string_view bytes, std::string* error) {
-    const ErrorOr<void> written = core::platform().writeNewFile(path.string(), bytes);
-    if (written.isError() && error)
-        *error = "cannot write " + path.string() + ": " + written.error().message;
-    return !written.isError();
+ErrorOr<void> writeStaged(const std::string& path, std::string_view bytes) {
+    const ErrorOr<void> written = core::platform().writeNewFile(path, bytes);
+    if (written.isError()) return Error{"cannot write " + path + ": " + written.error().message};
+    return {};
 }
 
 // run.json's values as it has always written them: floats (1.0).
@@ -326,23 +249,23 @@ std::string frameFile(std::size_t written) {
 namespace {
 
 // Everything that can be wrong with the inputs, found before anything is
-// written: the message, or empty.
-std::string checkInputs(const RunOptions& o, const Panel& panel, const Scenario& scenario) {
+// written.
+ErrorOr<void> checkInputs(const RunOptions& o, const Panel& panel, const Scenario& scenario) {
     const int scale = o.picture.draw.scale;
     if (!render::kScaleRange.holds(scale))
-        return render::kScaleRange.refusal("--scale", std::to_string(scale)).message;
+        return render::kScaleRange.refusal("--scale", std::to_string(scale));
     if (std::max(panel.width, panel.height) * scale > kMaxFrameSide)
-        return "--scale " + std::to_string(scale) + ": the " + std::to_string(panel.width) + "x" +
-               std::to_string(panel.height) + " panel would be more than " +
-               std::to_string(kMaxFrameSide) + " pixels a side";
+        return Error{"--scale " + std::to_string(scale) + ": the " + std::to_string(panel.width) +
+                     "x" + std::to_string(panel.height) + " panel would be more than " +
+                     std::to_string(kMaxFrameSide) + " pixels a side"};
     if (const std::uint32_t every = o.picture.framesEvery; !kFramesEveryRange.holds(every))
-        return kFramesEveryRange.refusal("--frames-every", std::to_string(every)).message;
+        return kFramesEveryRange.refusal("--frames-every", std::to_string(every));
     for (const MouseAction& a : scenario.actions)
         if (a.x < 0 || a.y < 0 || a.x >= panel.width || a.y >= panel.height)
-            return located(scenario.source, a.line,
-                           "(" + std::to_string(a.x) + ", " + std::to_string(a.y) +
-                               ") lies outside the " + std::to_string(panel.width) + "x" +
-                               std::to_string(panel.height) + " panel " + panel.source);
+            return Error{located(scenario.source, a.line,
+                                 "(" + std::to_string(a.x) + ", " + std::to_string(a.y) +
+                                     ") lies outside the " + std::to_string(panel.width) + "x" +
+                                     std::to_string(panel.height) + " panel " + panel.source)};
     return {};
 }
 
@@ -353,7 +276,12 @@ ErrorOr<fs::path> outputFolder(const RunOptions& o, const Scenario& scenario) {
     if (p.out.empty()) return Error{"--out \"\" does not name a folder"};
     ErrorOr<std::string> target = core::checkOutputFolder(p.out);
     if (target.isError()) return Error{"--out " + target.error().message};
-    fs::path folder = fs::absolute(fs::path(target.value())).lexically_normal();
+    fs::path folder;
+    try {
+        folder = fs::absolute(fs::path(target.value())).lexically_normal();
+    } catch (const fs::filesystem_error& e) { // no current folder to start from
+        return Error{e.what()};
+    }
     if (!folder.has_filename()) folder = folder.parent_path();
     if (!folder.has_filename() || folder == folder.root_path())
         return Error{"--out \"" + p.out + "\" does not name a folder"};
@@ -368,7 +296,7 @@ ErrorOr<fs::path> outputFolder(const RunOptions& o, const Scenario& scenario) {
         targets.push_back(frameFile(targets.size()));
     for (const char* name : {kContactSheetFile, kAnimationFile, kReportFile})
         targets.push_back(name);
-    if (ErrorOr<void> ok = checkTargets(folder, targets); ok.isError()) return ok.error();
+    TRY(core::checkFolderTargets(folder.string(), targets));
     return folder;
 }
 
@@ -452,145 +380,214 @@ void printSummary(std::ostream& out, const Summary& s) {
     out << '\n';
 }
 
-int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
-    const std::string who = "gaugehost " + o.command;
-    auto bad = [&](const std::string& message) {
-        err << who << ": " << message << '\n';
-        return plan::kExitBadUsage;
-    };
+// A run in three stages: prepare (the inputs read and checked, the gauges
+// opened, the staging folder made), frames (each stepped, drawn and handed
+// to the writers) and write (the contact sheet, the animation and run.json,
+// then every file moved into the output folder).
+class PanelRun {
+public:
+    PanelRun(const RunOptions& o, std::ostream& err)
+        : o_(o), err_(err), who_("gaugehost " + o.command) {}
 
-    ErrorOr<Panel> parsedPanel = parsePanel(o.panelText, o.panelSource);
-    if (parsedPanel.isError()) return bad(parsedPanel.error().message);
-    if (ErrorOr<void> read = readPicture(parsedPanel.value(),
-                                         o.panelFiles ? o.panelFiles : filesBeside(o.panelSource));
-        read.isError())
-        return bad(read.error().message);
-    const Panel& panel = parsedPanel.value();
-    ErrorOr<Scenario> parsedScenario = parseScenario(o.scenarioText, o.scenarioSource);
-    if (parsedScenario.isError()) return bad(parsedScenario.error().message);
-    const Scenario& scenario = parsedScenario.value();
-    if (std::string e = checkInputs(o, panel, scenario); !e.empty()) return bad(e);
-    ErrorOr<fs::path> outFolder = outputFolder(o, scenario);
-    if (outFolder.isError()) return bad(outFolder.error().message);
+    const std::string& who() const { return who_; }
+    ErrorOr<void> prepare();
+    ErrorOr<void> frames();
+    ErrorOr<void> write();
+    // Prints the summary; the run's exit status.
+    int summary(std::ostream& out) const;
 
+private:
+    ErrorOr<void> readInputs();
+    ErrorOr<void> openAll();
+    ErrorOr<void> makeStaging();
+    void drawFrame(std::size_t i, PanelFrames& stepper);
+    json report() const;
+    ErrorOr<std::string> reportText() const;
+    int frameWidth() const { return panel_.width * o_.picture.draw.scale; }
+    int frameHeight() const { return panel_.height * o_.picture.draw.scale; }
+
+    const RunOptions& o_;
+    std::ostream& err_;
+    const std::string who_;
+    // Gone in reverse order: the writers first, then the staging folder,
+    // the gauges (each killed and unloaded), the host last.
+    Panel panel_;
+    Scenario scenario_;
+    fs::path outFolder_;
+    std::optional<core::Host> host_;
+    std::vector<PlacedGauge> gauges_;
+    std::vector<std::string> notBuilt_;
+    std::optional<core::Staging> staging_;
+    render::Surface frame_;
+    double delay_ = 0;
+    std::optional<ApngBuilder> animation_;
+    std::optional<FrameWriter> frameFiles_;
+    std::vector<std::size_t> picks_;
+    std::vector<render::Surface> thumbnails_;
+    std::vector<std::string> thumbnailLabels_;
+    std::set<std::pair<std::string, std::string>> warned_;
+    RunLog log_{scenario_};
+    json writtenFrames_ = json::array();
+    std::size_t written_ = 0;
+    std::vector<std::string> faults_;
+};
+
+ErrorOr<void> PanelRun::prepare() {
+    TRY(readInputs());
+    TRY(openAll());
+    TRY(makeStaging());
+    frame_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frameWidth(), frameHeight()));
+    if (cairo_surface_status(frame_.get()) != CAIRO_STATUS_SUCCESS)
+        return Error{"cannot make a " + std::to_string(frameWidth()) + "x" +
+                     std::to_string(frameHeight()) + " frame"};
+    delay_ = std::clamp(std::round(1000.0 * o_.picture.framesEvery / scenario_.fps), 1.0, 65535.0);
+    animation_.emplace(frameWidth(), frameHeight());
+    frameFiles_.emplace(); // encodes on every processor while the next frames are drawn
+    picks_ = sheetFrames(scenario_.frameCount());
+    return {};
+}
+
+ErrorOr<void> PanelRun::readInputs() {
+    panel_ = TRY(parsePanel(o_.panelText, o_.panelSource));
+    TRY(readPicture(panel_, o_.panelFiles ? o_.panelFiles : filesBeside(o_.panelSource)));
+    scenario_ = TRY(parseScenario(o_.scenarioText, o_.scenarioSource));
+    TRY(checkInputs(o_, panel_, scenario_));
+    outFolder_ = TRY(outputFolder(o_, scenario_));
+    return {};
+}
+
+ErrorOr<void> PanelRun::openAll() {
     core::prepareSound(core::SoundMode::Present);
-    core::Host host;
+    host_.emplace();
     std::vector<std::string> warnings;
-    ErrorOr<std::vector<PlacedGauge>> opened = openGauges(host, panel, o.picture.modules, warnings);
-    if (opened.isError()) return bad(opened.error().message);
+    gauges_ = TRY(openGauges(*host_, panel_, o_.picture.modules, warnings));
     for (const std::string& w : warnings)
-        err << who << ": warning: " << w << '\n';
-    std::vector<PlacedGauge> gauges = opened.release();
-    std::vector<std::string> notBuilt;
-    for (const PlacedGauge& g : gauges)
-        if (!g.session) notBuilt.push_back(g.place.name);
+        err_ << who_ << ": warning: " << w << '\n';
+    for (const PlacedGauge& g : gauges_)
+        if (!g.session) notBuilt_.push_back(g.place.name);
+    return {};
+}
 
-    // The staging folder sits beside the output, so that the files move in by renaming.
-    const fs::path parent = outFolder.value().parent_path();
-    const std::string name = outFolder.value().filename().string();
-    try {
-        fs::create_directories(parent);
-    } catch (const fs::filesystem_error& e) {
-        return bad("cannot make " + parent.string() + ": " + e.code().message());
-    }
-    core::removeStaleStagings(parent.string(), name);
-    Staging staging(parent / core::stagingName(name, core::platform().processId()));
+// The staging folder sits beside the output, so that the files move in by renaming.
+ErrorOr<void> PanelRun::makeStaging() {
+    const fs::path parent = outFolder_.parent_path();
+    const std::string name = outFolder_.filename().string();
     std::error_code ec;
-    fs::remove_all(staging.folder(), ec);
-    if (!fs::create_directory(staging.folder(), ec))
-        return bad("cannot make " + staging.folder().string() + ": " + ec.message());
+    fs::create_directories(parent, ec);
+    if (ec) return Error{"cannot make " + parent.string() + ": " + ec.message()};
+    core::removeStaleStagings(parent.string(), name);
+    staging_.emplace((parent / core::stagingName(name, core::platform().processId())).string());
+    fs::remove_all(staging_->folder(), ec);
+    if (!fs::create_directory(staging_->folder(), ec))
+        return Error{"cannot make " + staging_->folder() + ": " + ec.message()};
+    return {};
+}
 
-    const int frameWidth = panel.width * o.picture.draw.scale,
-              frameHeight = panel.height * o.picture.draw.scale;
-    render::Surface frame(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frameWidth, frameHeight));
-    if (cairo_surface_status(frame.get()) != CAIRO_STATUS_SUCCESS)
-        return bad("cannot make a " + std::to_string(frameWidth) + "x" +
-                   std::to_string(frameHeight) + " frame");
-    const PanelDrawOptions& drawOptions = o.picture.draw;
-    const double delay =
-        std::clamp(std::round(1000.0 * o.picture.framesEvery / scenario.fps), 1.0, 65535.0);
-    ApngBuilder animation(frameWidth, frameHeight);
-    FrameWriter frameFiles; // encodes on every processor while the next frames are drawn
-
-    const std::size_t frames = scenario.frameCount();
-    const std::vector<std::size_t> picks = sheetFrames(frames);
-    std::vector<render::Surface> thumbnails;
-    std::vector<std::string> thumbnailLabels;
-    Progress progress(err, who, frames, o.terminal, o.progress);
-    std::set<std::pair<std::string, std::string>> warned;
-    PanelFrames stepper(host, gauges, &scenario);
-    RunLog log(scenario);
-    json writtenFrames = json::array();
-    std::size_t written = 0;
-
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double t = scenario.timeOf(i);
-        log.add(stepper.step(i), i, t);
-        std::vector<DrawProblem> problems;
-        drawPanel(frame.get(), panel, gauges, drawOptions, problems);
-        for (const DrawProblem& p : problems)
-            if (warned.insert({p.gauge, p.what}).second)
-                err << who << ": warning: " << p.gauge << ": " << p.what << '\n';
-
-        std::string why;
-        if (i % o.picture.framesEvery == 0) {
-            const std::string file = frameFile(written++);
-            if (!frameFiles.add(frame.get(), staging.file(file).string(), &why) ||
-                !animation.add(frame.get(), static_cast<std::uint16_t>(delay), &why))
-                return bad(why);
-            writtenFrames.push_back({{"file", file}, {"frame", i}, {"time", t}});
+ErrorOr<void> PanelRun::frames() {
+    const std::size_t count = scenario_.frameCount();
+    Progress progress(err_, who_, count, o_.terminal, o_.progress);
+    PanelFrames stepper(*host_, gauges_, &scenario_);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = scenario_.timeOf(i);
+        drawFrame(i, stepper);
+        if (i % o_.picture.framesEvery == 0) {
+            const std::string file = frameFile(written_++);
+            TRY(frameFiles_->add(frame_.get(), staging_->file(file)));
+            TRY(animation_->add(frame_.get(), static_cast<std::uint16_t>(delay_)));
+            writtenFrames_.push_back({{"file", file}, {"frame", i}, {"time", t}});
         }
-        if (std::find(picks.begin(), picks.end(), i) != picks.end()) {
-            thumbnails.push_back(thumbnail(frame.get(), std::min(kThumbnailWidth, frameWidth)));
-            thumbnailLabels.push_back(seconds(std::round(t * 10) / 10) + " s  (frame " +
-                                      std::to_string(i) + ")");
+        if (std::find(picks_.begin(), picks_.end(), i) != picks_.end()) {
+            thumbnails_.push_back(thumbnail(frame_.get(), std::min(kThumbnailWidth, frameWidth())));
+            thumbnailLabels_.push_back(seconds(std::round(t * 10) / 10) + " s  (frame " +
+                                       std::to_string(i) + ")");
         }
         progress.update(i + 1, t);
     }
-    if (std::string why; !frameFiles.finish(&why)) return bad(why);
+    return frameFiles_->finish();
+}
 
-    const std::vector<std::string> faults = faultsOf(gauges, host);
-    for (const std::string& f : faults)
-        err << who << ": " << f << '\n';
-    json report = {{"panel", panel.source},
-                   {"scenario", scenario.source},
-                   {"fps", scenario.fps},
-                   {"duration", scenario.duration},
-                   {"frames", frames},
-                   {"scale", o.picture.draw.scale},
-                   {"night", o.picture.draw.night},
-                   {"written", std::move(writtenFrames)},
-                   {"mouse", log.mouse()},
-                   {"commands", log.commands().toJson()},
-                   {"faults", faults}};
-    if (!gauges.empty()) report["gauges"] = gaugesJson(gauges);
-    if (log.commands().notLogged()) report["commandsNotLogged"] = log.commands().notLogged();
+// Frame i stepped and drawn; what could not be drawn is said once.
+void PanelRun::drawFrame(std::size_t i, PanelFrames& stepper) {
+    log_.add(stepper.step(i), i, scenario_.timeOf(i));
+    std::vector<DrawProblem> problems;
+    drawPanel(frame_.get(), panel_, gauges_, o_.picture.draw, problems);
+    for (const DrawProblem& p : problems)
+        if (warned_.insert({p.gauge, p.what}).second)
+            err_ << who_ << ": warning: " << p.gauge << ": " << p.what << '\n';
+}
 
-    std::string why;
+json PanelRun::report() const {
+    json report = {{"panel", panel_.source},
+                   {"scenario", scenario_.source},
+                   {"fps", scenario_.fps},
+                   {"duration", scenario_.duration},
+                   {"frames", scenario_.frameCount()},
+                   {"scale", o_.picture.draw.scale},
+                   {"night", o_.picture.draw.night},
+                   {"written", writtenFrames_},
+                   {"mouse", log_.mouse()},
+                   {"commands", log_.commands().toJson()},
+                   {"faults", faults_}};
+    if (!gauges_.empty()) report["gauges"] = gaugesJson(gauges_);
+    if (log_.commands().notLogged()) report["commandsNotLogged"] = log_.commands().notLogged();
+    return report;
+}
+
+// run.json's text. The library refuses text that is not UTF-8, which a
+// gauge's name or fault may be: the run fails with its message.
+ErrorOr<std::string> PanelRun::reportText() const {
+    try {
+        return report().dump(2) + '\n';
+    } catch (const json::exception& e) {
+        return Error{e.what()};
+    }
+}
+
+ErrorOr<void> PanelRun::write() {
+    faults_ = faultsOf(gauges_, *host_);
+    for (const std::string& f : faults_)
+        err_ << who_ << ": " << f << '\n';
+    const std::string report = TRY(reportText());
     const render::Surface sheet =
-        contactSheet(thumbnails, thumbnailLabels,
-                     panel.source + "  |  " + scenario.source + "  |  " + std::to_string(frames) +
-                         " frames at " + seconds(scenario.fps) + " fps",
+        contactSheet(thumbnails_, thumbnailLabels_,
+                     panel_.source + "  |  " + scenario_.source + "  |  " +
+                         std::to_string(scenario_.frameCount()) + " frames at " +
+                         seconds(scenario_.fps) + " fps",
                      kSheetColumns);
-    const std::vector<std::uint8_t> apng = animation.file();
-    if (!render::writePng(sheet.get(), staging.file(kContactSheetFile).string(), &why) ||
-        !writeStaged(staging.file(kAnimationFile),
-                     {reinterpret_cast<const char*>(apng.data()), apng.size()}, &why) ||
-        !writeStaged(staging.file(kReportFile), report.dump(2) + '\n', &why))
-        return bad(why);
-    if (ErrorOr<void> committed = staging.commit(outFolder.value()); committed.isError())
-        return bad(committed.error().message);
+    const std::vector<std::uint8_t> apng = animation_->file();
+    TRY(render::writePng(sheet.get(), staging_->file(kContactSheetFile)));
+    TRY(writeStaged(staging_->file(kAnimationFile),
+                    {reinterpret_cast<const char*>(apng.data()), apng.size()}));
+    TRY(writeStaged(staging_->file(kReportFile), report));
+    return staging_->commit(outFolder_.string(), earlierFrames(outFolder_));
+}
 
-    printSummary(out, {who, o.picture.out, panel, scenario, written, picks.size(),
-                       animation.frames(), o.picture.framesEvery, gauges.size(), notBuilt, log});
-    return faults.empty() ? plan::kExitOk : plan::kExitFoundProblems;
+int PanelRun::summary(std::ostream& out) const {
+    printSummary(out, {who_, o_.picture.out, panel_, scenario_, written_, picks_.size(),
+                       animation_->frames(), o_.picture.framesEvery, gauges_.size(), notBuilt_, log_});
+    return faults_.empty() ? plan::kExitOk : plan::kExitFoundProblems;
+}
+
+int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
+    PanelRun run(o, err);
+    const ErrorOr<void> done = [&]() -> ErrorOr<void> {
+        TRY(run.prepare());
+        TRY(run.frames());
+        return run.write();
+    }();
+    if (done.isError()) {
+        err << run.who() << ": " << done.error().message << '\n';
+        return plan::kExitBadUsage;
+    }
+    return run.summary(out);
 }
 
 } // namespace
 
 int runPanel(const RunOptions& o, std::ostream& out, std::ostream& err) {
     // The run writes into a staging folder that goes away on any way out;
-    // what reaches here (no memory, a file system that fails) writes nothing.
+    // what the standard library may throw anywhere (no memory, no thread for
+    // an encoder) writes nothing either.
     try {
         return runUnguarded(o, out, err);
     } catch (const std::exception& e) {

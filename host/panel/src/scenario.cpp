@@ -102,12 +102,11 @@ ErrorOr<double> number(const std::string& text, const char* what) {
 }
 
 ErrorOr<double> timeField(const std::string& text) {
-    ErrorOr<double> t = number(text, "time");
-    if (t.isError()) return t.error();
-    if (t.value() < 0 || t.value() > kMaxDuration)
+    const double t = TRY(number(text, "time"));
+    if (t < 0 || t > kMaxDuration)
         return Error{"time " + text + " is outside 0 to " +
                      std::to_string(static_cast<int>(kMaxDuration)) + " seconds"};
-    return t.value();
+    return t;
 }
 
 ErrorOr<VarToken> tokenField(const std::string& text) {
@@ -188,143 +187,196 @@ const Track* Scenario::track(VarToken token) const {
     return found != tracks.end() && found->token == token ? &*found : nullptr;
 }
 
-ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& source) {
+namespace {
+
+// What the records read so far made: the scenario, and what later records
+// and the checks after the last one need.
+struct ScenarioReader {
     Scenario scenario;
-    scenario.source = source;
+    int line = 0; // of the record being read
     int fpsLine = 0, durationLine = 0;
     std::map<VarToken, int> discreteAt, circularAt;
     std::map<VarToken, Track> tracks;
     std::vector<VarToken> columns;
     int columnsLine = 0;
     std::uint64_t areaCalls = 0;
+};
 
-    ErrorOr<std::string_view> checked = textOf(text, source);
-    if (checked.isError()) return checked.error();
-    text = checked.value();
-    int lineNo = 0;
+using Fields = std::vector<std::string>;
+
+ErrorOr<void> expectFields(const Fields& f, std::size_t n, const char* form) {
+    if (f.size() == n) return {};
+    return Error{std::string("expected \"") + form + "\""};
+}
+
+ErrorOr<void> addKeyframe(ScenarioReader& r, VarToken token, double time,
+                          const std::string& valueText) {
+    ErrorOr<core::StoredValue> value = plan::parseValue(valueText);
+    if (value.isError())
+        return Error{"value " + quoted(valueText) + " for token " + std::to_string(token) + ": " +
+                     value.error().message};
+    // Two keyframes at one time are found once all are read, by sorting.
+    Track& track = r.tracks[token];
+    track.token = token;
+    track.keys.push_back({time, value.release(), r.line});
+    return {};
+}
+
+// The records, one handler each; what they return is located by the caller.
+
+ErrorOr<void> readFps(ScenarioReader& r, const Fields& f) {
+    TRY(expectFields(f, 2, "fps,FRAMES-PER-SECOND"));
+    if (r.fpsLine)
+        return Error{"a second fps line (the first is line " + std::to_string(r.fpsLine) + ")"};
+    const double fps = TRY(number(f[1], "fps"));
+    if (!(fps > 0) || fps > kMaxFps)
+        return Error{"fps " + f[1] + " is not above 0 and at most " +
+                     std::to_string(static_cast<int>(kMaxFps))};
+    r.scenario.fps = fps;
+    r.fpsLine = r.line;
+    return {};
+}
+
+ErrorOr<void> readDuration(ScenarioReader& r, const Fields& f) {
+    TRY(expectFields(f, 2, "duration,SECONDS"));
+    if (r.durationLine)
+        return Error{"a second duration line (the first is line " + std::to_string(r.durationLine) +
+                     ")"};
+    ErrorOr<double> t = timeField(f[1]);
+    if (t.isError()) return Error{"duration: " + t.error().message};
+    r.scenario.duration = t.value();
+    r.durationLine = r.line;
+    return {};
+}
+
+// discrete or circular: `mine` takes the tokens, which `other` must not have.
+ErrorOr<void> readTokenKind(ScenarioReader& r, const Fields& f, std::map<VarToken, int>& mine,
+                            const std::map<VarToken, int>& other) {
+    if (f.size() < 2) return Error{"expected \"" + f[0] + ",TOKEN,...\""};
+    for (std::size_t i = 1; i < f.size(); ++i) {
+        const VarToken token = TRY(tokenField(f[i]));
+        if (auto it = other.find(token); it != other.end())
+            return Error{"token " + f[i] + " cannot be both discrete and circular (see line " +
+                         std::to_string(it->second) + ")"};
+        mine.emplace(token, r.line);
+    }
+    return {};
+}
+
+ErrorOr<void> readDiscrete(ScenarioReader& r, const Fields& f) {
+    return readTokenKind(r, f, r.discreteAt, r.circularAt);
+}
+
+ErrorOr<void> readCircular(ScenarioReader& r, const Fields& f) {
+    return readTokenKind(r, f, r.circularAt, r.discreteAt);
+}
+
+ErrorOr<void> readSet(ScenarioReader& r, const Fields& f) {
+    TRY(expectFields(f, 4, "set,TIME,TOKEN,VALUE"));
+    const double t = TRY(timeField(f[1]));
+    const VarToken token = TRY(tokenField(f[2]));
+    return addKeyframe(r, token, t, f[3]);
+}
+
+ErrorOr<void> readColumns(ScenarioReader& r, const Fields& f) {
+    if (f.size() < 2) return Error{"expected \"columns,TOKEN,...\""};
+    r.columns.clear();
+    std::set<VarToken> named;
+    for (std::size_t i = 1; i < f.size(); ++i) {
+        const VarToken token = TRY(tokenField(f[i]));
+        if (!named.insert(token).second) return Error{"token " + f[i] + " is named twice"};
+        r.columns.push_back(token);
+    }
+    r.columnsLine = r.line;
+    return {};
+}
+
+ErrorOr<void> readAt(ScenarioReader& r, const Fields& f) {
+    if (!r.columnsLine) return Error{"an \"at\" record before any \"columns\" record"};
+    if (f.size() != r.columns.size() + 2)
+        return Error{"expected a time and " + std::to_string(r.columns.size()) +
+                     " values (the columns of line " + std::to_string(r.columnsLine) + "), not " +
+                     std::to_string(f.size() - 1) + " fields"};
+    const double t = TRY(timeField(f[1]));
+    for (std::size_t i = 0; i < r.columns.size(); ++i)
+        if (!f[i + 2].empty()) TRY(addKeyframe(r, r.columns[i], t, f[i + 2]));
+    return {};
+}
+
+// A click, or with `hold` a hold of N calls.
+ErrorOr<void> readMouse(ScenarioReader& r, const Fields& f, bool hold) {
+    TRY(expectFields(f, hold ? 5 : 4, hold ? "hold,TIME,X,Y,N" : "click,TIME,X,Y"));
+    const double t = TRY(timeField(f[1]));
+    const std::int32_t x = TRY(coordinate(f[2], "X"));
+    const std::int32_t y = TRY(coordinate(f[3], "Y"));
+    std::uint32_t repeats = 0;
+    if (hold) {
+        ErrorOr<std::uint32_t> n = plan::parseUnsigned(f[4], kMaxScenarioHoldRepeats);
+        if (n.isError() || n.value() == 0)
+            return Error{"N " + quoted(f[4]) + " is not a count from 1 to " +
+                         std::to_string(kMaxScenarioHoldRepeats)};
+        repeats = n.value();
+    }
+    if (r.scenario.actions.size() == kMaxMouseActions)
+        return Error{"more than " + std::to_string(kMaxMouseActions) + " mouse actions"};
+    r.areaCalls += hold ? repeats : 1;
+    if (r.areaCalls > kMaxScenarioAreaCalls)
+        return Error{"the mouse actions up to here make " + std::to_string(r.areaCalls) +
+                     " area calls, more than " + std::to_string(kMaxScenarioAreaCalls)};
+    r.scenario.actions.push_back({t, x, y, repeats, 0, r.line});
+    return {};
+}
+
+ErrorOr<void> readClick(ScenarioReader& r, const Fields& f) {
+    return readMouse(r, f, false);
+}
+
+ErrorOr<void> readHold(ScenarioReader& r, const Fields& f) {
+    return readMouse(r, f, true);
+}
+
+struct RecordKind {
+    std::string_view name;
+    ErrorOr<void> (*read)(ScenarioReader&, const Fields&);
+};
+
+constexpr RecordKind kRecordKinds[] = {
+    {"fps", readFps},
+    {"duration", readDuration},
+    {"discrete", readDiscrete},
+    {"circular", readCircular},
+    {"set", readSet},
+    {"columns", readColumns},
+    {"at", readAt},
+    {"click", readClick},
+    {"hold", readHold},
+};
+
+// One record, by the handler of its kind (its first field).
+ErrorOr<void> readRecord(ScenarioReader& r, const Fields& f) {
+    for (const RecordKind& kind : kRecordKinds)
+        if (kind.name == f[0]) return kind.read(r, f);
+    return Error{"unknown record " + quoted(f[0]) +
+                 " (expected fps, duration, discrete, circular, set, columns, at, click or hold)"};
+}
+
+// Every record of the text, in order; an error names the line.
+ErrorOr<void> readRecords(ScenarioReader& r, std::string_view text, const std::string& source) {
     while (!text.empty()) {
-        ++lineNo;
+        ++r.line;
         const std::string_view line = takeLine(text);
         const std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string_view::npos || line[first] == '#') continue;
-
-        auto fail = [&](const std::string& what) { return Error{located(source, lineNo, what)}; };
-        Record record = splitCsv(line);
-        if (!record.error.empty()) return fail(record.error);
-        const std::vector<std::string>& f = record.fields;
-        const std::string& kind = f[0];
-        auto count = [&](std::size_t n, const char* form) -> std::optional<Error> {
-            if (f.size() == n) return std::nullopt;
-            return fail(std::string("expected \"") + form + "\"");
-        };
-        auto addKeyframe = [&](VarToken token, double time,
-                               const std::string& valueText) -> std::optional<Error> {
-            ErrorOr<core::StoredValue> value = plan::parseValue(valueText);
-            if (value.isError())
-                return fail("value " + quoted(valueText) + " for token " + std::to_string(token) +
-                            ": " + value.error().message);
-            // Two keyframes at one time are found once all are read, by sorting.
-            Track& track = tracks[token];
-            track.token = token;
-            track.keys.push_back({time, value.release(), lineNo});
-            return std::nullopt;
-        };
-
-        if (kind == "fps") {
-            if (auto e = count(2, "fps,FRAMES-PER-SECOND")) return *e;
-            if (fpsLine)
-                return fail("a second fps line (the first is line " + std::to_string(fpsLine) +
-                            ")");
-            ErrorOr<double> fps = number(f[1], "fps");
-            if (fps.isError()) return fail(fps.error().message);
-            if (!(fps.value() > 0) || fps.value() > kMaxFps)
-                return fail("fps " + f[1] + " is not above 0 and at most " +
-                            std::to_string(static_cast<int>(kMaxFps)));
-            scenario.fps = fps.value();
-            fpsLine = lineNo;
-        } else if (kind == "duration") {
-            if (auto e = count(2, "duration,SECONDS")) return *e;
-            if (durationLine)
-                return fail("a second duration line (the first is line " +
-                            std::to_string(durationLine) + ")");
-            ErrorOr<double> t = timeField(f[1]);
-            if (t.isError()) return fail("duration: " + t.error().message);
-            scenario.duration = t.value();
-            durationLine = lineNo;
-        } else if (kind == "discrete" || kind == "circular") {
-            if (f.size() < 2) return fail("expected \"" + kind + ",TOKEN,...\"");
-            auto& mine = kind == "discrete" ? discreteAt : circularAt;
-            auto& other = kind == "discrete" ? circularAt : discreteAt;
-            for (std::size_t i = 1; i < f.size(); ++i) {
-                ErrorOr<VarToken> token = tokenField(f[i]);
-                if (token.isError()) return fail(token.error().message);
-                if (auto it = other.find(token.value()); it != other.end())
-                    return fail("token " + f[i] +
-                                " cannot be both discrete and circular (see line " +
-                                std::to_string(it->second) + ")");
-                mine.emplace(token.value(), lineNo);
-            }
-        } else if (kind == "set") {
-            if (auto e = count(4, "set,TIME,TOKEN,VALUE")) return *e;
-            ErrorOr<double> t = timeField(f[1]);
-            if (t.isError()) return fail(t.error().message);
-            ErrorOr<VarToken> token = tokenField(f[2]);
-            if (token.isError()) return fail(token.error().message);
-            if (auto e = addKeyframe(token.value(), t.value(), f[3])) return *e;
-        } else if (kind == "columns") {
-            if (f.size() < 2) return fail("expected \"columns,TOKEN,...\"");
-            columns.clear();
-            std::set<VarToken> named;
-            for (std::size_t i = 1; i < f.size(); ++i) {
-                ErrorOr<VarToken> token = tokenField(f[i]);
-                if (token.isError()) return fail(token.error().message);
-                if (!named.insert(token.value()).second)
-                    return fail("token " + f[i] + " is named twice");
-                columns.push_back(token.value());
-            }
-            columnsLine = lineNo;
-        } else if (kind == "at") {
-            if (!columnsLine) return fail("an \"at\" record before any \"columns\" record");
-            if (f.size() != columns.size() + 2)
-                return fail("expected a time and " + std::to_string(columns.size()) +
-                            " values (the columns of line " + std::to_string(columnsLine) +
-                            "), not " + std::to_string(f.size() - 1) + " fields");
-            ErrorOr<double> t = timeField(f[1]);
-            if (t.isError()) return fail(t.error().message);
-            for (std::size_t i = 0; i < columns.size(); ++i)
-                if (!f[i + 2].empty())
-                    if (auto e = addKeyframe(columns[i], t.value(), f[i + 2])) return *e;
-        } else if (kind == "click" || kind == "hold") {
-            const bool hold = kind == "hold";
-            if (auto e = count(hold ? 5 : 4, hold ? "hold,TIME,X,Y,N" : "click,TIME,X,Y"))
-                return *e;
-            ErrorOr<double> t = timeField(f[1]);
-            if (t.isError()) return fail(t.error().message);
-            ErrorOr<std::int32_t> x = coordinate(f[2], "X"), y = coordinate(f[3], "Y");
-            if (x.isError()) return fail(x.error().message);
-            if (y.isError()) return fail(y.error().message);
-            std::uint32_t repeats = 0;
-            if (hold) {
-                ErrorOr<std::uint32_t> n = plan::parseUnsigned(f[4], kMaxScenarioHoldRepeats);
-                if (n.isError() || n.value() == 0)
-                    return fail("N " + quoted(f[4]) + " is not a count from 1 to " +
-                                std::to_string(kMaxScenarioHoldRepeats));
-                repeats = n.value();
-            }
-            if (scenario.actions.size() == kMaxMouseActions)
-                return fail("more than " + std::to_string(kMaxMouseActions) + " mouse actions");
-            areaCalls += hold ? repeats : 1;
-            if (areaCalls > kMaxScenarioAreaCalls)
-                return fail("the mouse actions up to here make " + std::to_string(areaCalls) +
-                            " area calls, more than " + std::to_string(kMaxScenarioAreaCalls));
-            scenario.actions.push_back({t.value(), x.value(), y.value(), repeats, 0, lineNo});
-        } else {
-            return fail("unknown record " + quoted(kind) +
-                        " (expected fps, duration, discrete, circular, set, columns, at, "
-                        "click or hold)");
-        }
+        const Record record = splitCsv(line);
+        const ErrorOr<void> read =
+            record.error.empty() ? readRecord(r, record.fields) : Error{record.error};
+        if (read.isError()) return Error{located(source, r.line, read.error().message)};
     }
+    return {};
+}
 
+// Two keyframes of a token at one time: the one of the later line is named.
+ErrorOr<void> checkKeyframeTimes(std::map<VarToken, Track>& tracks, const std::string& source) {
     // Stable: keyframes at one time stay in line order, so the second names the first.
     const Keyframe* twice = nullptr;
     const Keyframe* first = nullptr;
@@ -345,42 +397,54 @@ ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& source
                              "token " + std::to_string(twiceToken) + " has a keyframe at " +
                                  seconds(twice->time) + " s already (line " +
                                  std::to_string(first->line) + ")")};
+    return {};
+}
 
+// A keyframe's value must suit its token.
+ErrorOr<void> checkKeyframeValue(const Track& track, const Keyframe& k, const std::string& source) {
+    // The command model reads its tokens as numbers; a text would hand
+    // it the text's address, a number that changes from run to run.
+    const bool commanded =
+        std::any_of(std::begin(kCommandRules), std::end(kCommandRules),
+                    [&](const CommandRule& r) { return r.token == track.token; });
+    const std::string token = "token " + std::to_string(track.token);
+    if (track.circular && k.value.kind != core::StoredValue::Kind::Number)
+        return Error{located(source, k.line, token + " is circular and takes numbers only")};
+    if (core::carriesText(track.token) && k.value.kind != core::StoredValue::Kind::Text)
+        return Error{
+            located(source, k.line, token + " carries the address of a text and takes texts only")};
+    if (commanded && k.value.kind == core::StoredValue::Kind::Text)
+        return Error{located(source, k.line,
+                             token + " is a number the command model changes; it takes no text")};
+    return {};
+}
+
+// The tracks, checked, into the scenario; the latest keyframe time.
+ErrorOr<double> addTracks(ScenarioReader& r, const std::string& source) {
     double latest = 0;
-    for (auto& [token, track] : tracks) {
-        track.discrete = discreteAt.count(token) != 0;
-        track.circular = circularAt.count(token) != 0;
-        // The command model reads its tokens as numbers; a text would hand
-        // it the text's address, a number that changes from run to run.
-        const auto commanded = std::find_if(std::begin(kCommandRules), std::end(kCommandRules),
-                                            [&](const CommandRule& r) { return r.token == token; });
+    for (auto& [token, track] : r.tracks) {
+        track.discrete = r.discreteAt.count(token) != 0;
+        track.circular = r.circularAt.count(token) != 0;
         for (const Keyframe& k : track.keys) {
             latest = std::max(latest, k.time);
-            if (track.circular && k.value.kind != core::StoredValue::Kind::Number)
-                return Error{located(source, k.line,
-                                     "token " + std::to_string(token) +
-                                         " is circular and takes numbers only")};
-            if (core::carriesText(token) && k.value.kind != core::StoredValue::Kind::Text)
-                return Error{located(source, k.line,
-                                     "token " + std::to_string(token) +
-                                         " carries the address of a text and takes "
-                                         "texts only")};
-            if (commanded != std::end(kCommandRules) &&
-                k.value.kind == core::StoredValue::Kind::Text)
-                return Error{located(source, k.line,
-                                     "token " + std::to_string(token) +
-                                         " is a number the command model changes; it "
-                                         "takes no text")};
+            TRY(checkKeyframeValue(track, k, source));
         }
-        scenario.tracks.push_back(std::move(track));
+        r.scenario.tracks.push_back(std::move(track));
     }
+    return latest;
+}
+
+// The actions in time order, each in its frame; the duration when no
+// record gave it; and the limits of what the scenario asks.
+ErrorOr<void> placeActions(ScenarioReader& r, double latest, const std::string& source) {
+    Scenario& scenario = r.scenario;
     std::stable_sort(scenario.actions.begin(), scenario.actions.end(),
                      [](const MouseAction& a, const MouseAction& b) { return a.time < b.time; });
     for (MouseAction& a : scenario.actions) {
         a.frame = frameAt(a.time, scenario.fps);
         latest = std::max(latest, a.time);
     }
-    if (!durationLine)
+    if (!r.durationLine)
         scenario.duration = std::min(scenario.timeOf(frameAt(latest, scenario.fps)), kMaxDuration);
     if (scenario.frameCount() > kMaxFrames)
         return Error{source + ": " + std::to_string(scenario.frameCount()) +
@@ -396,7 +460,20 @@ ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& source
             return Error{located(source, a.line,
                                  "the mouse action lies after the last frame (duration " +
                                      seconds(scenario.duration) + " s)")};
-    return scenario;
+    return {};
+}
+
+} // namespace
+
+ErrorOr<Scenario> parseScenario(std::string_view text, const std::string& source) {
+    ScenarioReader r;
+    r.scenario.source = source;
+    const std::string_view records = TRY(textOf(text, source));
+    TRY(readRecords(r, records, source));
+    TRY(checkKeyframeTimes(r.tracks, source));
+    const double latest = TRY(addTracks(r, source));
+    TRY(placeActions(r, latest, source));
+    return std::move(r.scenario);
 }
 
 void Playback::apply(double t, core::VariableStore& store) {

@@ -44,12 +44,13 @@ TEST(FrameWriter, EveryFrameLandsInItsOwnFile) {
         {
             FrameWriter writer(threads);
             EXPECT_EQ(writer.threads(), threads);
-            std::string error;
-            for (int i = 0; i < kFrames; ++i)
-                ASSERT_TRUE(writer.add(frameOf(pictureOf(i)).get(),
-                                       (folder / (std::to_string(i) + ".png")).string(), &error))
-                    << error;
-            ASSERT_TRUE(writer.finish(&error)) << error;
+            for (int i = 0; i < kFrames; ++i) {
+                const ErrorOr<void> added = writer.add(
+                    frameOf(pictureOf(i)).get(), (folder / (std::to_string(i) + ".png")).string());
+                ASSERT_FALSE(added.isError()) << added.error().message;
+            }
+            const ErrorOr<void> finished = writer.finish();
+            ASSERT_FALSE(finished.isError()) << finished.error().message;
             EXPECT_EQ(writer.encodings(), static_cast<std::size_t>(pictureOf(kFrames - 1) + 1))
                 << "a frame equal to the one before is not encoded again";
         }
@@ -67,23 +68,26 @@ TEST(FrameWriter, AFrameThatCannotBeWrittenStopsTheWriting) {
     const fs::path folder = testing::testFolder();
     const std::string unwritable = (folder / "missing" / "1.png").string();
     FrameWriter writer(2);
-    std::string error;
-    ASSERT_TRUE(writer.add(frameOf(0).get(), (folder / "0.png").string(), &error)) << error;
+    const ErrorOr<void> first = writer.add(frameOf(0).get(), (folder / "0.png").string());
+    ASSERT_FALSE(first.isError()) << first.error().message;
     // Queued at once; the failure shows when its turn to be written comes.
-    bool added = writer.add(frameOf(1).get(), unwritable, &error);
-    for (int i = 2; added && i < 20; ++i)
-        added =
-            writer.add(frameOf(i).get(), (folder / (std::to_string(i) + ".png")).string(), &error);
-    EXPECT_FALSE(added && writer.finish(&error));
-    EXPECT_NE(error.find("cannot write " + unwritable), std::string::npos) << error;
-    EXPECT_FALSE(writer.finish(&error)) << "the failure stays";
+    ErrorOr<void> added = writer.add(frameOf(1).get(), unwritable);
+    for (int i = 2; !added.isError() && i < 20; ++i)
+        added = writer.add(frameOf(i).get(), (folder / (std::to_string(i) + ".png")).string());
+    const ErrorOr<void> failed = added.isError() ? added : writer.finish();
+    ASSERT_TRUE(failed.isError());
+    EXPECT_NE(failed.error().message.find("cannot write " + unwritable), std::string::npos)
+        << failed.error().message;
+    EXPECT_TRUE(writer.finish().isError()) << "the failure stays";
     EXPECT_FALSE(fs::exists(folder / "19.png")) << "nothing after the failure is written";
 
     render::Surface broken(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, -1, 1));
     FrameWriter other(1);
-    EXPECT_FALSE(other.add(broken.get(), (folder / "b.png").string(), &error));
-    EXPECT_NE(error.find("cannot write " + (folder / "b.png").string()), std::string::npos)
-        << error;
+    const ErrorOr<void> refused = other.add(broken.get(), (folder / "b.png").string());
+    ASSERT_TRUE(refused.isError());
+    EXPECT_NE(refused.error().message.find("cannot write " + (folder / "b.png").string()),
+              std::string::npos)
+        << refused.error().message;
 }
 
 // The threads of this process that block SIGTERM, as the kernel reports them.

@@ -9,10 +9,8 @@ ErrorOr<std::unique_ptr<PlannedSession>> PlannedSession::open(const std::string&
                                                               const SessionPlan& plan) {
     core::prepareSound(plan.sound);
     std::unique_ptr<PlannedSession> run(new PlannedSession);
-    ErrorOr<std::unique_ptr<core::GaugeSession>> opened =
-        core::GaugeSession::open(run->host_, module, {.textBufferBytes = plan.textBufferBytes});
-    if (opened.isError()) return opened.error();
-    run->session_ = opened.release();
+    run->session_ = TRY(
+        core::GaugeSession::open(run->host_, module, {.textBufferBytes = plan.textBufferBytes}));
     runSteps(run->host_, *run->session_, withImplicitFrame(plan.steps));
     return run;
 }

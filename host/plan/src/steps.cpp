@@ -104,15 +104,13 @@ ErrorOr<SessionPlan> StepOptions::read() const {
         std::size_t index = used[option]++;
         const std::vector<std::string>& results = option->results();
         std::string text = index < results.size() ? results[index] : std::string();
-        ErrorOr<Step> step = stepFor(flag->second, text);
-        if (step.isError()) return step.error();
-        if (const HoldStep* hold = std::get_if<HoldStep>(&step.value()))
-            areaCalls += hold->hold.repeats;
+        Step step = TRY(stepFor(flag->second, text));
+        if (const HoldStep* hold = std::get_if<HoldStep>(&step)) areaCalls += hold->hold.repeats;
         if (areaCalls > kMaxAreaCalls)
             return Error{flag->second + " " + text + ": the holds make " +
                          std::to_string(areaCalls) + " area calls in all, more than " +
                          std::to_string(kMaxAreaCalls)};
-        plan.steps.push_back(step.release());
+        plan.steps.push_back(std::move(step));
     }
     return plan;
 }

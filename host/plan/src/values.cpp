@@ -32,9 +32,7 @@ ErrorOr<core::StoredValue> parseInteger(std::string_view text) {
         std::memcpy(&value, &bits, sizeof value);
         return core::StoredValue::ofInteger(value);
     }
-    ErrorOr<std::int32_t> value = parseSigned(text);
-    if (value.isError()) return value.error();
-    return core::StoredValue::ofInteger(value.value());
+    return core::StoredValue::ofInteger(TRY(parseSigned(text)));
 }
 
 // Decimal notation only: from_chars would also take "infinity", "nan(...)"
@@ -103,12 +101,11 @@ ErrorOr<Assignment> parseAssignment(std::string_view text) {
     if (equals == std::string_view::npos) return Error{"expected TOKEN=VALUE"};
     ErrorOr<VarToken> token = parseToken(text.substr(0, equals));
     if (token.isError()) return Error{"token " + token.error().message};
-    ErrorOr<core::StoredValue> value = parseValue(text.substr(equals + 1));
-    if (value.isError()) return value.error();
-    if (core::carriesText(token.value()) && value.value().kind != core::StoredValue::Kind::Text)
+    core::StoredValue value = TRY(parseValue(text.substr(equals + 1)));
+    if (core::carriesText(token.value()) && value.kind != core::StoredValue::Kind::Text)
         return Error{"token " + std::to_string(token.value()) +
                      " carries the address of a text: give it text:STRING"};
-    return Assignment{token.value(), value.release()};
+    return Assignment{token.value(), std::move(value)};
 }
 
 ErrorOr<Point> parsePoint(std::string_view text) {
@@ -124,12 +121,11 @@ ErrorOr<Point> parsePoint(std::string_view text) {
 ErrorOr<Hold> parseHold(std::string_view text) {
     std::size_t comma = text.rfind(',');
     if (comma == std::string_view::npos || text.find(',') == comma) return Error{"expected X,Y,N"};
-    ErrorOr<Point> point = parsePoint(text.substr(0, comma));
-    if (point.isError()) return point.error();
+    const Point point = TRY(parsePoint(text.substr(0, comma)));
     ErrorOr<std::uint32_t> repeats = parseUnsigned(text.substr(comma + 1), kMaxHoldRepeats);
     if (repeats.isError() || repeats.value() == 0)
         return Error{"N is not a count from 1 to " + std::to_string(kMaxHoldRepeats)};
-    return Hold{point.value(), repeats.value()};
+    return Hold{point, repeats.value()};
 }
 
 } // namespace k729::plan

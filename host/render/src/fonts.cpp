@@ -80,42 +80,28 @@ FontResolver::~FontResolver() {
         cairo_font_face_destroy(face);
 }
 
-std::unique_ptr<FontResolver> FontResolver::open(const std::string& configPath,
-                                                 std::string* error) {
+ErrorOr<std::unique_ptr<FontResolver>> FontResolver::open(const std::string& configPath) {
     // Checked first: fontconfig would also print its own complaint.
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(configPath, ec)) {
-        if (error) *error = "fontconfig: cannot load " + configPath;
-        return nullptr;
-    }
+    if (!std::filesystem::is_regular_file(configPath, ec))
+        return Error{"fontconfig: cannot load " + configPath};
     auto config = std::make_unique<Config>();
     config->fc = FcConfigCreate();
-    if (!config->fc) {
-        if (error) *error = "fontconfig: cannot create a configuration";
-        return nullptr;
-    }
+    if (!config->fc) return Error{"fontconfig: cannot create a configuration"};
     if (!FcConfigParseAndLoad(config->fc, reinterpret_cast<const FcChar8*>(configPath.c_str()),
-                              FcTrue)) {
-        if (error) *error = "fontconfig: cannot load " + configPath;
-        return nullptr;
-    }
-    if (!FcConfigBuildFonts(config->fc)) {
-        if (error) *error = "fontconfig: cannot read the fonts of " + configPath;
-        return nullptr;
-    }
+                              FcTrue))
+        return Error{"fontconfig: cannot load " + configPath};
+    if (!FcConfigBuildFonts(config->fc))
+        return Error{"fontconfig: cannot read the fonts of " + configPath};
     FcFontSet* fonts = FcConfigGetFonts(config->fc, FcSetSystem);
-    if (!fonts || fonts->nfont == 0) {
-        if (error) *error = "fontconfig: " + configPath + " finds no fonts";
-        return nullptr;
-    }
+    if (!fonts || fonts->nfont == 0) return Error{"fontconfig: " + configPath + " finds no fonts"};
     return std::unique_ptr<FontResolver>(new FontResolver(std::move(config)));
 }
 
-FontResolver* FontResolver::shared(std::string* error) {
-    static std::string why;
-    static const std::unique_ptr<FontResolver> fonts = open(K729_RENDER_FONTS_CONF, &why);
-    if (!fonts && error) *error = why;
-    return fonts.get();
+ErrorOr<FontResolver*> FontResolver::shared() {
+    static const ErrorOr<std::unique_ptr<FontResolver>> fonts = open(K729_RENDER_FONTS_CONF);
+    if (fonts.isError()) return fonts.error();
+    return fonts.value().get();
 }
 
 std::optional<ResolvedFont> FontResolver::resolve(const std::string& name, std::uint32_t weight) {
@@ -126,20 +112,18 @@ std::optional<ResolvedFont> FontResolver::resolve(const std::string& name, std::
                         stringOf(found.get(), FC_FILE)};
 }
 
-cairo_font_face_t* FontResolver::face(const std::string& name, std::uint32_t weight,
-                                      std::string* error) {
+ErrorOr<cairo_font_face_t*> FontResolver::face(const std::string& name, std::uint32_t weight) {
     std::lock_guard lock(mutex_);
-    return find(name, weight, error);
+    return find(name, weight);
 }
 
-cairo_scaled_font_t* FontResolver::sized(const std::string& name, std::uint32_t weight, double em,
-                                         std::string* error) {
+ErrorOr<cairo_scaled_font_t*> FontResolver::sized(const std::string& name, std::uint32_t weight,
+                                                  double em) {
     em = std::isfinite(em) ? std::clamp(em, 1.0, 4096.0) : 1.0;
     std::lock_guard lock(mutex_);
     const auto key = std::make_tuple(name, weight, em);
     if (auto it = sized_.find(key); it != sized_.end()) return it->second;
-    cairo_font_face_t* face = find(name, weight, error);
-    if (!face) return nullptr;
+    cairo_font_face_t* face = TRY(find(name, weight));
     cairo_matrix_t size, device;
     cairo_matrix_init_scale(&size, em, em);
     cairo_matrix_init_identity(&device);
@@ -149,30 +133,25 @@ cairo_scaled_font_t* FontResolver::sized(const std::string& name, std::uint32_t 
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_scaled_font_t* font = cairo_scaled_font_create(face, &size, &device, options);
     cairo_font_options_destroy(options);
-    if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
-        if (error)
-            *error = "cannot size the font for \"" + name +
-                     "\": " + cairo_status_to_string(cairo_scaled_font_status(font));
+    if (const cairo_status_t status = cairo_scaled_font_status(font);
+        status != CAIRO_STATUS_SUCCESS) {
         cairo_scaled_font_destroy(font);
-        return nullptr;
+        return Error{"cannot size the font for \"" + name +
+                     "\": " + cairo_status_to_string(status)};
     }
     sized_.emplace(key, font);
     return font;
 }
 
-cairo_scaled_font_t* FontResolver::fallback(double em, std::string* error) {
-    return sized(kFallbackName, 400, em, error);
+ErrorOr<cairo_scaled_font_t*> FontResolver::fallback(double em) {
+    return sized(kFallbackName, 400, em);
 }
 
-cairo_font_face_t* FontResolver::find(const std::string& name, std::uint32_t weight,
-                                      std::string* error) {
+ErrorOr<cairo_font_face_t*> FontResolver::find(const std::string& name, std::uint32_t weight) {
     const auto key = std::make_pair(name, weight);
     if (auto it = faces_.find(key); it != faces_.end()) return it->second;
     PatternPtr found = match(config_->fc, name, weight);
-    if (!found) {
-        if (error) *error = "no font for \"" + name + "\"";
-        return nullptr;
-    }
+    if (!found) return Error{"no font for \"" + name + "\""};
     // The matched pattern names its file; the face is opened by the bench's
     // own FreeType, so that no other configuration has a say in its hinting.
     FcChar8* file = nullptr;
@@ -182,10 +161,8 @@ cairo_font_face_t* FontResolver::find(const std::string& name, std::uint32_t wei
     FT_Face ft = nullptr;
     FT_Library library = classicHinting();
     if (!library || !file ||
-        FT_New_Face(library, reinterpret_cast<const char*>(file), index, &ft) != 0) {
-        if (error) *error = "cannot open the font for \"" + name + "\"";
-        return nullptr;
-    }
+        FT_New_Face(library, reinterpret_cast<const char*>(file), index, &ft) != 0)
+        return Error{"cannot open the font for \"" + name + "\""};
     cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ft, 0);
     // cairo may hold the face after the resolver lets it go: the FreeType face
     // is closed when cairo's last reference goes.
@@ -195,15 +172,13 @@ cairo_font_face_t* FontResolver::find(const std::string& name, std::uint32_t wei
         }) != CAIRO_STATUS_SUCCESS) {
         FT_Done_Face(ft);
         cairo_font_face_destroy(face);
-        if (error) *error = "cannot open the font for \"" + name + "\"";
-        return nullptr;
+        return Error{"cannot open the font for \"" + name + "\""};
     }
-    if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
-        if (error)
-            *error = "cannot open the font for \"" + name +
-                     "\": " + cairo_status_to_string(cairo_font_face_status(face));
+    if (const cairo_status_t status = cairo_font_face_status(face);
+        status != CAIRO_STATUS_SUCCESS) {
         cairo_font_face_destroy(face);
-        return nullptr;
+        return Error{"cannot open the font for \"" + name +
+                     "\": " + cairo_status_to_string(status)};
     }
     faces_.emplace(key, face);
     return face;

@@ -209,7 +209,7 @@ ErrorOr<Surface> decodePng(std::span<const std::uint8_t> png, int maxSide) {
 }
 
 ErrorOr<ImagePixels> ImagePixels::copyOf(cairo_surface_t* surface) {
-    if (ErrorOr<void> ok = checkImage(surface); ok.isError()) return ok.error();
+    TRY(checkImage(surface));
     cairo_surface_flush(surface);
     ImagePixels pixels;
     pixels.format = cairo_image_surface_get_format(surface);
@@ -236,7 +236,7 @@ bool ImagePixels::sameAs(cairo_surface_t* surface) const {
 }
 
 ErrorOr<Bytes> encodePng(cairo_surface_t* surface) {
-    if (ErrorOr<void> ok = checkImage(surface); ok.isError()) return ok.error();
+    TRY(checkImage(surface));
     const cairo_format_t format = cairo_image_surface_get_format(surface);
     if (!ownFormat(format)) return encodeByCairo(surface);
     cairo_surface_flush(surface);

@@ -429,14 +429,14 @@ void Painter::drawText(cairo_t* cr, const StringElement& text, const std::string
     const int h = std::min(text.boxSize.h, kMaxPictureSide);
     if (w <= 0 || h <= 0) return;
 
-    std::string why;
-    FontResolver* fonts = options_.fonts ? options_.fonts : FontResolver::shared(&why);
-    if (!fonts) {
-        problem(who + ": " + why);
+    ErrorOr<FontResolver*> fonts = options_.fonts ? options_.fonts : FontResolver::shared();
+    if (fonts.isError()) {
+        problem(who + ": " + fonts.error().message);
         return;
     }
-    ErrorOr<SetText> set = setText(*fonts, std::string_view(text.fontName, sizeof text.fontName),
-                                   text.fontWeight, {w, h}, content);
+    ErrorOr<SetText> set =
+        setText(*fonts.value(), std::string_view(text.fontName, sizeof text.fontName),
+                text.fontWeight, {w, h}, content);
     if (set.isError()) {
         problem(who + ": " + set.error().message);
         return;
@@ -638,16 +638,11 @@ Rendering renderGauge(std::span<const DrawItem> items, const BitmapSource& bitma
     return out;
 }
 
-bool writePng(cairo_surface_t* surface, const std::string& path, std::string* error) {
-    ErrorOr<std::vector<std::uint8_t>> png = encodePng(surface);
-    if (png.isError()) {
-        if (error) *error = "cannot write " + path + ": " + png.error().message;
-        return false;
-    }
-    const ErrorOr<void> written = core::writeOutputFile(
+ErrorOr<void> writePng(cairo_surface_t* surface, const std::string& path) {
+    const ErrorOr<std::vector<std::uint8_t>> png = encodePng(surface);
+    if (png.isError()) return Error{"cannot write " + path + ": " + png.error().message};
+    return core::writeOutputFile(
         path, {reinterpret_cast<const char*>(png.value().data()), png.value().size()});
-    if (written.isError() && error) *error = written.error().message;
-    return !written.isError();
 }
 
 } // namespace k729::render

@@ -84,9 +84,7 @@ ErrorOr<SetText> setText(FontResolver& fonts, std::string_view fontName, std::ui
     SetText set;
     set.em = emForBox(box.h);
     const std::string name = core::cp1252ToUtf8(fontName.substr(0, fontName.find('\0')));
-    std::string why;
-    cairo_scaled_font_t* face = fonts.sized(name, weight, set.em, &why);
-    if (!face) return Error{why};
+    cairo_scaled_font_t* face = TRY(fonts.sized(name, weight, set.em));
     cairo_scaled_font_t* fallback = nullptr;
 
     cairo_font_extents_t extents;
@@ -101,7 +99,7 @@ ErrorOr<SetText> setText(FontResolver& fonts, std::string_view fontName, std::ui
         cairo_scaled_font_t* font = face;
         unsigned index = glyphIndex(face, c);
         if (index == 0) {
-            if (!fallback && !(fallback = fonts.fallback(set.em, &why))) return Error{why};
+            if (!fallback) fallback = TRY(fonts.fallback(set.em));
             font = fallback;
             index = glyphIndex(fallback, c);
         }

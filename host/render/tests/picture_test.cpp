@@ -72,12 +72,11 @@ TEST(DecodeDib, ReadsRowsInEitherOrderAndSkipsPadding) {
     for (bool topDown : {false, true}) {
         Dib dib = kThreeByTwo;
         dib.topDown = topDown;
-        std::string error;
-        std::optional<Picture> picture = decodeDib(dib.bytes(), &error);
-        ASSERT_TRUE(picture) << error;
-        EXPECT_EQ(picture->width, 3);
-        EXPECT_EQ(picture->height, 2);
-        EXPECT_EQ(pixelsOf(*picture), expected) << "top-down " << topDown;
+        const ErrorOr<Picture> picture = decodeDib(dib.bytes());
+        ASSERT_FALSE(picture.isError()) << picture.error().message;
+        EXPECT_EQ(picture.value().width, 3);
+        EXPECT_EQ(picture.value().height, 2);
+        EXPECT_EQ(pixelsOf(picture.value()), expected) << "top-down " << topDown;
     }
 }
 
@@ -86,9 +85,9 @@ TEST(DecodeDib, FullTableWhenColoursUsedIsZero) {
     dib.palette[255] = kRed;
     std::vector<std::uint8_t> bytes = dib.bytes();
     setU32(bytes, 32, 0);
-    std::optional<Picture> picture = decodeDib(bytes);
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(pixelsOf(*picture), (std::vector<Rgb>{kRed, kBlue}));
+    const ErrorOr<Picture> picture = decodeDib(bytes);
+    ASSERT_FALSE(picture.isError()) << picture.error().message;
+    EXPECT_EQ(pixelsOf(picture.value()), (std::vector<Rgb>{kRed, kBlue}));
 }
 
 TEST(DecodeDib, RefusesMalformedPayloads) {
@@ -118,21 +117,23 @@ TEST(DecodeDib, RefusesMalformedPayloads) {
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes = good;
         setU32(bytes, c.at, c.value);
-        std::string error;
-        EXPECT_FALSE(decodeDib(bytes, &error)) << c.what;
-        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+        const ErrorOr<Picture> picture = decodeDib(bytes);
+        ASSERT_TRUE(picture.isError()) << c.what;
+        EXPECT_NE(picture.error().message.find(c.reason), std::string::npos)
+            << c.what << ": " << picture.error().message;
     }
 
     // An index beyond a short table.
     Dib shortTable = kThreeByTwo;
     shortTable.rows[1][0] = 3;
-    std::string error;
-    EXPECT_FALSE(decodeDib(shortTable.bytes(), &error));
-    EXPECT_NE(error.find("beyond the 3-entry colour table"), std::string::npos) << error;
+    const ErrorOr<Picture> picture = decodeDib(shortTable.bytes());
+    ASSERT_TRUE(picture.isError());
+    EXPECT_NE(picture.error().message.find("beyond the 3-entry colour table"), std::string::npos)
+        << picture.error().message;
 
     // Every truncation of a good payload is refused, none read past the end.
     for (std::size_t n = 0; n < good.size(); ++n)
-        EXPECT_FALSE(decodeDib(std::span(good).first(n))) << n << " bytes";
+        EXPECT_TRUE(decodeDib(std::span(good).first(n)).isError()) << n << " bytes";
 }
 
 // A bundle as the art tool lays it out; `entries` hold (type, id, payload).
@@ -162,15 +163,15 @@ TEST(BitmapBundle, ReadsBitmapsAndIgnoresOtherResources) {
     const auto bundle = bundleOf({{art::kResourceBitmap, 5120, kThreeByTwo.bytes()},
                                   {16, 1, {1, 2, 3}}, // a version resource
                                   {art::kResourceBitmap, 4608, one.bytes()}});
-    std::string error;
-    std::optional<PictureMap> bitmaps = readBitmapBundle(bundle, &error);
-    ASSERT_TRUE(bitmaps) << error;
-    EXPECT_EQ(bitmaps->size(), 2u);
-    ASSERT_TRUE(bitmaps->find(5120));
-    EXPECT_EQ(bitmaps->find(5120)->width, 3);
-    ASSERT_TRUE(bitmaps->find(4608));
-    EXPECT_EQ(bitmaps->find(4608)->at(0, 0), kRed);
-    EXPECT_FALSE(bitmaps->find(1));
+    const ErrorOr<PictureMap> read = readBitmapBundle(bundle);
+    ASSERT_FALSE(read.isError()) << read.error().message;
+    const PictureMap& bitmaps = read.value();
+    EXPECT_EQ(bitmaps.size(), 2u);
+    ASSERT_TRUE(bitmaps.find(5120));
+    EXPECT_EQ(bitmaps.find(5120)->width, 3);
+    ASSERT_TRUE(bitmaps.find(4608));
+    EXPECT_EQ(bitmaps.find(4608)->at(0, 0), kRed);
+    EXPECT_FALSE(bitmaps.find(1));
 }
 
 TEST(BitmapBundle, RefusesMalformedBundles) {
@@ -200,9 +201,10 @@ TEST(BitmapBundle, RefusesMalformedBundles) {
          "bitmap 9: bitmap has 24 bits"},
     };
     for (const Case& c : cases) {
-        std::string error;
-        EXPECT_FALSE(readBitmapBundle(c.bytes, &error)) << c.what;
-        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+        const ErrorOr<PictureMap> read = readBitmapBundle(c.bytes);
+        ASSERT_TRUE(read.isError()) << c.what;
+        EXPECT_NE(read.error().message.find(c.reason), std::string::npos)
+            << c.what << ": " << read.error().message;
     }
 }
 
@@ -257,21 +259,20 @@ TEST(ModuleBitmaps, ReadsTheBundleSectionOfEitherClass) {
         const auto file =
             elfOf(is64, {{".text", "code"},
                          {art::kBundleSection, std::string(bundle.begin(), bundle.end())}});
-        std::string error;
-        std::optional<PictureMap> bitmaps = readModuleBitmaps(file, &error);
-        ASSERT_TRUE(bitmaps) << error;
-        EXPECT_EQ(bitmaps->size(), 1u);
-        ASSERT_TRUE(bitmaps->find(4608)) << "64-bit " << is64;
-        EXPECT_EQ(bitmaps->find(4608)->at(0, 0), kRed);
+        const ErrorOr<PictureMap> read = readModuleBitmaps(file);
+        ASSERT_FALSE(read.isError()) << read.error().message;
+        const PictureMap& bitmaps = read.value();
+        EXPECT_EQ(bitmaps.size(), 1u);
+        ASSERT_TRUE(bitmaps.find(4608)) << "64-bit " << is64;
+        EXPECT_EQ(bitmaps.find(4608)->at(0, 0), kRed);
     }
 }
 
 TEST(ModuleBitmaps, NoSectionMeansNoBitmapsButBadFilesFail) {
-    std::string error;
     // A prefix of the name is not the name.
-    std::optional<PictureMap> none = readModuleBitmaps(elfOf(true, {{".k729", "x"}}), &error);
-    ASSERT_TRUE(none) << error;
-    EXPECT_EQ(none->size(), 0u);
+    const ErrorOr<PictureMap> none = readModuleBitmaps(elfOf(true, {{".k729", "x"}}));
+    ASSERT_FALSE(none.isError()) << none.error().message;
+    EXPECT_EQ(none.value().size(), 0u);
 
     struct Case {
         const char* what;
@@ -286,19 +287,20 @@ TEST(ModuleBitmaps, NoSectionMeansNoBitmapsButBadFilesFail) {
     };
     for (Case c : cases) {
         if (std::string(c.what) == "truncated") c.bytes.resize(c.bytes.size() - 1);
-        EXPECT_FALSE(readModuleBitmaps(c.bytes, &error)) << c.what;
-        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+        const ErrorOr<PictureMap> read = readModuleBitmaps(c.bytes);
+        ASSERT_TRUE(read.isError()) << c.what;
+        EXPECT_NE(read.error().message.find(c.reason), std::string::npos)
+            << c.what << ": " << read.error().message;
     }
 }
 
 TEST(ModuleBitmaps, ReadsABuiltModule) {
 #ifdef K729_RENDER_TEST_MODULE
-    std::string error;
-    std::optional<PictureMap> bitmaps = readModuleBitmaps(K729_RENDER_TEST_MODULE, &error);
-    ASSERT_TRUE(bitmaps) << error;
+    const ErrorOr<PictureMap> bitmaps = readModuleBitmaps(K729_RENDER_TEST_MODULE);
+    ASSERT_FALSE(bitmaps.isError()) << bitmaps.error().message;
     // The generator button: background, lamp dark and lit.
     for (std::int32_t id : {5120, 4608, 4609}) {
-        const Picture* p = bitmaps->find(id);
+        const Picture* p = bitmaps.value().find(id);
         ASSERT_TRUE(p) << id;
         EXPECT_EQ(p->width, 40);
         EXPECT_EQ(p->height, 40);
@@ -309,9 +311,10 @@ TEST(ModuleBitmaps, ReadsABuiltModule) {
 }
 
 TEST(ModuleBitmaps, ReportsAMissingFile) {
-    std::string error;
-    EXPECT_FALSE(readModuleBitmaps("/nonexistent/module.gau", &error));
-    EXPECT_EQ(error, "/nonexistent/module.gau: cannot open the file (No such file or directory)");
+    const ErrorOr<PictureMap> read = readModuleBitmaps("/nonexistent/module.gau");
+    ASSERT_TRUE(read.isError());
+    EXPECT_EQ(read.error().message,
+              "/nonexistent/module.gau: cannot open the file (No such file or directory)");
 }
 
 } // namespace

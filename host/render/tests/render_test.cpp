@@ -612,15 +612,18 @@ TEST(Output, WritesAPngWithAlpha) {
     const StaticImage image{base(ElementKind::StaticImage, 1, {0, 0})};
     Rendering r = render({item(image.base)}, bitmaps, 2, 2);
     const std::string path = ::testing::TempDir() + "render_test_output.png";
-    std::string error;
-    ASSERT_TRUE(writePng(r.surface.get(), path, &error)) << error;
+    const ErrorOr<void> written = writePng(r.surface.get(), path);
+    ASSERT_FALSE(written.isError()) << written.error().message;
     Surface back(cairo_image_surface_create_from_png(path.c_str()));
     ASSERT_EQ(cairo_surface_status(back.get()), CAIRO_STATUS_SUCCESS);
     EXPECT_EQ(pixelsOf(back.get()), pixelsOf(r.surface.get()));
     std::remove(path.c_str());
 
-    EXPECT_FALSE(writePng(r.surface.get(), "/nonexistent/folder/out.png", &error));
-    EXPECT_NE(error.find("cannot write /nonexistent/folder/out.png"), std::string::npos) << error;
+    const ErrorOr<void> refused = writePng(r.surface.get(), "/nonexistent/folder/out.png");
+    ASSERT_TRUE(refused.isError());
+    EXPECT_NE(refused.error().message.find("cannot write /nonexistent/folder/out.png"),
+              std::string::npos)
+        << refused.error().message;
 }
 
 } // namespace

@@ -21,9 +21,8 @@ using testing::pixelsOf;
 using testing::render;
 
 TEST(Fonts, NamesResolveToTheProjectsFaces) {
-    std::string error;
-    FontResolver* fonts = FontResolver::shared(&error);
-    ASSERT_TRUE(fonts) << error;
+    const ErrorOr<FontResolver*> fonts = FontResolver::shared();
+    ASSERT_FALSE(fonts.isError()) << fonts.error().message;
     const struct {
         const char* name;
         std::uint32_t weight;
@@ -43,24 +42,28 @@ TEST(Fonts, NamesResolveToTheProjectsFaces) {
         {"", 400, "Liberation Sans", "Regular"},
     };
     for (const auto& c : cases) {
-        std::optional<ResolvedFont> font = fonts->resolve(c.name, c.weight);
+        std::optional<ResolvedFont> font = fonts.value()->resolve(c.name, c.weight);
         ASSERT_TRUE(font) << c.name;
         EXPECT_EQ(font->family, c.family) << c.name << " " << c.weight;
         EXPECT_EQ(font->style, c.style) << c.name << " " << c.weight;
-        EXPECT_TRUE(fonts->face(c.name, c.weight)) << c.name;
+        const ErrorOr<cairo_font_face_t*> face = fonts.value()->face(c.name, c.weight);
+        EXPECT_FALSE(face.isError()) << c.name << ": " << face.error().message;
     }
 }
 
 TEST(Fonts, AConfigurationThatDoesNotLoadIsRefused) {
-    std::string error;
-    EXPECT_FALSE(FontResolver::open("/nonexistent/fonts.conf", &error));
-    EXPECT_EQ(error, "fontconfig: cannot load /nonexistent/fonts.conf");
+    const ErrorOr<std::unique_ptr<FontResolver>> missing =
+        FontResolver::open("/nonexistent/fonts.conf");
+    ASSERT_TRUE(missing.isError());
+    EXPECT_EQ(missing.error().message, "fontconfig: cannot load /nonexistent/fonts.conf");
 
     // One that loads but names no fonts.
     const std::string path = ::testing::TempDir() + "render_test_empty_fonts.conf";
     std::ofstream(path) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
-    EXPECT_FALSE(FontResolver::open(path, &error));
-    EXPECT_NE(error.find("finds no fonts"), std::string::npos) << error;
+    const ErrorOr<std::unique_ptr<FontResolver>> empty = FontResolver::open(path);
+    ASSERT_TRUE(empty.isError());
+    EXPECT_NE(empty.error().message.find("finds no fonts"), std::string::npos)
+        << empty.error().message;
     std::remove(path.c_str());
 }
 
@@ -226,8 +229,9 @@ TEST(TextRule, TheEmIsAFixedShareOfTheBoxHeight) {
 // The font's ascent, rounded down, from the box's top; the first glyph at
 // the box's left edge: wherever the box stands, the text stands the same in it.
 TEST(TextRule, TextIsSetFromTheBoxsTopLeft) {
-    FontResolver* fonts = FontResolver::shared();
-    ASSERT_TRUE(fonts);
+    const ErrorOr<FontResolver*> shared = FontResolver::shared();
+    ASSERT_FALSE(shared.isError()) << shared.error().message;
+    FontResolver* fonts = shared.value();
     for (const char* font : {"Times New Roman", "Courier New", "Quartz"})
         for (int h : {12, 14, 16, 24}) {
             SCOPED_TRACE(std::string(font) + " " + std::to_string(h));
@@ -248,8 +252,9 @@ TEST(TextRule, TextIsSetFromTheBoxsTopLeft) {
 // Glyphs past the box's right edge cannot show and are not set: the number
 // 200 columns after a label costs nothing.
 TEST(TextRule, GlyphsBeyondTheBoxAreLeftOut) {
-    FontResolver* fonts = FontResolver::shared();
-    ASSERT_TRUE(fonts);
+    const ErrorOr<FontResolver*> shared = FontResolver::shared();
+    ASSERT_FALSE(shared.isError()) << shared.error().message;
+    FontResolver* fonts = shared.value();
     ErrorOr<SetText> set =
         setText(*fonts, "Times New Roman", 600, {40, 19}, "GEN2" + std::string(199, ' ') + "1");
     ASSERT_FALSE(set.isError());
@@ -284,8 +289,9 @@ TEST(TextRule, OnABlackBackGlyphEdgesBlendWithThePictureBelow) {
 // The degree sign of the strip's wind (code page 1252 0xB0) is a character
 // of the strip's face, set high like a superscript, not a missing-glyph box.
 TEST(TextRule, TheDegreeSignIsACharacter) {
-    FontResolver* fonts = FontResolver::shared();
-    ASSERT_TRUE(fonts);
+    const ErrorOr<FontResolver*> shared = FontResolver::shared();
+    ASSERT_FALSE(shared.isError()) << shared.error().message;
+    FontResolver* fonts = shared.value();
     ErrorOr<SetText> set = setText(*fonts, "Quartz", 400, {60, 12}, "0\xB0/");
     ASSERT_FALSE(set.isError());
     ASSERT_EQ(set.value().runs.size(), 1u) << "all from the strip's own face";

@@ -1,5 +1,7 @@
 // A result or the reason there is none: what every fallible step of the host
-// returns, from the file readers up to the commands. Nothing in the host throws.
+// returns, from the file readers up to the commands. Nothing in the host
+// throws; where a library does, the call is wrapped and its message becomes
+// the Error.
 //
 //     ErrorOr<Picture> readPicture(const Path& path) {
 //         std::string bytes = TRY(readFile(path));   // passes a failure on
@@ -56,7 +58,10 @@ private:
 
 // TRY(expression): the value of an ErrorOr, or return its error from the
 // enclosing function (which returns an ErrorOr of any type). A statement
-// expression, as GCC and Clang both build it.
+// expression, as GCC and Clang both build it. It stands alone: as a
+// statement, an initialiser or the right of an assignment, never after
+// another object in the same expression (`T{name, TRY(...)}`), whose
+// destruction GCC skips when it returns.
 #define TRY(expression)                                                                            \
     ({                                                                                             \
         auto _k729_result = (expression);                                                          \

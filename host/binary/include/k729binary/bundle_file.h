@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
-#include <string>
 #include <vector>
+
+#include "k729base/error.h"
 
 namespace k729::binary {
 
@@ -18,7 +18,6 @@ struct BundleResource {
     std::vector<std::uint8_t> data;
 };
 
-std::optional<std::vector<BundleResource>> readBundle(std::span<const std::uint8_t> bytes,
-                                                      std::string* error = nullptr);
+ErrorOr<std::vector<BundleResource>> readBundle(std::span<const std::uint8_t> bytes);
 
 } // namespace k729::binary

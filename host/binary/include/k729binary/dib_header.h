@@ -6,9 +6,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
-#include <string>
+
+#include "k729base/error.h"
 
 namespace k729::binary {
 
@@ -25,8 +25,7 @@ struct DibHeader {
     std::uint64_t stride = 0;  // bytes a row takes, padded to four
 };
 
-// Nothing when the bitmap cannot be drawn; `error` then says why.
-std::optional<DibHeader> readDibHeader(std::span<const std::uint8_t> payload,
-                                       std::string* error = nullptr);
+// An error, saying why, when the bitmap cannot be drawn.
+ErrorOr<DibHeader> readDibHeader(std::span<const std::uint8_t> payload);
 
 } // namespace k729::binary

@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "k729base/error.h"
 
 namespace k729::binary {
 
@@ -42,6 +43,6 @@ struct ElfFile {
 };
 
 // Little-endian files only (the machines the project builds on).
-std::optional<ElfFile> readElf(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+ErrorOr<ElfFile> readElf(std::span<const std::uint8_t> bytes);
 
 } // namespace k729::binary

@@ -5,10 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "k729base/error.h"
 
 namespace k729::binary {
 
@@ -74,7 +75,7 @@ struct PeFile {
     bool isDll() const { return (characteristics & kFileDll) != 0; }
 };
 
-// Nothing on success; otherwise `error` (if given) says what is wrong.
-std::optional<PeFile> readPe(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+// The file, or an error that says what is wrong with it.
+ErrorOr<PeFile> readPe(std::span<const std::uint8_t> bytes);
 
 } // namespace k729::binary

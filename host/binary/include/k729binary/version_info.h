@@ -4,9 +4,10 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <span>
 #include <string>
+
+#include "k729base/error.h"
 
 namespace k729::binary {
 
@@ -20,7 +21,6 @@ struct VersionInfo {
     std::map<std::string, std::string> strings; // of every string table; text above 0x7F as '?'
 };
 
-std::optional<VersionInfo> readVersionInfo(std::span<const std::uint8_t> bytes,
-                                           std::string* error = nullptr);
+ErrorOr<VersionInfo> readVersionInfo(std::span<const std::uint8_t> bytes);
 
 } // namespace k729::binary

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "k729base/error.h"
 
@@ -35,6 +36,10 @@ ErrorOr<std::string> checkOutputFolder(const std::string& path);
 // Replaces (or makes) the file at `path` in one step with `bytes`; on an
 // error nothing changed.
 ErrorOr<void> writeOutputFile(const std::string& path, std::string_view bytes);
+// Every file about to be put into `folder` by these names may replace what
+// has its name there: nothing, or a regular file. A folder, link or device
+// is left alone, and refused.
+ErrorOr<void> checkFolderTargets(const std::string& folder, const std::vector<std::string>& names);
 
 // While it lives, its path (a file, or a folder of files) is removed should
 // an interrupt, termination or hang-up signal end the process.
@@ -59,6 +64,32 @@ public:
 
 private:
     std::string path_;
+};
+
+// A folder of files made beside an output folder and moved in only when the
+// whole of them succeeded; the folder goes away in every case, a signal
+// included. The folder itself is the maker's to create.
+class Staging {
+public:
+    explicit Staging(std::string folder);
+    ~Staging();
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+
+    const std::string& folder() const { return folder_; }
+    // The path of a new file `name` of the folder, moved in by `commit`.
+    std::string file(const std::string& name);
+    // Moves every file into `out`, in the order made: each rename replaces a
+    // file of that name at once. Should a move fail, what was moved goes
+    // back and the folder is as it was. Then the files of `earlier` that
+    // this staging did not make are removed from `out` (an earlier run's
+    // files that are no longer its output), where they are regular files.
+    ErrorOr<void> commit(const std::string& out, const std::vector<std::string>& earlier);
+
+private:
+    std::string folder_;
+    StagingGuard guard_;
+    std::vector<std::string> names_;
 };
 
 } // namespace k729::core

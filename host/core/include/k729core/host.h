@@ -5,8 +5,8 @@
 // Host routines get no context pointer, so they act on the one current host:
 // a Host becomes current when it is made and stops being current when it is
 // destroyed. One host per process at a time; a second one while the first
-// lives is a programming error (std::logic_error). Not thread-safe: modules
-// are driven from one thread.
+// lives is a programming error, which stops the process. Not thread-safe:
+// modules are driven from one thread.
 #pragma once
 
 #include <array>

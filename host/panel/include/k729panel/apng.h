@@ -13,23 +13,20 @@
 #include <cairo.h>
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
-namespace k729::panel {
+#include "k729base/error.h"
 
-// A cairo surface's PNG file in memory (k729render/png.h); empty (with the
-// reason) on failure.
-std::vector<std::uint8_t> encodePng(cairo_surface_t* surface, std::string* error = nullptr);
+namespace k729::panel {
 
 class ApngBuilder {
 public:
     ApngBuilder(int width, int height) : width_(width), height_(height) {}
 
     // An ARGB32 surface of the animation's size, shown for `delayMs`
-    // milliseconds (1 to 65535). False (with the reason) when it cannot be
-    // encoded or does not fit.
-    bool add(cairo_surface_t* frame, std::uint16_t delayMs, std::string* error = nullptr);
+    // milliseconds (1 to 65535). An error when it cannot be encoded or does
+    // not fit.
+    ErrorOr<void> add(cairo_surface_t* frame, std::uint16_t delayMs);
 
     // Frames stored so far (equal frames merged).
     std::size_t frames() const { return frames_.size(); }

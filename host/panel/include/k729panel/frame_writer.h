@@ -35,11 +35,11 @@ public:
     FrameWriter& operator=(const FrameWriter&) = delete;
 
     // Queues the frame for the file `path`, writing the oldest frames first
-    // when too many wait. False (with the reason) once a frame could not be
-    // encoded or written; nothing more is written then.
-    bool add(cairo_surface_t* frame, std::string path, std::string* error = nullptr);
-    // Writes every frame still queued. False (with the reason) as `add`.
-    bool finish(std::string* error = nullptr);
+    // when too many wait. An error once a frame could not be encoded or
+    // written; nothing more is written then.
+    ErrorOr<void> add(cairo_surface_t* frame, std::string path);
+    // Writes every frame still queued. An error as `add`.
+    ErrorOr<void> finish();
 
     unsigned threads() const { return static_cast<unsigned>(workers_.size()); }
     // Frames handed to the encoders so far (the others repeated the one before).
@@ -56,8 +56,11 @@ private:
     };
 
     void work();
-    bool writeOldest(std::unique_lock<std::mutex>& lock);
-    bool failed(std::string* error) const;
+    // Writes the oldest waiting frame; its failure is kept as the writer's.
+    ErrorOr<void> writeOldest(std::unique_lock<std::mutex>& lock);
+    Error fail(std::string why);
+    // The kept failure, if any.
+    ErrorOr<void> failure() const;
 
     std::mutex mutex_;
     std::condition_variable queued_, encoded_;

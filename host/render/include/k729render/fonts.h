@@ -17,6 +17,8 @@
 #include <tuple>
 #include <utility>
 
+#include "k729base/error.h"
+
 namespace k729::render {
 
 struct ResolvedFont {
@@ -25,12 +27,12 @@ struct ResolvedFont {
 
 class FontResolver {
 public:
-    // Loads a fonts.conf into a private configuration; null (with the
-    // reason) when it does not load or finds no fonts.
-    static std::unique_ptr<FontResolver> open(const std::string& configPath,
-                                              std::string* error = nullptr);
-    // The project's host/render/fonts.conf, loaded once; null if it fails.
-    static FontResolver* shared(std::string* error = nullptr);
+    // Loads a fonts.conf into a private configuration; an error when it
+    // does not load or finds no fonts.
+    static ErrorOr<std::unique_ptr<FontResolver>> open(const std::string& configPath);
+    // The project's host/render/fonts.conf, loaded once (never null), or
+    // the error it loaded with.
+    static ErrorOr<FontResolver*> shared();
 
     ~FontResolver();
     FontResolver(const FontResolver&) = delete;
@@ -40,15 +42,13 @@ public:
     // semibold, 700 bold; the nearest face the family has. 0 counts as 400.
     std::optional<ResolvedFont> resolve(const std::string& name, std::uint32_t weight);
     // A cairo face for it, owned by the resolver (valid while it lives).
-    cairo_font_face_t* face(const std::string& name, std::uint32_t weight,
-                            std::string* error = nullptr);
+    ErrorOr<cairo_font_face_t*> face(const std::string& name, std::uint32_t weight);
     // The face at an em of `em` pixels, set as text elements are drawn:
     // anti-aliased in grey, hinted, advances not rounded. Owned by the
     // resolver; `em` is held to 1..4096 pixels.
-    cairo_scaled_font_t* sized(const std::string& name, std::uint32_t weight, double em,
-                               std::string* error = nullptr);
+    ErrorOr<cairo_scaled_font_t*> sized(const std::string& name, std::uint32_t weight, double em);
     // The fallback face at that em, for characters a face lacks.
-    cairo_scaled_font_t* fallback(double em, std::string* error = nullptr);
+    ErrorOr<cairo_scaled_font_t*> fallback(double em);
 
 private:
     struct Config;
@@ -56,7 +56,7 @@ private:
 
     std::unique_ptr<Config> config_;
     std::mutex mutex_;
-    cairo_font_face_t* find(const std::string& name, std::uint32_t weight, std::string* error);
+    ErrorOr<cairo_font_face_t*> find(const std::string& name, std::uint32_t weight);
 
     std::map<std::pair<std::string, std::uint32_t>, cairo_font_face_t*> faces_;
     std::map<std::tuple<std::string, std::uint32_t, double>, cairo_scaled_font_t*> sized_;

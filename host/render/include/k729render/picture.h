@@ -7,12 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "k729/rgb.h"
+#include "k729base/error.h"
 
 namespace k729::render {
 
@@ -31,19 +31,17 @@ struct Picture {
 
     Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 
-    // From palette indices (rows top-down); null when the sizes disagree, a
-    // side is out of range or an index lies beyond the palette.
-    static std::optional<Picture> fromIndices(int width, int height,
-                                              std::span<const std::uint8_t> indices,
-                                              std::span<const Rgb> palette,
-                                              std::string* error = nullptr);
+    // From palette indices (rows top-down); an error when the sizes
+    // disagree, a side is out of range or an index lies beyond the palette.
+    static ErrorOr<Picture> fromIndices(int width, int height,
+                                        std::span<const std::uint8_t> indices,
+                                        std::span<const Rgb> palette);
 };
 
 // Decodes one bitmap payload. Only 8-bit uncompressed pictures are accepted;
 // anything truncated, inconsistent or of another depth is refused with a
 // reason.
-std::optional<Picture> decodeDib(std::span<const std::uint8_t> payload,
-                                 std::string* error = nullptr);
+ErrorOr<Picture> decodeDib(std::span<const std::uint8_t> payload);
 
 // Where the renderer finds a bitmap by its id.
 class BitmapSource {
@@ -58,9 +56,9 @@ class PictureMap : public BitmapSource {
 public:
     const Picture* find(std::int32_t id) const override;
     void add(std::int32_t id, Picture picture) { pictures_[id] = std::move(picture); }
-    // Decodes and adds a payload; false (with the reason) when it does not decode.
-    bool addPayload(std::int32_t id, std::span<const std::uint8_t> payload,
-                    std::string* error = nullptr);
+    // Decodes and adds a payload; an error, and nothing added, when it does
+    // not decode.
+    ErrorOr<void> addPayload(std::int32_t id, std::span<const std::uint8_t> payload);
     std::size_t size() const { return pictures_.size(); }
 
 private:
@@ -70,15 +68,13 @@ private:
 // The bitmaps of a native module's resource bundle (layout in
 // k729art/bundle.h). Entries of other types are ignored; a malformed bundle
 // or bitmap fails the whole read.
-std::optional<PictureMap> readBitmapBundle(std::span<const std::uint8_t> bundle,
-                                           std::string* error = nullptr);
+ErrorOr<PictureMap> readBitmapBundle(std::span<const std::uint8_t> bundle);
 
 // The bitmaps a native module carries in its ".k729.resources" section, from
 // the file's bytes or from the file. A module without that section carries
 // none (an empty map, so that each bitmap it names is reported missing); a
 // file that is no ELF file or a malformed bundle is an error.
-std::optional<PictureMap> readModuleBitmaps(std::span<const std::uint8_t> file,
-                                            std::string* error = nullptr);
-std::optional<PictureMap> readModuleBitmaps(const std::string& path, std::string* error = nullptr);
+ErrorOr<PictureMap> readModuleBitmaps(std::span<const std::uint8_t> file);
+ErrorOr<PictureMap> readModuleBitmaps(const std::string& path);
 
 } // namespace k729::render

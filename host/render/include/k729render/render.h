@@ -126,6 +126,6 @@ Rendering renderGauge(std::span<const DrawItem> items, const BitmapSource& bitma
                       const DrawOptions& options = {});
 
 // Writes the surface as a PNG file (with alpha; encoded as k729render/png.h says).
-bool writePng(cairo_surface_t* surface, const std::string& path, std::string* error = nullptr);
+ErrorOr<void> writePng(cairo_surface_t* surface, const std::string& path);
 
 } // namespace k729::render
