@@ -139,81 +139,101 @@ ErrorOr<std::string> readTextFile(const std::string& path) {
     return core::readInputFile(path, kMaxBytes);
 }
 
-ErrorOr<Panel> parsePanel(std::string_view text, const std::string& source) {
+namespace {
+
+// What the statements read so far made: the panel, and the lines that later
+// statements name when they repeat one.
+struct PanelReader {
     Panel panel;
-    panel.source = source;
+    int line = 0; // of the statement being read
     int panelLine = 0, colourLine = 0;
     std::map<std::string, int, std::less<>> modules, names;
+};
 
-    text = TRY(textOf(text, source));
-    int number = 0;
-    while (!text.empty()) {
-        ++number;
-        const std::string_view line = takeLine(text);
-        const std::vector<std::string_view> f = fieldsOf(line);
-        if (f.empty() || f[0].front() == '#') continue;
-        auto fail = [&](const std::string& what) { return Error{located(source, number, what)}; };
-        auto expect = [&](std::size_t count, const char* form) -> std::optional<Error> {
-            if (f.size() == count) return std::nullopt;
-            return fail(std::string("expected \"") + form + "\"");
-        };
-        const std::string keyword(f[0]);
+using Fields = std::vector<std::string_view>;
 
-        if (keyword == "panel") {
-            if (auto e = expect(3, "panel WIDTH HEIGHT")) return *e;
-            if (panelLine)
-                return fail("a second panel line (the first is line " + std::to_string(panelLine) +
-                            ")");
-            if (!wholeNumber(f[1], panel.width) || !wholeNumber(f[2], panel.height) ||
-                panel.width < 1 || panel.height < 1 || panel.width > kMaxPanelSide ||
-                panel.height > kMaxPanelSide)
-                return fail("the panel's width and height must be whole numbers from 1 to " +
-                            std::to_string(kMaxPanelSide));
-            panelLine = number;
-        } else if (keyword == "background") {
-            if (auto e = expect(2, "background #RRGGBB\" or \"background FILE.png")) return *e;
-            const std::string_view value = f[1];
-            if (value.front() == '#') {
-                if (colourLine)
-                    return fail("a second background colour (the first is line " +
-                                std::to_string(colourLine) + ")");
-                const std::optional<render::Rgb> colour = parseColour(value);
-                if (!colour) return fail(quoted(value) + " is not a colour #RRGGBB");
-                panel.background = *colour;
-                colourLine = number;
-            } else {
-                if (!pictureName(value))
-                    return fail(quoted(value) +
-                                " is neither a colour #RRGGBB nor a picture FILE.png");
-                if (panel.picture.line)
-                    return fail("a second background picture (the first is line " +
-                                std::to_string(panel.picture.line) + ")");
-                panel.picture = {std::string(value), number, nullptr};
-            }
-        } else if (keyword == "gauge") {
-            if (auto e = expect(7, "gauge MODULE-FILE GAUGE-NAME X Y WIDTH HEIGHT")) return *e;
-            PanelGauge gauge{std::string(f[1]), std::string(f[2]), 0, 0, 0, 0, number};
-            const char* what[] = {"X", "Y", "WIDTH", "HEIGHT"};
-            int* into[] = {&gauge.x, &gauge.y, &gauge.width, &gauge.height};
-            for (int i = 0; i < 4; ++i)
-                if (!wholeNumber(f[3 + i], *into[i]) || *into[i] < (i < 2 ? 0 : 1) ||
-                    *into[i] > kMaxPanelSide)
-                    return fail(std::string(what[i]) + " " + quoted(f[3 + i]) +
-                                " is not a whole number from " + (i < 2 ? "0" : "1") + " to " +
-                                std::to_string(kMaxPanelSide));
-            if (auto [it, fresh] = modules.emplace(gauge.module, number); !fresh)
-                return fail("module " + gauge.module + " is placed twice (first on line " +
-                            std::to_string(it->second) + "); a module carries one gauge");
-            if (auto [it, fresh] = names.emplace(gauge.name, number); !fresh)
-                return fail("gauge " + gauge.name + " is placed twice (first on line " +
-                            std::to_string(it->second) + ")");
-            panel.gauges.push_back(std::move(gauge));
-        } else {
-            return fail("unknown statement " + panel::quoted(keyword) +
-                        " (expected panel, background or gauge)");
-        }
+ErrorOr<void> expectFields(const Fields& f, std::size_t n, const char* form) {
+    if (f.size() == n) return {};
+    return Error{std::string("expected \"") + form + "\""};
+}
+
+ErrorOr<void> readPanelSize(PanelReader& r, const Fields& f) {
+    TRY(expectFields(f, 3, "panel WIDTH HEIGHT"));
+    if (r.panelLine)
+        return Error{"a second panel line (the first is line " + std::to_string(r.panelLine) + ")"};
+    Panel& panel = r.panel;
+    if (!wholeNumber(f[1], panel.width) || !wholeNumber(f[2], panel.height) || panel.width < 1 ||
+        panel.height < 1 || panel.width > kMaxPanelSide || panel.height > kMaxPanelSide)
+        return Error{"the panel's width and height must be whole numbers from 1 to " +
+                     std::to_string(kMaxPanelSide)};
+    r.panelLine = r.line;
+    return {};
+}
+
+ErrorOr<void> readBackground(PanelReader& r, const Fields& f) {
+    TRY(expectFields(f, 2, "background #RRGGBB\" or \"background FILE.png"));
+    const std::string_view value = f[1];
+    if (value.front() == '#') {
+        if (r.colourLine)
+            return Error{"a second background colour (the first is line " +
+                         std::to_string(r.colourLine) + ")"};
+        const std::optional<render::Rgb> colour = parseColour(value);
+        if (!colour) return Error{quoted(value) + " is not a colour #RRGGBB"};
+        r.panel.background = *colour;
+        r.colourLine = r.line;
+        return {};
     }
+    if (!pictureName(value))
+        return Error{quoted(value) + " is neither a colour #RRGGBB nor a picture FILE.png"};
+    if (r.panel.picture.line)
+        return Error{"a second background picture (the first is line " +
+                     std::to_string(r.panel.picture.line) + ")"};
+    r.panel.picture = {std::string(value), r.line, nullptr};
+    return {};
+}
 
+ErrorOr<void> readGauge(PanelReader& r, const Fields& f) {
+    TRY(expectFields(f, 7, "gauge MODULE-FILE GAUGE-NAME X Y WIDTH HEIGHT"));
+    PanelGauge gauge{std::string(f[1]), std::string(f[2]), 0, 0, 0, 0, r.line};
+    const char* what[] = {"X", "Y", "WIDTH", "HEIGHT"};
+    int* into[] = {&gauge.x, &gauge.y, &gauge.width, &gauge.height};
+    for (int i = 0; i < 4; ++i)
+        if (!wholeNumber(f[3 + i], *into[i]) || *into[i] < (i < 2 ? 0 : 1) ||
+            *into[i] > kMaxPanelSide)
+            return Error{std::string(what[i]) + " " + quoted(f[3 + i]) +
+                         " is not a whole number from " + (i < 2 ? "0" : "1") + " to " +
+                         std::to_string(kMaxPanelSide)};
+    if (auto [it, fresh] = r.modules.emplace(gauge.module, r.line); !fresh)
+        return Error{"module " + gauge.module + " is placed twice (first on line " +
+                     std::to_string(it->second) + "); a module carries one gauge"};
+    if (auto [it, fresh] = r.names.emplace(gauge.name, r.line); !fresh)
+        return Error{"gauge " + gauge.name + " is placed twice (first on line " +
+                     std::to_string(it->second) + ")"};
+    r.panel.gauges.push_back(std::move(gauge));
+    return {};
+}
+
+struct StatementKind {
+    std::string_view name;
+    ErrorOr<void> (*read)(PanelReader&, const Fields&);
+};
+
+constexpr StatementKind kStatementKinds[] = {
+    {"panel", readPanelSize},
+    {"background", readBackground},
+    {"gauge", readGauge},
+};
+
+// One statement, by the handler of its keyword (its first field).
+ErrorOr<void> readStatement(PanelReader& r, const Fields& f) {
+    for (const StatementKind& kind : kStatementKinds)
+        if (kind.name == f[0]) return kind.read(r, f);
+    return Error{"unknown statement " + panel::quoted(f[0]) +
+                 " (expected panel, background or gauge)"};
+}
+
+// After the last statement: the size was given and every gauge lies inside it.
+ErrorOr<void> checkPlaces(const Panel& panel, int panelLine, const std::string& source) {
     if (!panelLine) return Error{source + ": no \"panel WIDTH HEIGHT\" line"};
     for (const PanelGauge& g : panel.gauges)
         if (g.x + g.width > panel.width || g.y + g.height > panel.height)
@@ -223,7 +243,24 @@ ErrorOr<Panel> parsePanel(std::string_view text, const std::string& source) {
                                      std::to_string(g.height) + ") reaches beyond the " +
                                      std::to_string(panel.width) + "x" +
                                      std::to_string(panel.height) + " panel")};
-    return panel;
+    return {};
+}
+
+} // namespace
+
+ErrorOr<Panel> parsePanel(std::string_view text, const std::string& source) {
+    PanelReader r;
+    r.panel.source = source;
+    text = TRY(textOf(text, source));
+    while (!text.empty()) {
+        ++r.line;
+        const Fields f = fieldsOf(takeLine(text));
+        if (f.empty() || f[0].front() == '#') continue;
+        if (ErrorOr<void> read = readStatement(r, f); read.isError())
+            return Error{located(source, r.line, read.error().message)};
+    }
+    TRY(checkPlaces(r.panel, r.panelLine, source));
+    return std::move(r.panel);
 }
 
 PanelFiles filesBeside(const std::string& panelPath) {

@@ -192,7 +192,11 @@ private:
     void paintTransformed(cairo_surface_t* surface, const cairo_matrix_t& m, bool exact);
     void masked(const Picture* mask, Point at, const std::function<void()>& behind);
 
+    void drawKind(cairo_t* cr, const DrawItem& item, const std::string& who);
+    void dimDrawn(cairo_t* cr);
+    void drawStatic(const Element& e, const std::string& who);
     void drawIcon(const Icon& icon, double value, const std::string& who);
+    void drawSlider(const Slider& slider, const core::OffsetResult& offset, const std::string& who);
     void drawMovingImage(const MovingImage& image, const core::OffsetResult& value,
                          const std::string& who);
     void drawSprite(const Sprite& sprite, const core::SpriteResult& value, const std::string& who);
@@ -291,56 +295,71 @@ void Painter::draw(const DrawItem& item, std::size_t index) {
     const bool dim = options_.night && !(e->drawFlags & BrightFlag);
     if (dim) cairo_push_group(cr);
 
-    switch (e->kind) {
+    drawKind(cr, item, who);
+    if (dim) dimDrawn(cr);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+        problem(who + ": " + cairo_status_to_string(cairo_status(cr)));
+}
+
+// The element drawn by its kind, with the value its callbacks gave.
+void Painter::drawKind(cairo_t* cr, const DrawItem& item, const std::string& who) {
+    const Element& e = *item.element;
+    switch (e.kind) {
     case ElementKind::StaticImage:
-        if (const Picture* p = require(*e, 0, who))
-            paintAt(pictureSurface(*p), e->position.x, e->position.y);
+        drawStatic(e, who);
         break;
     case ElementKind::Icon:
-        drawIcon(as<Icon>(*e), resultOf<core::ValueResult>(item).value, who);
+        drawIcon(as<Icon>(e), resultOf<core::ValueResult>(item).value, who);
         break;
     case ElementKind::Slider:
-        if (const Picture* p = require(*e, 0, who)) {
-            const Slider& slider = as<Slider>(*e);
-            const core::OffsetResult& offset = resultOf<core::OffsetResult>(item);
-            // Whole pixels, so a slider never blurs or splits a pixel.
-            const double dx = std::round(offsetOf(offset.x, slider.scaleX));
-            const double dy = std::round(offsetOf(offset.y, slider.scaleY));
-            paintAt(pictureSurface(*p), e->position.x + dx, e->position.y + dy);
-        }
+        drawSlider(as<Slider>(e), resultOf<core::OffsetResult>(item), who);
         break;
     case ElementKind::MovingImage:
-        drawMovingImage(as<MovingImage>(*e), resultOf<core::OffsetResult>(item), who);
+        drawMovingImage(as<MovingImage>(e), resultOf<core::OffsetResult>(item), who);
         break;
     case ElementKind::Sprite:
-        drawSprite(as<Sprite>(*e), resultOf<core::SpriteResult>(item), who);
+        drawSprite(as<Sprite>(e), resultOf<core::SpriteResult>(item), who);
         break;
     case ElementKind::Needle:
-        drawNeedle(as<Needle>(*e), resultOf<core::ValueResult>(item).value, who);
+        drawNeedle(as<Needle>(e), resultOf<core::ValueResult>(item).value, who);
         break;
     case ElementKind::StringElement:
-        drawText(cr, as<StringElement>(*e), resultOf<core::TextResult>(item).text, who);
+        drawText(cr, as<StringElement>(e), resultOf<core::TextResult>(item).text, who);
         break;
     default:
-        problem(who + ": kind " + std::to_string(static_cast<std::uint32_t>(e->kind)) +
+        problem(who + ": kind " + std::to_string(static_cast<std::uint32_t>(e.kind)) +
                 " is not drawable");
         break;
     }
+}
 
-    if (dim) {
-        // Scales the colours of what the element drew, keeping its coverage.
-        double brightness = options_.nightBrightness;
-        if (!std::isfinite(brightness)) brightness = DrawOptions{}.nightBrightness;
-        brightness = std::clamp(brightness, 0.0, 1.0);
-        cairo_set_operator(cr, CAIRO_OPERATOR_ATOP);
-        cairo_set_source_rgba(cr, 0, 0, 0, 1.0 - brightness);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        cairo_pop_group_to_source(cr);
-        cairo_paint(cr);
-    }
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-        problem(who + ": " + cairo_status_to_string(cairo_status(cr)));
+// Scales the colours of what the element drew (its group), keeping its coverage.
+void Painter::dimDrawn(cairo_t* cr) {
+    double brightness = options_.nightBrightness;
+    if (!std::isfinite(brightness)) brightness = DrawOptions{}.nightBrightness;
+    brightness = std::clamp(brightness, 0.0, 1.0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_ATOP);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1.0 - brightness);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_pop_group_to_source(cr);
+    cairo_paint(cr);
+}
+
+void Painter::drawStatic(const Element& e, const std::string& who) {
+    if (const Picture* p = require(e, 0, who))
+        paintAt(pictureSurface(*p), e.position.x, e.position.y);
+}
+
+void Painter::drawSlider(const Slider& slider, const core::OffsetResult& offset,
+                         const std::string& who) {
+    const Element& e = slider.base;
+    const Picture* p = require(e, 0, who);
+    if (!p) return;
+    // Whole pixels, so a slider never blurs or splits a pixel.
+    const double dx = std::round(offsetOf(offset.x, slider.scaleX));
+    const double dy = std::round(offsetOf(offset.y, slider.scaleY));
+    paintAt(pictureSurface(*p), e.position.x + dx, e.position.y + dy);
 }
 
 void Painter::flush() {
