@@ -73,6 +73,49 @@ std::unique_ptr<CommandOf<RenderOptions>> renderCommand(CLI::App& parent) {
     return std::make_unique<CommandOf<RenderOptions>>(app, read, runRender);
 }
 
+namespace {
+
+// The gauge drawn at the options' scale and lighting, its areas over it if asked.
+ErrorOr<render::Rendering> drawPicture(const RenderOptions& options,
+                                       const core::GaugeSession& session,
+                                       const render::PictureMap& bitmaps) {
+    const Extent size = render::gaugeSize(session.elements(), bitmaps);
+    const std::int64_t width = std::int64_t{std::max(size.w, 1)} * options.scale;
+    const std::int64_t height = std::int64_t{std::max(size.h, 1)} * options.scale;
+    if (width > render::kMaxPictureSide || height > render::kMaxPictureSide)
+        return Error{"the picture would be " + std::to_string(width) + "x" +
+                     std::to_string(height) + " pixels; at most " +
+                     std::to_string(render::kMaxPictureSide) + " a side"};
+
+    render::DrawOptions draw;
+    draw.scale = options.scale;
+    draw.night = options.night;
+    draw.size = size;
+    if (const std::optional<Rgb>& c = options.background)
+        draw.background = {c->r / 255.0, c->g / 255.0, c->b / 255.0, 1.0};
+    render::Rendering picture = render::renderGauge(session.elements(), bitmaps, draw);
+    if (cairo_surface_status(picture.surface.get()) != CAIRO_STATUS_SUCCESS)
+        return Error{std::string("cannot draw: ") +
+                     cairo_status_to_string(cairo_surface_status(picture.surface.get()))};
+    if (options.areas &&
+        !render::drawAreas(picture.surface.get(), session.areas(), 0, 0, options.scale))
+        return Error{"cannot draw the mouse areas"};
+    cairo_surface_flush(picture.surface.get());
+    return picture;
+}
+
+void listAreas(std::ostream& out, const core::GaugeSession& session) {
+    const std::optional<std::string>& tooltip = session.tooltip();
+    out << "tooltip: " << (tooltip ? core::cp1252ToUtf8(*tooltip) : std::string("none")) << '\n';
+    for (const core::MouseArea& a : session.areas())
+        out << "area " << a.listIndex << ": box (" << a.box.x << ", " << a.box.y << ", " << a.box.w
+            << ", " << a.box.h << "), cursor " << a.cursor << ", flags "
+            << binary::hex(a.flags, binary::HexDigits::Upper) << '\n';
+    out.flush();
+}
+
+} // namespace
+
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
     auto usage = [&](const std::string& message) {
         err << "gaugehost render: " << message << '\n';
@@ -90,45 +133,17 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     const ErrorOr<render::PictureMap> read = render::readModuleBitmaps(options.module);
     if (read.isError()) return usage(read.error().message);
     const render::PictureMap& bitmaps = read.value();
-    const Extent size = render::gaugeSize(session.elements(), bitmaps);
-    const std::int64_t width = std::int64_t{std::max(size.w, 1)} * options.scale;
-    const std::int64_t height = std::int64_t{std::max(size.h, 1)} * options.scale;
-    if (width > render::kMaxPictureSide || height > render::kMaxPictureSide)
-        return usage("the picture would be " + std::to_string(width) + "x" +
-                     std::to_string(height) + " pixels; at most " +
-                     std::to_string(render::kMaxPictureSide) + " a side");
-
-    render::DrawOptions draw;
-    draw.scale = options.scale;
-    draw.night = options.night;
-    draw.size = size;
-    if (const std::optional<Rgb>& c = options.background)
-        draw.background = {c->r / 255.0, c->g / 255.0, c->b / 255.0, 1.0};
-    render::Rendering picture = render::renderGauge(session.elements(), bitmaps, draw);
-    if (cairo_surface_status(picture.surface.get()) != CAIRO_STATUS_SUCCESS)
-        return usage(std::string("cannot draw: ") +
-                     cairo_status_to_string(cairo_surface_status(picture.surface.get())));
+    ErrorOr<render::Rendering> drawn = drawPicture(options, session, bitmaps);
+    if (drawn.isError()) return usage(drawn.error().message);
+    render::Rendering& picture = drawn.value();
     std::vector<std::string> problems = picture.report.problems;
-    if (options.areas &&
-        !render::drawAreas(picture.surface.get(), session.areas(), 0, 0, options.scale))
-        return usage("cannot draw the mouse areas");
-    cairo_surface_flush(picture.surface.get());
 
     // Encoded whole before the file is touched; the file is replaced in one step.
     if (ErrorOr<void> written = render::writePng(picture.surface.get(), options.out);
         written.isError())
         return usage(written.error().message);
 
-    if (options.areas) {
-        const std::optional<std::string>& tooltip = session.tooltip();
-        out << "tooltip: " << (tooltip ? core::cp1252ToUtf8(*tooltip) : std::string("none"))
-            << '\n';
-        for (const core::MouseArea& a : session.areas())
-            out << "area " << a.listIndex << ": box (" << a.box.x << ", " << a.box.y << ", "
-                << a.box.w << ", " << a.box.h << "), cursor " << a.cursor << ", flags "
-                << binary::hex(a.flags, binary::HexDigits::Upper) << '\n';
-        out.flush();
-    }
+    if (options.areas) listAreas(out, session);
     for (std::string& e : run.errors())
         problems.push_back(std::move(e));
     for (const std::string& p : run.close())

@@ -64,6 +64,58 @@ ErrorOr<void> splitPng(const std::vector<std::uint8_t>& png, std::vector<std::ui
 
 } // namespace
 
+namespace {
+
+// A cairo image's rows, as 32-bit pixels.
+struct Rows {
+    const unsigned char* pixels;
+    int stride;
+    const std::uint32_t* operator()(int y) const {
+        return reinterpret_cast<const std::uint32_t*>(pixels +
+                                                      static_cast<std::ptrdiff_t>(y) * stride);
+    }
+};
+
+struct Box {
+    int left, top, right, bottom;
+    bool empty() const { return right <= left; }
+};
+
+// The box where `now` differs from `last` (the previous frame, row by row);
+// empty when the two are the same.
+Box changedBox(const Rows& now, const std::vector<std::uint32_t>& last, int width, int height) {
+    const auto w = static_cast<std::size_t>(width);
+    Box box{width, height, 0, 0};
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* row = now(y);
+        const std::uint32_t* was = &last[static_cast<std::size_t>(y) * w];
+        if (std::memcmp(row, was, w * 4) == 0) continue;
+        int a = 0, b = width;
+        while (row[a] == was[a])
+            ++a;
+        while (row[b - 1] == was[b - 1])
+            --b;
+        box.left = std::min(box.left, a), box.right = std::max(box.right, b);
+        box.top = std::min(box.top, y), box.bottom = y + 1;
+    }
+    return box;
+}
+
+// The box of the frame as a PNG of its own.
+ErrorOr<std::vector<std::uint8_t>> encodeBox(const Rows& rows, const Box& box) {
+    const int rw = box.right - box.left, rh = box.bottom - box.top;
+    // Frames are opaque: as RGB24 every part is written as 8-bit RGB, where
+    // an ARGB32 part would be RGB or RGBA by its contents.
+    render::ImagePixels part{CAIRO_FORMAT_RGB24, rw, rh, rw * 4, {}};
+    part.bytes.resize(static_cast<std::size_t>(rw) * 4 * static_cast<std::size_t>(rh));
+    for (int y = 0; y < rh; ++y)
+        std::memcpy(&part.bytes[static_cast<std::size_t>(y) * rw * 4], rows(box.top + y) + box.left,
+                    static_cast<std::size_t>(rw) * 4);
+    return render::encodePng(part);
+}
+
+} // namespace
+
 ErrorOr<void> ApngBuilder::add(cairo_surface_t* frame, std::uint16_t delayMs) {
     if (!frame || cairo_surface_get_type(frame) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_image_surface_get_format(frame) != CAIRO_FORMAT_ARGB32 ||
@@ -72,55 +124,29 @@ ErrorOr<void> ApngBuilder::add(cairo_surface_t* frame, std::uint16_t delayMs) {
         return Error{"the frame is not an ARGB32 image of the animation's size"};
     if (delayMs == 0) return Error{"a frame shows for at least 1 ms"};
     cairo_surface_flush(frame);
-    const unsigned char* pixels = cairo_image_surface_get_data(frame);
-    const int stride = cairo_image_surface_get_stride(frame);
-    auto row = [&](int y) {
-        return reinterpret_cast<const std::uint32_t*>(pixels +
-                                                      static_cast<std::ptrdiff_t>(y) * stride);
-    };
+    const Rows rows{cairo_image_surface_get_data(frame), cairo_image_surface_get_stride(frame)};
     const auto w = static_cast<std::size_t>(width_);
 
-    // The rectangle that differs from the previous frame: all of the first.
-    int left = 0, top = 0, right = width_, bottom = height_;
+    // The box that differs from the previous frame: all of the first.
+    Box box{0, 0, width_, height_};
     if (!frames_.empty()) {
-        left = width_, top = height_, right = 0, bottom = 0;
-        for (int y = 0; y < height_; ++y) {
-            const std::uint32_t* now = row(y);
-            const std::uint32_t* was = &last_[static_cast<std::size_t>(y) * w];
-            if (std::memcmp(now, was, w * 4) == 0) continue;
-            int a = 0, b = width_;
-            while (now[a] == was[a])
-                ++a;
-            while (now[b - 1] == was[b - 1])
-                --b;
-            left = std::min(left, a), right = std::max(right, b);
-            top = std::min(top, y), bottom = y + 1;
-        }
-        if (right <= left) {
+        box = changedBox(rows, last_, width_, height_);
+        if (box.empty()) {
             Frame& previous = frames_.back();
             if (previous.delayMs + delayMs <= 0xFFFF) {
                 previous.delayMs += delayMs;
                 return {};
             }
-            left = 0, top = 0, right = 1, bottom = 1; // a new frame that repeats one pixel
+            box = {0, 0, 1, 1}; // a new frame that repeats one pixel
         }
     }
     last_.resize(w * static_cast<std::size_t>(height_));
     for (int y = 0; y < height_; ++y)
-        std::memcpy(&last_[static_cast<std::size_t>(y) * w], row(y), w * 4);
+        std::memcpy(&last_[static_cast<std::size_t>(y) * w], rows(y), w * 4);
 
-    const int rw = right - left, rh = bottom - top;
-    // Frames are opaque: as RGB24 every part is written as 8-bit RGB, where
-    // an ARGB32 part would be RGB or RGBA by its contents.
-    render::ImagePixels part{CAIRO_FORMAT_RGB24, rw, rh, rw * 4, {}};
-    part.bytes.resize(static_cast<std::size_t>(rw) * 4 * static_cast<std::size_t>(rh));
-    for (int y = 0; y < rh; ++y)
-        std::memcpy(&part.bytes[static_cast<std::size_t>(y) * rw * 4], row(top + y) + left,
-                    static_cast<std::size_t>(rw) * 4);
-    const std::vector<std::uint8_t> png = TRY(render::encodePng(part));
-
+    const std::vector<std::uint8_t> png = TRY(encodeBox(rows, box));
     std::vector<std::uint8_t> header;
-    Frame stored{left, top, rw, rh, delayMs, {}};
+    Frame stored{box.left, box.top, box.right - box.left, box.bottom - box.top, delayMs, {}};
     TRY(splitPng(png, header, stored.data));
     // Every frame must share the first one's pixel format: bit depth,
     // colour type, compression, filter and interlace follow the size.
