@@ -101,12 +101,15 @@ TEST(WriteOutputFile, NeverReplacesWhatIsNotARegularFile) {
     ASSERT_EQ(mkfifo((folder / "fifo.png").c_str(), 0600), 0);
     fs::create_symlink("nowhere/x.png", folder / "dangling.png");
     fs::create_symlink("fifo.png", folder / "to-fifo.png");
+    std::ofstream(folder / "file") << "a file";
     const std::pair<std::string, const char*> cases[] = {
         {"folder.png", "it is a folder"},
         {"fifo.png", "it is a FIFO, not a regular file, and is not replaced"},
         {"to-fifo.png", "it is a FIFO"},
         {"dangling.png", "a symbolic link to"},
         {"no-folder/x.png", "does not exist"},
+        {"file/x.png", "/file is a file, not a folder"},
+        {std::string(300, 'n') + ".png", "file name too long"},
         {"", "names no file"},
     };
     for (const auto& [name, error] : cases) {
@@ -118,8 +121,8 @@ TEST(WriteOutputFile, NeverReplacesWhatIsNotARegularFile) {
     }
     EXPECT_TRUE(fs::is_fifo(folder / "fifo.png"));
     EXPECT_TRUE(fs::is_empty(folder / "folder.png"));
-    EXPECT_EQ(filesIn(folder),
-              (std::set<std::string>{"folder.png", "fifo.png", "dangling.png", "to-fifo.png"}));
+    EXPECT_EQ(filesIn(folder), (std::set<std::string>{"folder.png", "fifo.png", "dangling.png",
+                                                      "to-fifo.png", "file"}));
 }
 
 TEST(WriteOutputFile, RemovesTheStagingsOfEndedProcessesOnly) {

@@ -1,5 +1,6 @@
 #include "k729core/files.h"
 
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <set>
@@ -34,6 +35,15 @@ const char* kindName(fs::file_type type) {
     default:
         return "not a file";
     }
+}
+
+// Why the system could not look at a name, in the words of the messages
+// around it: "file name too long", "permission denied".
+std::string systemReason(const std::error_code& ec) {
+    std::string reason = ec ? ec.message() : std::string("it cannot be looked at");
+    if (!reason.empty())
+        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    return reason;
 }
 
 // The path a chain of links ends at; the path itself when it is no link.
@@ -97,15 +107,20 @@ ErrorOr<std::string> checkOutputFile(const std::string& path) {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(target, ec);
     if (status.type() == fs::file_type::regular) return target.string();
+    // The name cannot be looked at (too long, no permission): say why.
+    if (status.type() == fs::file_type::none) return cannot(systemReason(ec));
     if (status.type() != fs::file_type::not_found)
         return cannot(std::string("it is ") + kindName(status.type()) +
                       ", not a regular file, and is not replaced");
     if (target != given)
         return cannot("it is a symbolic link to " + target.string() + ", which does not exist");
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    if (!fs::is_directory(folder, ec))
-        return cannot("the folder " + folder.string() + " does not exist");
-    return target.string();
+    const fs::file_type folderType = fs::status(folder, ec).type();
+    if (folderType == fs::file_type::directory) return target.string();
+    if (folderType == fs::file_type::none) return cannot(systemReason(ec));
+    if (folderType != fs::file_type::not_found)
+        return cannot(folder.string() + " is " + kindName(folderType) + ", not a folder");
+    return cannot("the folder " + folder.string() + " does not exist");
 }
 
 ErrorOr<std::string> checkOutputFolder(const std::string& path) {
@@ -116,6 +131,7 @@ ErrorOr<std::string> checkOutputFolder(const std::string& path) {
     std::error_code ec;
     const fs::file_type type = fs::symlink_status(target, ec).type();
     if (type == fs::file_type::directory) return target.string();
+    if (type == fs::file_type::none) return Error{path + ": " + systemReason(ec)};
     if (type != fs::file_type::not_found)
         return Error{path + " is " + kindName(type) + ", not a folder"};
     if (target != given)

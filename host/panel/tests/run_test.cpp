@@ -512,6 +512,7 @@ TEST(Run, BadOptionsWriteNothing) {
         {(folder / "dangling").string(), binFolder(), "is a symbolic link to"},
         {(folder / "d").string(), (folder / "none").string(), "/none: no such folder"},
         {(folder / "d").string(), (folder / "file").string(), "/file: is a file, not a folder"},
+        {(folder / std::string(300, 'd')).string(), binFolder(), ": file name too long"},
     };
     for (const auto& c : cases) {
         RunOptions o;
