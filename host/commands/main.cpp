@@ -79,6 +79,25 @@ bool standardOutputWritten() {
     return std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
+// CLI11 says only "A subcommand is required" of a word that names no command.
+std::string unknownCommand(CLI::App& app, const std::vector<std::string>& args) {
+    if (args.size() < 2 || args[1].empty() || args[1][0] == '-') return {};
+    std::string names;
+    for (const CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
+        if (sub->get_name() == args[1]) return {};
+        names += (names.empty() ? "" : ", ") + sub->get_name();
+    }
+    return "no command \"" + args[1].substr(0, 60) + (args[1].size() > 60 ? "..." : "") +
+           "\" (the commands: " + names + ")";
+}
+
+// Help that could not be written is not help given.
+int helpShown(int status) {
+    if (standardOutputWritten()) return status;
+    std::cerr << "gaugehost: cannot write to standard output\n";
+    return k729::plan::kExitBadUsage;
+}
+
 int runSelected(const std::vector<std::unique_ptr<k729::commands::Command>>& commands,
                 std::ostream& err) {
     for (const auto& command : commands)
@@ -176,12 +195,16 @@ int main(int argc, char** argv) {
         std::cerr << "gaugehost: " << e << '\n';
         return k729::plan::kExitBadUsage;
     }
+    if (std::string e = unknownCommand(app, args); !e.empty()) {
+        std::cerr << "gaugehost: " << e << '\n';
+        return k729::plan::kExitBadUsage;
+    }
     try {
         app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::CallForHelp& help) {
-        return app.exit(help, std::cout, std::cerr);
+        return helpShown(app.exit(help, std::cout, std::cerr));
     } catch (const CLI::CallForAllHelp& help) {
-        return app.exit(help, std::cout, std::cerr);
+        return helpShown(app.exit(help, std::cout, std::cerr));
     } catch (const CLI::ParseError& error) {
         std::cerr << "gaugehost: " << oneLine(error.what()) << '\n';
         return k729::plan::kExitBadUsage;

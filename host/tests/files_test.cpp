@@ -62,6 +62,10 @@ TEST(ReadInputFile, ReadsRegularFilesUpToTheCapAndRefusesTheRest) {
                 << read.error().message;
         }
     }
+    // No name at all is said as such, not as an unnamed file that is missing.
+    ErrorOr<std::string> unnamed = readInputFile("", 10);
+    ASSERT_TRUE(unnamed.isError());
+    EXPECT_EQ(unnamed.error().message, "\"\" names no file");
 }
 
 #if !defined(_WIN32)

@@ -192,12 +192,14 @@ TEST(ProbeProgram, BadArgumentsAndModulesGiveOneLineAndStatusTwo) {
         {"probe", kKinds, "--text-buffer", "1", "--text-buffer", "2"},
         {"probe", kKinds, "--sound", "loud"},
         {"probe", kKinds, "--set", "Pitch=1"}, // names are lower case
+        {"frobnicate", kKinds},                // no such command
         {"probe", test::binFolder() + "/no-such-module.gau"},
         {"probe", test::temporaryFile("notes.gau", "not a module")},
         {"probe", test::soundLibraryPath()},
         {"probe", testModulePath("MalformedNoImportTable")},
         {"probe", testModulePath("MalformedBadId")},
         {"probe", test::binFolder()},
+        {"probe", ""},
         // The system loader is never handed a module cut short (it would crash).
         {"probe", test::truncatedCopy("cut.gau", test::gaugePath("QT_K729_Gen2Btn"), 4096)},
     };
@@ -221,10 +223,11 @@ TEST(ProbeProgram, BadArgumentsAndModulesGiveOneLineAndStatusTwo) {
 // A report that cannot be written is a failure with a message, not a success.
 TEST(ProbeProgram, AFailedWriteToStandardOutputIsReported) {
     const std::string err = test::temporaryFile("full.err", "");
-    for (const char* command : {"probe", "inspect"}) {
-        const std::string line = "'" + test::programPath() + "' " + command + " '" +
-                                 test::gaugePath("QT_K729_Gen2Btn") + "' >/dev/full 2>'" + err +
-                                 "'";
+    const std::string module = " '" + test::gaugePath("QT_K729_Gen2Btn") + "'";
+    for (const std::string& command : {"probe" + module, "inspect" + module, std::string("--help"),
+                                       std::string("probe --help")}) {
+        const std::string line =
+            "'" + test::programPath() + "' " + command + " >/dev/full 2>'" + err + "'";
         const int status = std::system(line.c_str());
         ASSERT_TRUE(WIFEXITED(status)) << command;
         EXPECT_EQ(WEXITSTATUS(status), 2) << command;

@@ -154,6 +154,7 @@ public:
     }
 
     ErrorOr<std::string> readRegularFile(const std::string& path, std::size_t maxBytes) override {
+        if (path.empty()) return Error{"\"\" names no file"};
         auto failed = [&](const std::string& why) { return Error{path + ": " + why}; };
         auto cannotOpen = [&] {
             return failed(std::string("cannot open the file (") + std::strerror(errno) + ")");

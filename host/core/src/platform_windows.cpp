@@ -80,6 +80,7 @@ public:
     }
 
     ErrorOr<std::string> readRegularFile(const std::string& path, std::size_t maxBytes) override {
+        if (path.empty()) return Error{"\"\" names no file"};
         auto failed = [&](const std::string& why) { return Error{path + ": " + why}; };
         const std::wstring wide = utf8ToWide(path);
         const DWORD attributes = GetFileAttributesW(wide.c_str());
