@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "k729core/module_file.h"
 #include "k729core/session.h"
 #include "test_support.h"
 
@@ -24,6 +27,35 @@ std::unique_ptr<GaugeSession> openOrFail(Host& host, const std::string& path,
         return nullptr;
     }
     return session.release();
+}
+
+TEST(OpenSession, SaysWhichBuildAndMachineAModuleIsFor) {
+#if defined(_WIN32)
+    const FileFormat other = FileFormat::Elf, here = FileFormat::Pe;
+    const std::uint16_t thisMachine = 0x014C;
+    const char* otherBuild = "an ELF module loads only in the Linux build";
+#else
+    const FileFormat other = FileFormat::Pe, here = FileFormat::Elf;
+    const std::uint16_t thisMachine = sizeof(void*) == 8 ? 62 : 3;
+    const char* otherBuild = "a PE module loads only in the Windows build";
+#endif
+    const struct {
+        FileFormat format;
+        std::uint16_t machine;
+        std::string why; // empty: it loads
+    } cases[] = {
+        {here, thisMachine, ""},
+        {other, 0x014C, otherBuild},
+        {here, 243, "a module for RISC-V; this gaugehost loads modules for "},
+        {here, 9999, "a module for machine 9999; "},
+    };
+    for (const auto& c : cases) {
+        const std::string why = whyNotLoadableHere(c.format, c.machine);
+        if (c.why.empty())
+            EXPECT_EQ(why, "") << c.machine;
+        else
+            EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
+    }
 }
 
 TEST(OpenSession, RefusesWhatIsNotAModuleWithAClearError) {
@@ -47,6 +79,14 @@ TEST(OpenSession, RefusesWhatIsNotAModuleWithAClearError) {
     };
 #if !defined(_WIN32)
     cases.push_back({test::temporaryFifo("fifo.gau"), "not a file (a FIFO)"});
+    // A module built for another machine: said so, before the system
+    // loader's "cannot open shared object file".
+    std::ifstream in(gen2, std::ios::binary);
+    std::string other{std::istreambuf_iterator<char>(in), {}};
+    constexpr std::size_t kElfMachine = 18;
+    other[kElfMachine] = char(243), other[kElfMachine + 1] = 0; // RISC-V
+    cases.push_back(
+        {test::temporaryFile("riscv.gau", other), "a module for RISC-V; this gaugehost"});
 #endif
     Host host;
     for (const auto& [path, expected] : cases) {

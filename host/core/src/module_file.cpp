@@ -94,6 +94,52 @@ ErrorOr<ModuleFile> readModuleFile(const std::string& path) {
     return file;
 }
 
+namespace {
+
+// The machine field of the modules this build loads, and a few a designer may
+// hand it by mistake, as the two formats number them.
+struct MachineName {
+    FileFormat format;
+    std::uint16_t machine;
+    const char* name;
+};
+constexpr MachineName kMachines[] = {
+    {FileFormat::Elf, 3, "32-bit x86"},  {FileFormat::Elf, 62, "x86-64"},
+    {FileFormat::Elf, 40, "32-bit ARM"}, {FileFormat::Elf, 183, "64-bit ARM"},
+    {FileFormat::Elf, 243, "RISC-V"},    {FileFormat::Pe, 0x014C, "32-bit x86"},
+    {FileFormat::Pe, 0x8664, "x86-64"},  {FileFormat::Pe, 0xAA64, "64-bit ARM"},
+};
+
+#if defined(_WIN32)
+constexpr std::uint16_t kThisMachine = 0x014C; // the Windows build is 32-bit x86 only
+#elif defined(__x86_64__)
+constexpr std::uint16_t kThisMachine = 62;
+#elif defined(__i386__)
+constexpr std::uint16_t kThisMachine = 3;
+#elif defined(__aarch64__)
+constexpr std::uint16_t kThisMachine = 183;
+#else
+constexpr std::uint16_t kThisMachine = 0; // not known: left to the system loader
+#endif
+
+std::string machineName(FileFormat format, std::uint16_t machine) {
+    for (const MachineName& m : kMachines)
+        if (m.format == format && m.machine == machine) return m.name;
+    return "machine " + std::to_string(machine);
+}
+
+} // namespace
+
+std::string whyNotLoadableHere(FileFormat format, std::uint16_t machine) {
+    if (!loadableHere(format))
+        return format == FileFormat::Pe
+                   ? "a PE module loads only in the Windows build of gaugehost"
+                   : "an ELF module loads only in the Linux build of gaugehost";
+    if (kThisMachine == 0 || machine == kThisMachine) return {};
+    return "a module for " + machineName(format, machine) + "; this gaugehost loads modules for " +
+           machineName(format, kThisMachine);
+}
+
 bool loadableHere(FileFormat format) {
 #if defined(_WIN32)
     return format == FileFormat::Pe;

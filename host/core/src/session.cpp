@@ -10,6 +10,7 @@
 #include "k729binary/module_format.h"
 #include "k729binary/pe_file.h"
 #include "k729core/files.h"
+#include "k729core/module_file.h"
 
 namespace k729::core {
 
@@ -69,10 +70,14 @@ ErrorOr<void> checkModuleFile(const std::string& path) {
     case binary::ModuleFormat::Elf:
         if (ErrorOr<binary::ElfFile> elf = binary::readElf(bytes); elf.isError())
             why = "malformed ELF file: " + elf.error().message;
+        else
+            why = whyNotLoadableHere(FileFormat::Elf, elf.value().machine);
         break;
     case binary::ModuleFormat::Pe:
         if (ErrorOr<binary::PeFile> pe = binary::readPe(bytes); pe.isError())
             why = "malformed PE file: " + pe.error().message;
+        else
+            why = whyNotLoadableHere(FileFormat::Pe, pe.value().machine);
         break;
     case binary::ModuleFormat::Neither:
         why = "neither an ELF nor a PE file";

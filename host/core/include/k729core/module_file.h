@@ -45,4 +45,9 @@ ErrorOr<ModuleFile> readModuleFile(const std::string& path);
 // Whether this build of the host can load modules of this format.
 bool loadableHere(FileFormat format);
 
+// Why a well-formed module of this format, built for this machine (the
+// file's machine field), cannot load in this build of gaugehost; empty
+// when it can.
+std::string whyNotLoadableHere(FileFormat format, std::uint16_t machine);
+
 } // namespace k729::core
