@@ -32,11 +32,11 @@ std::unique_ptr<GaugeSession> openOrFail(Host& host, const std::string& path,
 TEST(OpenSession, SaysWhichBuildAndMachineAModuleIsFor) {
 #if defined(_WIN32)
     const FileFormat other = FileFormat::Elf, here = FileFormat::Pe;
-    const std::uint16_t thisMachine = 0x014C;
+    const std::uint16_t thisMachine = 0x014C, riscV = 0x5064;
     const char* otherBuild = "an ELF module loads only in the Linux build";
 #else
     const FileFormat other = FileFormat::Pe, here = FileFormat::Elf;
-    const std::uint16_t thisMachine = sizeof(void*) == 8 ? 62 : 3;
+    const std::uint16_t thisMachine = sizeof(void*) == 8 ? 62 : 3, riscV = 243;
     const char* otherBuild = "a PE module loads only in the Windows build";
 #endif
     const struct {
@@ -46,7 +46,7 @@ TEST(OpenSession, SaysWhichBuildAndMachineAModuleIsFor) {
     } cases[] = {
         {here, thisMachine, ""},
         {other, 0x014C, otherBuild},
-        {here, 243, "a module for RISC-V; this gaugehost loads modules for "},
+        {here, riscV, "a module for RISC-V; this gaugehost loads modules for "},
         {here, 9999, "a module for machine 9999; "},
     };
     for (const auto& c : cases) {

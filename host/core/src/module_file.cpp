@@ -103,12 +103,19 @@ struct MachineName {
     std::uint16_t machine;
     const char* name;
 };
+// clang-format off
 constexpr MachineName kMachines[] = {
-    {FileFormat::Elf, 3, "32-bit x86"},  {FileFormat::Elf, 62, "x86-64"},
-    {FileFormat::Elf, 40, "32-bit ARM"}, {FileFormat::Elf, 183, "64-bit ARM"},
-    {FileFormat::Elf, 243, "RISC-V"},    {FileFormat::Pe, 0x014C, "32-bit x86"},
-    {FileFormat::Pe, 0x8664, "x86-64"},  {FileFormat::Pe, 0xAA64, "64-bit ARM"},
+    {FileFormat::Elf,  3,      "32-bit x86"},
+    {FileFormat::Elf,  62,     "x86-64"},
+    {FileFormat::Elf,  40,     "32-bit ARM"},
+    {FileFormat::Elf,  183,    "64-bit ARM"},
+    {FileFormat::Elf,  243,    "RISC-V"},
+    {FileFormat::Pe,   0x014C, "32-bit x86"},
+    {FileFormat::Pe,   0x8664, "x86-64"},
+    {FileFormat::Pe,   0xAA64, "64-bit ARM"},
+    {FileFormat::Pe,   0x5064, "RISC-V"},
 };
+// clang-format on
 
 #if defined(_WIN32)
 constexpr std::uint16_t kThisMachine = 0x014C; // the Windows build is 32-bit x86 only
