@@ -91,10 +91,10 @@ std::string unknownCommand(CLI::App& app, const std::vector<std::string>& args) 
            "\" (the commands: " + names + ")";
 }
 
-// Help that could not be written is not help given.
-int helpShown(int status) {
+// What could not be written is not done, whatever the command made of it.
+int withOutputWritten(int status, std::ostream& err) {
     if (standardOutputWritten()) return status;
-    std::cerr << "gaugehost: cannot write to standard output\n";
+    err << "gaugehost: cannot write to standard output\n";
     return k729::plan::kExitBadUsage;
 }
 
@@ -202,9 +202,9 @@ int main(int argc, char** argv) {
     try {
         app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::CallForHelp& help) {
-        return helpShown(app.exit(help, std::cout, std::cerr));
+        return withOutputWritten(app.exit(help, std::cout, std::cerr), std::cerr);
     } catch (const CLI::CallForAllHelp& help) {
-        return helpShown(app.exit(help, std::cout, std::cerr));
+        return withOutputWritten(app.exit(help, std::cout, std::cerr), std::cerr);
     } catch (const CLI::ParseError& error) {
         std::cerr << "gaugehost: " << oneLine(error.what()) << '\n';
         return k729::plan::kExitBadUsage;
@@ -212,11 +212,7 @@ int main(int argc, char** argv) {
 
     EscapingBuffer escaping(std::cerr.rdbuf());
     std::ostream err(&escaping);
-    int status = runSelected(commands, err);
-    if (!standardOutputWritten()) {
-        err << "gaugehost: cannot write to standard output\n";
-        status = k729::plan::kExitBadUsage;
-    }
+    const int status = withOutputWritten(runSelected(commands, err), err);
     err.flush();
     return status;
 }

@@ -75,6 +75,11 @@ std::optional<render::Rgb> parseColour(std::string_view text) {
                        static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
 }
 
+ErrorOr<void> expectFieldCount(std::size_t count, std::size_t n, const char* form) {
+    if (count == n) return {};
+    return Error{std::string("expected \"") + form + "\""};
+}
+
 std::string located(const std::string& source, int line, const std::string& message) {
     return source + ":" + std::to_string(line) + ": " + message;
 }
@@ -152,13 +157,8 @@ struct PanelReader {
 
 using Fields = std::vector<std::string_view>;
 
-ErrorOr<void> expectFields(const Fields& f, std::size_t n, const char* form) {
-    if (f.size() == n) return {};
-    return Error{std::string("expected \"") + form + "\""};
-}
-
 ErrorOr<void> readPanelSize(PanelReader& r, const Fields& f) {
-    TRY(expectFields(f, 3, "panel WIDTH HEIGHT"));
+    TRY(expectFieldCount(f.size(), 3, "panel WIDTH HEIGHT"));
     if (r.panelLine)
         return Error{"a second panel line (the first is line " + std::to_string(r.panelLine) + ")"};
     Panel& panel = r.panel;
@@ -171,7 +171,7 @@ ErrorOr<void> readPanelSize(PanelReader& r, const Fields& f) {
 }
 
 ErrorOr<void> readBackground(PanelReader& r, const Fields& f) {
-    TRY(expectFields(f, 2, "background #RRGGBB\" or \"background FILE.png"));
+    TRY(expectFieldCount(f.size(), 2, "background #RRGGBB\" or \"background FILE.png"));
     const std::string_view value = f[1];
     if (value.front() == '#') {
         if (r.colourLine)
@@ -193,7 +193,7 @@ ErrorOr<void> readBackground(PanelReader& r, const Fields& f) {
 }
 
 ErrorOr<void> readGauge(PanelReader& r, const Fields& f) {
-    TRY(expectFields(f, 7, "gauge MODULE-FILE GAUGE-NAME X Y WIDTH HEIGHT"));
+    TRY(expectFieldCount(f.size(), 7, "gauge MODULE-FILE GAUGE-NAME X Y WIDTH HEIGHT"));
     PanelGauge gauge{std::string(f[1]), std::string(f[2]), 0, 0, 0, 0, r.line};
     const char* what[] = {"X", "Y", "WIDTH", "HEIGHT"};
     int* into[] = {&gauge.x, &gauge.y, &gauge.width, &gauge.height};

@@ -204,11 +204,6 @@ struct ScenarioReader {
 
 using Fields = std::vector<std::string>;
 
-ErrorOr<void> expectFields(const Fields& f, std::size_t n, const char* form) {
-    if (f.size() == n) return {};
-    return Error{std::string("expected \"") + form + "\""};
-}
-
 ErrorOr<void> addKeyframe(ScenarioReader& r, VarToken token, double time,
                           const std::string& valueText) {
     ErrorOr<core::StoredValue> value = plan::parseValue(valueText);
@@ -225,7 +220,7 @@ ErrorOr<void> addKeyframe(ScenarioReader& r, VarToken token, double time,
 // The records, one handler each; what they return is located by the caller.
 
 ErrorOr<void> readFps(ScenarioReader& r, const Fields& f) {
-    TRY(expectFields(f, 2, "fps,FRAMES-PER-SECOND"));
+    TRY(expectFieldCount(f.size(), 2, "fps,FRAMES-PER-SECOND"));
     if (r.fpsLine)
         return Error{"a second fps line (the first is line " + std::to_string(r.fpsLine) + ")"};
     const double fps = TRY(number(f[1], "fps"));
@@ -238,7 +233,7 @@ ErrorOr<void> readFps(ScenarioReader& r, const Fields& f) {
 }
 
 ErrorOr<void> readDuration(ScenarioReader& r, const Fields& f) {
-    TRY(expectFields(f, 2, "duration,SECONDS"));
+    TRY(expectFieldCount(f.size(), 2, "duration,SECONDS"));
     if (r.durationLine)
         return Error{"a second duration line (the first is line " + std::to_string(r.durationLine) +
                      ")"};
@@ -272,7 +267,7 @@ ErrorOr<void> readCircular(ScenarioReader& r, const Fields& f) {
 }
 
 ErrorOr<void> readSet(ScenarioReader& r, const Fields& f) {
-    TRY(expectFields(f, 4, "set,TIME,TOKEN,VALUE"));
+    TRY(expectFieldCount(f.size(), 4, "set,TIME,TOKEN,VALUE"));
     const double t = TRY(timeField(f[1]));
     const VarToken token = TRY(tokenField(f[2]));
     return addKeyframe(r, token, t, f[3]);
@@ -305,7 +300,7 @@ ErrorOr<void> readAt(ScenarioReader& r, const Fields& f) {
 
 // A click, or with `hold` a hold of N calls.
 ErrorOr<void> readMouse(ScenarioReader& r, const Fields& f, bool hold) {
-    TRY(expectFields(f, hold ? 5 : 4, hold ? "hold,TIME,X,Y,N" : "click,TIME,X,Y"));
+    TRY(expectFieldCount(f.size(), hold ? 5 : 4, hold ? "hold,TIME,X,Y,N" : "click,TIME,X,Y"));
     const double t = TRY(timeField(f[1]));
     const std::int32_t x = TRY(coordinate(f[2], "X"));
     const std::int32_t y = TRY(coordinate(f[3], "Y"));

@@ -71,6 +71,10 @@ std::optional<render::Rgb> parseColour(std::string_view text);
 // The whole of a small text file; the error names the file.
 ErrorOr<std::string> readTextFile(const std::string& path);
 
+// A record of a panel or scenario with `count` fields where its form, given
+// as the error shows it, has `n`.
+ErrorOr<void> expectFieldCount(std::size_t count, std::size_t n, const char* form);
+
 // "SOURCE:LINE: message"
 std::string located(const std::string& source, int line, const std::string& message);
 
