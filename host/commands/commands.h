@@ -12,12 +12,14 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "k729/rgb.h"
 #include "k729base/error.h"
 #include "k729base/whole_range.h"
+#include "k729core/module_watch.h"
 #include "k729plan/exit_status.h"
 #include "k729plan/steps.h"
 #include "k729plan/values.h"
@@ -41,8 +43,28 @@ public:
     virtual int run(std::ostream& out, std::ostream& err) const = 0;
 };
 
+// How a command that runs module code is watched (k729core/module_watch.h).
+struct CommandWatch {
+    std::uint32_t callLimitMs = core::kDefaultCallLimitMs;
+    // A panel's command goes on without a gauge that failed.
+    bool goOn = false;
+    // The panel's gauges that failed so far, for the work run again.
+    std::vector<core::ModuleFailure> failed;
+};
+
+// --call-limit MS, which every command that runs module code takes.
+CLI::Option* addCallLimitOption(CLI::App& app);
+ErrorOr<CommandWatch> readCallLimit(const CLI::Option& option, bool goOn);
+
+// Runs the work in a watched child process. A failure that ends the work is
+// one line on `err` and exit status 2; a panel's gauge that fails is told on
+// `err`, and the work runs again without it.
+int runWatchedCommand(const std::string& command, CommandWatch watch, std::ostream& err,
+                      const std::function<int(const CommandWatch&)>& work);
+
 // A subcommand with its options struct: `read` turns what CLI11 kept into the
-// options once the command line has been parsed, `runner` runs them.
+// options once the command line has been parsed, `runner` runs them; if the
+// options have a `watch`, in a watched child.
 template <class Options> class CommandOf final : public Command {
 public:
     using Reader = std::function<ErrorOr<Options>()>;
@@ -58,7 +80,15 @@ public:
             err << "gaugehost " << app_->get_name() << ": " << options.error().message << '\n';
             return plan::kExitBadUsage;
         }
-        return runner_(options.value(), out, err);
+        Options& o = options.value();
+        if constexpr (requires { o.watch; }) {
+            return runWatchedCommand(app_->get_name(), o.watch, err, [&](const CommandWatch& w) {
+                o.watch = w;
+                return runner_(o, out, err);
+            });
+        } else {
+            return runner_(o, out, err);
+        }
     }
 
 private:
@@ -82,6 +112,7 @@ inline ErrorOr<std::uint32_t> wholeOption(const CLI::Option& option, WholeRange 
 struct ProbeOptions {
     std::string module;
     plan::SessionPlan plan;
+    CommandWatch watch;
 };
 std::unique_ptr<CommandOf<ProbeOptions>> probeCommand(CLI::App& parent);
 int runProbe(const ProbeOptions& options, std::ostream& out, std::ostream& err);
@@ -90,6 +121,7 @@ int runProbe(const ProbeOptions& options, std::ostream& out, std::ostream& err);
 struct InspectOptions {
     std::string module;
     bool json = false;
+    CommandWatch watch;
 };
 std::unique_ptr<CommandOf<InspectOptions>> inspectCommand(CLI::App& parent);
 int runInspect(const InspectOptions& options, std::ostream& out, std::ostream& err);
@@ -104,6 +136,7 @@ struct RenderOptions {
     // What shows where the gauge is transparent, or none.
     std::optional<Rgb> background;
     plan::SessionPlan plan;
+    CommandWatch watch;
 };
 std::unique_ptr<CommandOf<RenderOptions>> renderCommand(CLI::App& parent);
 int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err);
@@ -115,12 +148,14 @@ std::function<ErrorOr<panel::PanelPictureOptions>()> addPanelPictureOptions(CLI:
                                                                             const char* defaultOut);
 // The runner's options for them; the command names itself in messages.
 panel::RunOptions panelRunOptions(const std::string& command,
-                                  const panel::PanelPictureOptions& picture);
+                                  const panel::PanelPictureOptions& picture,
+                                  const CommandWatch& watch);
 
 // `run PANEL SCENARIO --out DIR`: a panel driven through a scenario.
 struct RunOptions {
     std::string panel, scenario;
     panel::PanelPictureOptions picture;
+    CommandWatch watch;
 };
 std::unique_ptr<CommandOf<RunOptions>> runCommand(CLI::App& parent);
 int runRun(const RunOptions& options, std::ostream& out, std::ostream& err);
@@ -128,6 +163,7 @@ int runRun(const RunOptions& options, std::ostream& out, std::ostream& err);
 // `demo [--out DIR]`: the built-in panel through the built-in flight.
 struct DemoOptions {
     panel::PanelPictureOptions picture;
+    CommandWatch watch;
 };
 std::unique_ptr<CommandOf<DemoOptions>> demoCommand(CLI::App& parent);
 int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err);
@@ -145,6 +181,7 @@ struct ViewOptions {
     std::uint32_t frames = 0; // 0: until the window closes
     bool reportFrameTime = false;
     std::string script; // the test hook's input, frame by frame
+    CommandWatch watch;
 };
 std::unique_ptr<CommandOf<ViewOptions>> viewCommand(CLI::App& parent);
 int runView(const ViewOptions& options, std::ostream& out, std::ostream& err);

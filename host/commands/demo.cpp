@@ -20,12 +20,17 @@ std::unique_ptr<CommandOf<DemoOptions>> demoCommand(CLI::App& parent) {
                 "(scenarios/k729-demo.csv) are built in. Gauges whose modules are not built yet "
                 "are drawn as placeholders.");
     auto picture = addPanelPictureOptions(*app, kDefaultDemoOut);
-    auto read = [=]() -> ErrorOr<DemoOptions> { return DemoOptions{TRY(picture())}; };
+    CLI::Option* callLimit = addCallLimitOption(*app);
+    auto read = [=]() -> ErrorOr<DemoOptions> {
+        panel::PanelPictureOptions p = TRY(picture());
+        CommandWatch watch = TRY(readCallLimit(*callLimit, true));
+        return DemoOptions{std::move(p), std::move(watch)};
+    };
     return std::make_unique<CommandOf<DemoOptions>>(app, read, runDemo);
 }
 
 int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
-    panel::RunOptions o = panelRunOptions("demo", options.picture);
+    panel::RunOptions o = panelRunOptions("demo", options.picture, options.watch);
     o.panelText = panel::kEmbeddedPanel;
     o.panelSource = panel::kEmbeddedPanelName;
     o.panelFiles = panel::embeddedPanelFiles();

@@ -740,6 +740,7 @@ std::unique_ptr<CommandOf<InspectOptions>> inspectCommand(CLI::App& parent) {
         app->add_option("MODULE")->description("Path of the module file (.gau)")->required();
     CLI::Option* json =
         app->add_flag("--json")->description("Print one JSON object instead of text");
+    CLI::Option* callLimit = addCallLimitOption(*app);
     app->footer(
         "The records are read once the module is loaded and initialised, before the first frame. "
         "Every bitmap an element names is checked against the file's bitmap resources: an Icon "
@@ -751,7 +752,8 @@ std::unique_ptr<CommandOf<InspectOptions>> inspectCommand(CLI::App& parent) {
         "Exit status: 0; 1 if a named bitmap is missing, a bitmap cannot be drawn or the records "
         "are faulty; 2 for a bad argument or a file that cannot be read or loaded.");
     auto read = [=]() -> ErrorOr<InspectOptions> {
-        return InspectOptions{module->as<std::string>(), json->count() > 0};
+        CommandWatch watch = TRY(readCallLimit(*callLimit, false));
+        return InspectOptions{module->as<std::string>(), json->count() > 0, std::move(watch)};
     };
     return std::make_unique<CommandOf<InspectOptions>>(app, read, runInspect);
 }

@@ -154,6 +154,15 @@ std::string flagGivenAValue(const CLI::App& app, const std::vector<std::string>&
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// A module's crash is for the watcher to report (k729core/module_watch.h),
+// by its signal, as in every other build; the sanitizers still report what
+// they find in memory.
+extern "C" const char* __asan_default_options() {
+    return "handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0";
+}
+#endif
+
 int main(int argc, char** argv) {
     using namespace k729::core;
     using namespace k729::commands;

@@ -54,10 +54,12 @@ addPanelPictureOptions(CLI::App& app, const char* defaultOut) {
 }
 
 panel::RunOptions panelRunOptions(const std::string& command,
-                                  const panel::PanelPictureOptions& picture) {
+                                  const panel::PanelPictureOptions& picture,
+                                  const CommandWatch& watch) {
     panel::RunOptions o;
     o.command = command;
     o.picture = picture;
+    o.failed = watch.failed;
     o.terminal = isatty(fileno(stderr)) != 0;
     return o;
 }

@@ -15,12 +15,14 @@ std::unique_ptr<CommandOf<ProbeOptions>> probeCommand(CLI::App& parent) {
     CLI::Option* module =
         app->add_option("MODULE")->description("Path of the module file (.gau)")->required();
     auto steps = std::make_shared<plan::StepOptions>(*app);
+    CLI::Option* callLimit = addCallLimitOption(*app);
     app->footer(std::string(plan::StepOptions::kImplicitFrameNote) +
                 " Unless the steps killed the module, it is killed after the report.\n"
                 "Exit status: 0, 1 if the report lists errors, 2 for a bad argument or module.");
-    auto read = [module, steps]() -> ErrorOr<ProbeOptions> {
+    auto read = [module, steps, callLimit]() -> ErrorOr<ProbeOptions> {
         plan::SessionPlan plan = TRY(steps->read());
-        return ProbeOptions{module->as<std::string>(), std::move(plan)};
+        CommandWatch watch = TRY(readCallLimit(*callLimit, false));
+        return ProbeOptions{module->as<std::string>(), std::move(plan), std::move(watch)};
     };
     return std::make_unique<CommandOf<ProbeOptions>>(app, read, runProbe);
 }

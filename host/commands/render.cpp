@@ -47,6 +47,7 @@ std::unique_ptr<CommandOf<RenderOptions>> renderCommand(CLI::App& parent) {
                           "black) or absent; without it those pixels are transparent")
             ->type_name("#RRGGBB");
     auto steps = std::make_shared<plan::StepOptions>(*app);
+    CLI::Option* callLimit = addCallLimitOption(*app);
     app->footer(
         std::string(plan::StepOptions::kImplicitFrameNote) +
         " The picture has the size of the gauge's background bitmap (its root element's) times "
@@ -68,6 +69,7 @@ std::unique_ptr<CommandOf<RenderOptions>> renderCommand(CLI::App& parent) {
         }
         o.scale = static_cast<int>(TRY(wholeOption(*scale, render::kScaleRange, 1)));
         o.plan = TRY(steps->read());
+        o.watch = TRY(readCallLimit(*callLimit, false));
         return o;
     };
     return std::make_unique<CommandOf<RenderOptions>>(app, read, runRender);

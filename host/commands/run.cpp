@@ -20,15 +20,18 @@ std::unique_ptr<CommandOf<RunOptions>> runCommand(CLI::App& parent) {
     CLI::Option* scenario =
         app->add_option("SCENARIO", "Scenario file (CSV): values over time, clicks")->required();
     auto picture = addPanelPictureOptions(*app, nullptr);
+    CLI::Option* callLimit = addCallLimitOption(*app);
     auto read = [=]() -> ErrorOr<RunOptions> {
         panel::PanelPictureOptions p = TRY(picture());
-        return RunOptions{panel->as<std::string>(), scenario->as<std::string>(), std::move(p)};
+        CommandWatch watch = TRY(readCallLimit(*callLimit, true));
+        return RunOptions{panel->as<std::string>(), scenario->as<std::string>(), std::move(p),
+                          std::move(watch)};
     };
     return std::make_unique<CommandOf<RunOptions>>(app, read, runRun);
 }
 
 int runRun(const RunOptions& options, std::ostream& out, std::ostream& err) {
-    panel::RunOptions o = panelRunOptions("run", options.picture);
+    panel::RunOptions o = panelRunOptions("run", options.picture, options.watch);
     o.panelSource = options.panel;
     o.scenarioSource = options.scenario;
     for (auto [source, text] :

@@ -229,8 +229,13 @@ ErrorOr<void> openBench(Bench& b, const ViewOptions& options, std::ostream& err)
         b.scenario =
             std::make_unique<panel::Scenario>(TRY(panel::parseScenario(text, options.scenario)));
     }
+    // The window starts anew after a gauge failed: from then on, that gauge
+    // is a placeholder until its module is built again.
+    std::vector<core::ModuleFailure> failed = options.watch.failed;
+    for (core::ModuleFailure& f : failed)
+        f.frame.reset();
     std::vector<std::string> warnings;
-    b.gauges = TRY(panel::openGauges(b.host, b.panel, b.modules, warnings));
+    b.gauges = TRY(panel::openGauges(b.host, b.panel, b.modules, warnings, failed));
     for (const std::string& w : warnings)
         err << "gaugehost view: " << w << '\n';
     return {};
@@ -616,6 +621,7 @@ std::unique_ptr<CommandOf<ViewOptions>> viewCommand(CLI::App& parent) {
                                             "(without the wait for the next)");
     // Drives the window without anyone at it (the tests): input frame by frame.
     CLI::Option* script = app->add_option("--script")->type_name("FILE")->group("");
+    CLI::Option* callLimit = addCallLimitOption(*app);
 
     auto read = [=]() -> ErrorOr<ViewOptions> {
         ViewOptions o;
@@ -630,6 +636,7 @@ std::unique_ptr<CommandOf<ViewOptions>> viewCommand(CLI::App& parent) {
         o.draw.areas = areas->count() > 0;
         o.reportFrameTime = report->count() > 0;
         if (script->count()) o.script = script->as<std::string>();
+        o.watch = TRY(readCallLimit(*callLimit, true));
         return o;
     };
     return std::make_unique<CommandOf<ViewOptions>>(app, read, runView);

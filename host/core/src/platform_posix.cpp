@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "k729core/module_watch.h"
+
 namespace k729::core {
 namespace {
 
@@ -36,7 +38,10 @@ constexpr int kStagingSlots = 8;
 StagingSlot stagingSlots[kStagingSlots];
 constexpr int kStagingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+} // namespace
+
 // A folder's files (stagings hold no folders), then the folder; or the file.
+// Also for the watcher (watch_posix.cpp): what a child it killed left.
 void removeStaged(const char* path) {
     const int folder = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) {
@@ -62,6 +67,8 @@ void removeStaged(const char* path) {
     close(folder);
     rmdir(path);
 }
+
+namespace {
 
 void onStagingSignal(int signal) {
     const int saved = errno;
@@ -223,6 +230,7 @@ public:
             if (!slot.used.load()) {
                 std::memcpy(slot.path, path.c_str(), path.size() + 1);
                 slot.used.store(true);
+                watchStaging(slot.path, true);
                 return true;
             }
         return false;
@@ -239,6 +247,7 @@ public:
     void releaseStaging(const std::string& path) override {
         for (StagingSlot& slot : stagingSlots)
             if (slot.used.load() && path == slot.path) {
+                watchStaging(slot.path, false);
                 slot.used.store(false);
                 return;
             }

@@ -11,6 +11,7 @@
 #include "k729binary/pe_file.h"
 #include "k729core/files.h"
 #include "k729core/module_file.h"
+#include "k729core/module_watch.h"
 
 namespace k729::core {
 
@@ -50,8 +51,12 @@ std::string describe(const Element& element, std::size_t index) {
     return "element " + std::to_string(index) + " (" + kindName(element.kind) + ")";
 }
 
-double call(ElementCallback callback, Element& element, double fallback) {
-    return callback ? callback(&element) : fallback;
+double call(ElementCallback callback, Element& element, double fallback, std::size_t index,
+            Callback which = Callback::Value) {
+    if (!callback) return fallback;
+    const ModuleCall marked(static_cast<std::uint32_t>(index),
+                            static_cast<std::uint32_t>(element.kind), which);
+    return callback(&element);
 }
 
 void refresh(const Host& host, ModuleVar& var) {
@@ -106,13 +111,22 @@ ErrorOr<std::unique_ptr<GaugeSession>> GaugeSession::open(Host& host, const std:
         return Error{"text buffer of " + std::to_string(options.textBufferBytes) +
                      " bytes is over the limit of " + std::to_string(kMaxTextBufferBytes)};
     TRY(checkModuleFile(path));
-    const Platform::Library library = TRY(platform().loadLibrary(path));
+    watchModule(path, options.slot);
+    ErrorOr<Platform::Library> loaded = [&] {
+        const ModuleCall marked(Step::Load);
+        return platform().loadLibrary(path);
+    }();
+    const Platform::Library library = TRY(loaded);
     std::unique_ptr<GaugeSession> session(new GaugeSession(host, path, library, options));
+    session->markReading();
     if (ErrorOr<void> bound = session->bind(); bound.isError())
         return Error{path + ": " + bound.error().message};
 
     session->imports_->services.pointer = host.services();
-    if (session->module_->init) session->module_->init();
+    if (session->module_->init) {
+        const ModuleCall marked(Step::Init);
+        session->module_->init();
+    }
     session->installed_ = true;
     session->service(PreInstall);
     session->service(PreInitialise);
@@ -125,9 +139,16 @@ GaugeSession::GaugeSession(Host& host, std::string path, Platform::Library libra
     : host_(host), path_(std::move(path)), library_(library), options_(options) {}
 
 GaugeSession::~GaugeSession() {
+    // An abandoned module is never called again, nor unloaded: its
+    // destructors are its code too.
+    if (abandoned_) return;
+    markReading();
     if (installed_) {
         if (!killed_) kill();
-        if (module_->deinit) module_->deinit();
+        if (module_->deinit) {
+            const ModuleCall marked(Step::Deinit);
+            module_->deinit();
+        }
     }
     // Should the loader keep the file mapped, the records must not point at
     // buffers or a table that are gone.
@@ -137,7 +158,16 @@ GaugeSession::~GaugeSession() {
         text.textSize = 0;
     }
     if (imports_) imports_->services.pointer = nullptr;
+    const ModuleCall marked(Step::Unload);
     platform().unloadLibrary(library_);
+}
+
+void GaugeSession::markReading() const {
+    watchModule(path_, options_.slot);
+}
+
+void GaugeSession::abandon() {
+    abandoned_ = true;
 }
 
 ErrorOr<void> GaugeSession::bind() {
@@ -163,6 +193,7 @@ std::optional<std::string> GaugeSession::gaugeName() const {
 }
 
 void GaugeSession::readMouseRects() {
+    markStep(Step::MouseList);
     const MouseRect* rects = header_->mouseRects;
     if (!rects) return;
     for (std::size_t i = 0; i < kMaxMouseRects; ++i) {
@@ -196,7 +227,11 @@ std::span<const MouseRect> GaugeSession::mouseList() const {
 }
 
 void GaugeSession::service(std::uint32_t code) {
-    if (header_->serviceHandler) header_->serviceHandler(header_, code, 0);
+    markReading();
+    if (header_->serviceHandler) {
+        const ModuleCall marked(Step::Service, code);
+        header_->serviceHandler(header_, code, 0);
+    }
     if (code == PreKill) killed_ = true;
     if (code == PreInitialise) killed_ = false; // a new life, to be killed before unload
 }
@@ -209,14 +244,17 @@ void GaugeSession::frame() {
     service(PreUpdate);
     service(PreDraw);
     elements_.clear();
+    markStep(Step::Walk, 0);
     const std::optional<std::string> fault = walkElementTree(
         rootElement(*header_),
         [this](const ElementVisit& visit) {
+            markStep(Step::Walk, static_cast<std::uint32_t>(visit.index));
             elements_.push_back({visit.element, visit.parent, visit.depth, NoResult{}});
             refreshSources(*visit.element);
             runCallbacks(elements_.back(), visit.index);
         },
         describe);
+    markStep(Step::Records);
     if (fault) errors_.push_back(*fault);
     ++frames_;
 }
@@ -258,7 +296,7 @@ void GaugeSession::runCallbacks(ElementState& state, std::size_t index) {
         break;
     case ElementKind::Needle: {
         Needle& needle = as<Needle>(element);
-        state.result = ValueResult{call(needle.callback, element, needle.sourceVar.value)};
+        state.result = ValueResult{call(needle.callback, element, needle.sourceVar.value, index)};
         break;
     }
     case ElementKind::StringElement:
@@ -266,27 +304,33 @@ void GaugeSession::runCallbacks(ElementState& state, std::size_t index) {
         break;
     case ElementKind::Slider: {
         Slider& slider = as<Slider>(element);
-        const double x = call(slider.callbackX, element, slider.sourceVarX.value);
-        state.result = OffsetResult{x, call(slider.callbackY, element, slider.sourceVarY.value)};
+        const double x =
+            call(slider.callbackX, element, slider.sourceVarX.value, index, Callback::X);
+        state.result = OffsetResult{
+            x, call(slider.callbackY, element, slider.sourceVarY.value, index, Callback::Y)};
         break;
     }
     case ElementKind::Icon: {
         Icon& icon = as<Icon>(element);
-        state.result = ValueResult{call(icon.callback, element, icon.sourceVar.value)};
+        state.result = ValueResult{call(icon.callback, element, icon.sourceVar.value, index)};
         break;
     }
     case ElementKind::MovingImage: {
         MovingImage& image = as<MovingImage>(element);
-        const double x = call(image.callbackX, element, image.sourceVarX.value);
-        state.result = OffsetResult{x, call(image.callbackY, element, image.sourceVarY.value)};
+        const double x = call(image.callbackX, element, image.sourceVarX.value, index, Callback::X);
+        state.result = OffsetResult{
+            x, call(image.callbackY, element, image.sourceVarY.value, index, Callback::Y)};
         break;
     }
     case ElementKind::Sprite: {
         Sprite& sprite = as<Sprite>(element);
-        const double x = call(sprite.callbackX, element, sprite.sourceVarX.value);
-        const double y = call(sprite.callbackY, element, sprite.sourceVarY.value);
-        state.result =
-            SpriteResult{x, y, call(sprite.callbackRot, element, sprite.sourceVarRot.value)};
+        const double x =
+            call(sprite.callbackX, element, sprite.sourceVarX.value, index, Callback::X);
+        const double y =
+            call(sprite.callbackY, element, sprite.sourceVarY.value, index, Callback::Y);
+        state.result = SpriteResult{x, y,
+                                    call(sprite.callbackRot, element, sprite.sourceVarRot.value,
+                                         index, Callback::Rotation)};
         break;
     }
     default:
@@ -301,14 +345,14 @@ TextResult GaugeSession::runTextCallback(StringElement& text, std::size_t index)
     if (size == 0) {
         text.text = nullptr;
         text.textSize = 0;
-        return {call(text.callback, text.base, text.sourceVars[0].value), {}};
+        return {call(text.callback, text.base, text.sourceVars[0].value, index), {}};
     }
     std::unique_ptr<TextBuffer>& buffer = textBuffers_[&text.base];
     if (!buffer) buffer = std::make_unique<TextBuffer>(size);
     buffer->reset();
     text.text = buffer->data();
     text.textSize = size;
-    const double value = call(text.callback, text.base, text.sourceVars[0].value);
+    const double value = call(text.callback, text.base, text.sourceVars[0].value, index);
 
     if (!buffer->guardsIntact())
         errors_.push_back(describe(text.base, index) + ": text written outside its " +
@@ -336,6 +380,8 @@ int GaugeSession::callArea(const MouseArea& area, std::int32_t x, std::int32_t y
                           " has no function");
         return 0;
     }
+    markReading();
+    const ModuleCall marked(Step::Mouse, static_cast<std::uint32_t>(area.listIndex));
     area.function(mousePosition(x, y), action);
     return 1;
 }

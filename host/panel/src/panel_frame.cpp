@@ -3,14 +3,17 @@
 namespace k729::panel {
 
 PanelFrames::PanelFrames(core::Host& host, std::vector<PlacedGauge>& gauges,
-                         const Scenario* scenario)
-    : host_(host), gauges_(gauges), scenario_(scenario) {
+                         const Scenario* scenario, const std::vector<core::ModuleFailure>* failed)
+    : host_(host), gauges_(gauges), scenario_(scenario), failed_(failed) {
     if (scenario_) playback_.emplace(*scenario_);
     host_.clearKeyEvents();
 }
 
 FrameDone PanelFrames::step(std::size_t index) {
     FrameDone done;
+    const auto frame = static_cast<std::uint32_t>(index);
+    core::watchFrame(frame);
+    if (failed_) dropFailed(gauges_, *failed_, frame);
     const double t = scenario_ ? scenario_->timeOf(index) : 0.0;
     if (scenario_) {
         playback_->apply(t, host_.variables());

@@ -55,7 +55,10 @@ void centredText(cairo_t* cr, const std::string& text, double cx, double cy) {
     cairo_show_text(cr, shown.c_str());
 }
 
-void drawPlaceholder(cairo_t* cr, const PanelGauge& g, const Panel& panel, double brightness) {
+// A failed gauge's place says so, in red under its name; the report and the
+// error output say why.
+void drawPlaceholder(cairo_t* cr, const PanelGauge& g, const Panel& panel, double brightness,
+                     bool failed) {
     cairo_save(cr);
     cairo_rectangle(cr, g.x, g.y, g.width, g.height);
     cairo_clip_preserve(cr);
@@ -75,9 +78,15 @@ void drawPlaceholder(cairo_t* cr, const PanelGauge& g, const Panel& panel, doubl
             name.erase(0, std::char_traits<char>::length(prefix));
             break;
         }
-    useLabelFont(cr, std::clamp(g.height * 0.3, 6.0, 12.0));
+    const double size = std::clamp(g.height * 0.3, 6.0, 12.0);
+    useLabelFont(cr, size);
     setColour(cr, {150, 154, 158}, brightness);
-    centredText(cr, name, g.x + g.width / 2.0, g.y + g.height / 2.0);
+    const double middle = g.y + g.height / 2.0;
+    centredText(cr, name, g.x + g.width / 2.0, failed ? middle - size * 0.6 : middle);
+    if (failed) {
+        setColour(cr, {230, 80, 70}, brightness);
+        centredText(cr, "failed", g.x + g.width / 2.0, middle + size * 0.6);
+    }
     cairo_restore(cr);
 }
 
@@ -94,8 +103,9 @@ std::string modulePath(const std::string& modules, const PanelGauge& place) {
 }
 
 ErrorOr<PlacedGauge> openGauge(core::Host& host, const Panel& panel, const PanelGauge& place,
-                               const std::string& modules, std::vector<std::string>& warnings) {
-    PlacedGauge g{place, nullptr, {}};
+                               const std::string& modules, std::vector<std::string>& warnings,
+                               int slot) {
+    PlacedGauge g{place, nullptr, {}, {}};
     const std::string path = resolveModule(modules, place.module);
     auto where = [&](const std::string& what) {
         return Error{located(panel.source, place.line, what)};
@@ -109,7 +119,10 @@ ErrorOr<PlacedGauge> openGauge(core::Host& host, const Panel& panel, const Panel
                     place.name + " is not built yet (no " + path + "); it is skipped"));
         return g;
     }
-    ErrorOr<std::unique_ptr<core::GaugeSession>> session = core::GaugeSession::open(host, path);
+    core::SessionOptions options;
+    options.slot = slot;
+    ErrorOr<std::unique_ptr<core::GaugeSession>> session =
+        core::GaugeSession::open(host, path, options);
     // The session's errors start with the path.
     if (session.isError()) return where("cannot load " + session.error().message);
     g.session = session.release();
@@ -131,12 +144,39 @@ ErrorOr<PlacedGauge> openGauge(core::Host& host, const Panel& panel, const Panel
 
 ErrorOr<std::vector<PlacedGauge>> openGauges(core::Host& host, const Panel& panel,
                                              const std::string& modules,
-                                             std::vector<std::string>& warnings) {
+                                             std::vector<std::string>& warnings,
+                                             const std::vector<core::ModuleFailure>& failed) {
     std::vector<PlacedGauge> gauges;
-    for (const PanelGauge& place : panel.gauges) {
-        gauges.push_back(TRY(openGauge(host, panel, place, modules, warnings)));
+    for (std::size_t i = 0; i < panel.gauges.size(); ++i) {
+        const int slot = static_cast<int>(i);
+        const auto failure = std::find_if(failed.begin(), failed.end(), [&](const auto& f) {
+            return f.slot == slot && !f.frame;
+        });
+        if (failure != failed.end()) {
+            gauges.push_back({panel.gauges[i], nullptr, {}, failureText(*failure)});
+            continue;
+        }
+        PlacedGauge g = TRY(openGauge(host, panel, panel.gauges[i], modules, warnings, slot));
+        gauges.push_back(std::move(g));
     }
+    core::watchHost();
     return gauges;
+}
+
+void dropFailed(std::vector<PlacedGauge>& gauges, const std::vector<core::ModuleFailure>& failed,
+                std::uint32_t frame) {
+    for (const core::ModuleFailure& f : failed) {
+        if (f.frame != frame || f.slot < 0 || static_cast<std::size_t>(f.slot) >= gauges.size())
+            continue;
+        PlacedGauge& g = gauges[static_cast<std::size_t>(f.slot)];
+        if (g.session) g.session->abandon();
+        g.session.reset();
+        g.failure = failureText(f);
+    }
+}
+
+std::string failureText(const core::ModuleFailure& failure) {
+    return "failed: " + failure.describe();
 }
 
 void drawPanel(cairo_surface_t* target, const Panel& panel, const std::vector<PlacedGauge>& gauges,
@@ -166,9 +206,10 @@ void drawPanel(cairo_surface_t* target, const Panel& panel, const std::vector<Pl
         draw.night = options.night;
         for (const PlacedGauge& g : gauges) {
             if (!g.session) {
-                drawPlaceholder(cr, g.place, panel, brightness);
+                drawPlaceholder(cr, g.place, panel, brightness, !g.failure.empty());
                 continue;
             }
+            g.session->markReading();
             draw.size = {g.place.width, g.place.height};
             render::DrawReport report =
                 render::drawGauge(target, g.session->elements(), g.bitmaps, g.place.x * scale,
@@ -182,10 +223,12 @@ void drawPanel(cairo_surface_t* target, const Panel& panel, const std::vector<Pl
     if (options.areas)
         for (const PlacedGauge& g : gauges) {
             if (!g.session) continue;
+            g.session->markReading();
             const Box place{g.place.x * scale, g.place.y * scale, g.place.width * scale,
                             g.place.height * scale};
             render::drawAreas(target, g.session->areas(), place.x, place.y, scale, place);
         }
+    core::watchHost();
 }
 
 ClickTarget route(const std::vector<PlacedGauge>& gauges, std::int32_t x, std::int32_t y) {

@@ -208,6 +208,9 @@ private:
         std::string why;
         if (!target.under) {
             why = "no gauge there";
+        } else if (!target.under->failure.empty()) {
+            why = target.under->place.name + " has failed";
+            entry["gauge"] = target.under->place.name;
         } else if (!target.under->session) {
             why = target.under->place.name + " is not built yet";
             entry["gauge"] = target.under->place.name;
@@ -308,10 +311,12 @@ std::vector<std::string> faultsOf(const std::vector<PlacedGauge>& gauges, const 
     auto fault = [&](std::string what) {
         if (count[what]++ == 0) order.push_back(std::move(what));
     };
-    for (const PlacedGauge& g : gauges)
+    for (const PlacedGauge& g : gauges) {
+        if (!g.failure.empty()) fault(g.place.name + ": " + g.failure);
         if (g.session)
             for (const std::string& e : g.session->errors())
                 fault(g.place.name + ": " + e);
+    }
     for (const core::HostCallProblem& p : host.problems())
         fault("host: " + p.describe());
     std::vector<std::string> faults;
@@ -324,14 +329,16 @@ std::vector<std::string> faultsOf(const std::vector<PlacedGauge>& gauges, const 
 
 json gaugesJson(const std::vector<PlacedGauge>& gauges) {
     json list;
-    for (const PlacedGauge& g : gauges)
+    for (const PlacedGauge& g : gauges) {
         list.push_back({{"gauge", g.place.name},
                         {"module", g.place.module},
                         {"x", g.place.x},
                         {"y", g.place.y},
                         {"width", g.place.width},
                         {"height", g.place.height},
-                        {"built", g.session != nullptr}});
+                        {"built", g.session != nullptr || !g.failure.empty()}});
+        if (!g.failure.empty()) list.back()["failed"] = g.failure;
+    }
     return list;
 }
 
@@ -344,6 +351,7 @@ struct Summary {
     std::uint32_t framesEvery;
     std::size_t gauges;
     std::vector<std::string> notBuilt;
+    std::vector<std::string> failed;
     const RunLog& log;
 };
 
@@ -360,7 +368,13 @@ void printSummary(std::ostream& out, const Summary& s) {
     out << "    " << kContactSheetFile << "  (" << s.sheetFrames << " frames)\n";
     out << "    " << kAnimationFile << "  (animated PNG, " << s.storedFrames << " stored frames)\n";
     out << "    " << kReportFile << "  (gauges, mouse actions, commands)\n";
-    out << "  gauges: " << (s.gauges - s.notBuilt.size()) << " drawn";
+    out << "  gauges: " << (s.gauges - s.notBuilt.size() - s.failed.size()) << " drawn";
+    if (!s.failed.empty()) {
+        out << ", " << s.failed.size() << " failed (";
+        for (std::size_t i = 0; i < s.failed.size(); ++i)
+            out << (i ? ", " : "") << s.failed[i];
+        out << ")";
+    }
     if (!s.notBuilt.empty()) {
         out << ", " << s.notBuilt.size() << " not built yet (";
         for (std::size_t i = 0; i < s.notBuilt.size(); ++i)
@@ -402,6 +416,15 @@ private:
     ErrorOr<void> makeStaging();
     void drawFrame(std::size_t i, PanelFrames& stepper);
     json report() const;
+    std::vector<std::string> failedGauges() const;
+    // The frames an earlier try drew and warned of already: up to the
+    // latest failure.
+    std::size_t toldUntil() const {
+        std::size_t until = 0;
+        for (const core::ModuleFailure& f : o_.failed)
+            until = std::max<std::size_t>(until, f.frame.value_or(0));
+        return until;
+    }
     ErrorOr<std::string> reportText() const;
     int frameWidth() const { return panel_.width * o_.picture.draw.scale; }
     int frameHeight() const { return panel_.height * o_.picture.draw.scale; }
@@ -460,11 +483,12 @@ ErrorOr<void> PanelRun::openAll() {
     core::prepareSound(core::SoundMode::Present);
     host_.emplace();
     std::vector<std::string> warnings;
-    gauges_ = TRY(openGauges(*host_, panel_, o_.picture.modules, warnings));
-    for (const std::string& w : warnings)
-        err_ << who_ << ": warning: " << w << '\n';
+    gauges_ = TRY(openGauges(*host_, panel_, o_.picture.modules, warnings, o_.failed));
+    if (o_.failed.empty()) // else an earlier try said them
+        for (const std::string& w : warnings)
+            err_ << who_ << ": warning: " << w << '\n';
     for (const PlacedGauge& g : gauges_)
-        if (!g.session) notBuilt_.push_back(g.place.name);
+        if (!g.session && g.failure.empty()) notBuilt_.push_back(g.place.name);
     return {};
 }
 
@@ -486,7 +510,7 @@ ErrorOr<void> PanelRun::makeStaging() {
 ErrorOr<void> PanelRun::frames() {
     const std::size_t count = scenario_.frameCount();
     Progress progress(err_, who_, count, o_.terminal, o_.progress);
-    PanelFrames stepper(*host_, gauges_, &scenario_);
+    PanelFrames stepper(*host_, gauges_, &scenario_, &o_.failed);
     for (std::size_t i = 0; i < count; ++i) {
         const double t = scenario_.timeOf(i);
         drawFrame(i, stepper);
@@ -503,6 +527,10 @@ ErrorOr<void> PanelRun::frames() {
         }
         progress.update(i + 1, t);
     }
+    // What fails from here on (the gauges killed and unloaded) fails after the last frame.
+    const auto after = static_cast<std::uint32_t>(count);
+    core::watchFrame(after);
+    dropFailed(gauges_, o_.failed, after);
     return frameFiles_->finish();
 }
 
@@ -512,7 +540,7 @@ void PanelRun::drawFrame(std::size_t i, PanelFrames& stepper) {
     std::vector<DrawProblem> problems;
     drawPanel(frame_.get(), panel_, gauges_, o_.picture.draw, problems);
     for (const DrawProblem& p : problems)
-        if (warned_.insert({p.gauge, p.what}).second)
+        if (warned_.insert({p.gauge, p.what}).second && i >= toldUntil())
             err_ << who_ << ": warning: " << p.gauge << ": " << p.what << '\n';
 }
 
@@ -562,9 +590,17 @@ ErrorOr<void> PanelRun::write() {
     return staging_->commit(outFolder_.string(), earlierFrames(outFolder_));
 }
 
+std::vector<std::string> PanelRun::failedGauges() const {
+    std::vector<std::string> names;
+    for (const PlacedGauge& g : gauges_)
+        if (!g.failure.empty()) names.push_back(g.place.name);
+    return names;
+}
+
 int PanelRun::summary(std::ostream& out) const {
     printSummary(out, {who_, o_.picture.out, panel_, scenario_, written_, picks_.size(),
-                       animation_->frames(), o_.picture.framesEvery, gauges_.size(), notBuilt_, log_});
+                       animation_->frames(), o_.picture.framesEvery, gauges_.size(), notBuilt_,
+                       failedGauges(), log_});
     return faults_.empty() ? plan::kExitOk : plan::kExitFoundProblems;
 }
 

@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "k729/aircraft.h"
+#include "k729core/module_watch.h"
 #include "k729panel/runner.h"
 #include "support.h"
 
@@ -567,6 +568,97 @@ TEST(Run, RemovesOnlyTheFramesAnEarlierRunRecorded) {
 
 // Interrupted, terminated or hung up, a run leaves no staging behind; one a
 // killed run left is removed by the next, one of a running process is not.
+// A gauge whose module failed in an earlier try (the watcher reran the
+// work): the frames before its failure are drawn as they were, the rest show
+// its placeholder, and the run lists the failure.
+TEST(Run, AGaugeThatFailedIsAPlaceholderFromItsFrame) {
+    const fs::path folder = testFolder();
+    ASSERT_EQ(run(kPanel, kScenario, folder / "whole").status, plan::kExitOk);
+    core::ModuleFailure failure;
+    failure.slot = 1; // the generator's button
+    failure.frame = 5;
+    failure.module = "QT_K729_Gen2Btn.gau";
+    failure.step = "element 1 (Icon), its callback";
+    failure.what = "killed by SIGSEGV (segmentation fault)";
+    RunOptions o;
+    o.panelText = kPanel;
+    o.panelSource = "t.panel";
+    o.scenarioText = kScenario;
+    o.scenarioSource = "t.csv";
+    o.picture.modules = binFolder();
+    o.picture.out = (folder / "failed").string();
+    o.failed = {failure};
+    std::ostringstream said, errors;
+    ASSERT_EQ(runPanel(o, said, errors), plan::kExitFoundProblems) << errors.str();
+
+    for (std::size_t i = 0; i < 11; ++i)
+        EXPECT_EQ(bytesOf(folder / "whole" / frameFile(i)) ==
+                      bytesOf(folder / "failed" / frameFile(i)),
+                  i < 5)
+            << "frame " << i;
+    const std::string fault = "QT_K729_Gen2Btn: failed: QT_K729_Gen2Btn.gau: element 1 (Icon), "
+                              "its callback: killed by SIGSEGV (segmentation fault) in frame 5";
+    const nlohmann::json report = reportOf(folder / "failed");
+    EXPECT_EQ(report["faults"], nlohmann::json::array({fault}));
+    EXPECT_EQ(report["gauges"][1]["failed"], fault.substr(fault.find("failed: ")));
+    EXPECT_NE(said.str().find("gauges: 1 drawn, 1 failed (QT_K729_Gen2Btn), 1 not built yet"),
+              std::string::npos)
+        << said.str();
+    EXPECT_EQ(occurrences(errors.str(), "not built yet"), 0u) << "said by the first try";
+
+    // Failed as it was opened: a placeholder from the first frame, not a gauge not built.
+    failure.frame.reset();
+    o.failed = {failure};
+    o.picture.out = (folder / "at-load").string();
+    said.str("");
+    ASSERT_EQ(runPanel(o, said, errors), plan::kExitFoundProblems);
+    for (std::size_t i : {5, 10})
+        EXPECT_EQ(bytesOf(folder / "at-load" / frameFile(i)),
+                  bytesOf(folder / "failed" / frameFile(i)));
+}
+
+// The program watches the modules: one that crashes or hangs mid-run is
+// dropped from the frame it failed in, and the run goes on without it.
+TEST(Run, AGaugeThatCrashesOrHangsMidRunIsDroppedAndTheRunGoesOn) {
+    const fs::path folder = testFolder();
+    const std::string module = binFolder() + "/test-modules/Misbehaving.gau";
+    const std::string panel = testing::writeFile(
+        folder / "p.panel", "panel 100 50\ngauge " + module +
+                                " Misbehaving 0 0 40 40\n"
+                                "gauge QT_K729_Gen2Btn.gau QT_K729_Gen2Btn 50 0 40 40\n");
+    struct {
+        const char* misdeed;
+        const char* what;
+    } const cases[] = {{"1", "killed by SIGSEGV (segmentation fault)"},
+                       {"2", "did not return within 100 ms"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string scenario = testing::writeFile(
+            folder / "s.csv", std::string("fps,10\nduration,1\ndiscrete,900\ncolumns,900\n"
+                                          "at,0,0\nat,0.5,") +
+                                  c.misdeed + "\n");
+        const fs::path out = folder / (std::string("out-") + c.misdeed);
+        const std::string command = "'" + binFolder() + "/gaugehost' run '" + panel + "' '" +
+                                    scenario + "' --modules '" + binFolder() +
+                                    "' --call-limit 100 --out '" + out.string() +
+                                    "' >/dev/null 2>'" + (folder / "err.txt").string() + "'";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), plan::kExitFoundProblems);
+        std::ifstream in(folder / "err.txt");
+        const std::string err{std::istreambuf_iterator<char>(in), {}};
+        const std::string failure =
+            module + ": element 1 (Icon), its callback: " + c.what + " in frame 5";
+        EXPECT_NE(err.find("gaugehost run: " + failure +
+                           "; starting again, with that gauge a placeholder from that frame\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(reportOf(out)["gauges"][0]["failed"], "failed: " + failure);
+        EXPECT_EQ(filesIn(out).size(), 11u + 3u);
+        for (const std::string& name : filesIn(folder))
+            EXPECT_FALSE(name.starts_with(".")) << "a staging left: " << name;
+    }
+}
+
 TEST(Run, StagingsGoWithASignalOrWithTheNextRun) {
     const fs::path folder = testFolder();
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -580,10 +672,16 @@ TEST(Run, StagingsGoWithASignalOrWithTheNextRun) {
             execl(program.c_str(), program.c_str(), "demo", "--out", out.c_str(), nullptr);
             _exit(127);
         }
-        const fs::path staging =
-            folder / ("." + out.filename().string() + ".partial-" + std::to_string(child));
+        // The work runs in a child of the program, whose id names the staging.
+        const std::string prefix = "." + out.filename().string() + ".partial-";
+        auto stagingNow = [&] {
+            for (const std::string& name : filesIn(folder))
+                if (name.starts_with(prefix)) return folder / name;
+            return folder / prefix;
+        };
+        fs::path staging = stagingNow();
         // Wait until frames are being written into the staging.
-        for (int i = 0; i < 3000 && filesIn(staging).size() < 2; ++i)
+        for (int i = 0; i < 3000 && filesIn(staging).size() < 2; ++i, staging = stagingNow())
             usleep(2000);
         EXPECT_GE(filesIn(staging).size(), 2u) << signal;
         kill(child, signal);

@@ -70,7 +70,7 @@ ViewModel::ViewModel(core::Host& host, const panel::Panel& panel,
     if (scenario_) playback_.emplace(*scenario_);
     for (const panel::PlacedGauge& g : gauges_) {
         stamps_.push_back(stampOf(panel::modulePath(modules_, g.place)));
-        loadErrors_.emplace_back();
+        loadErrors_.push_back(g.failure);
     }
     // Frame 0 as the run takes it, so that the first picture has the scenario's values.
     if (scenario_)
@@ -238,8 +238,9 @@ void ViewModel::reload(std::size_t gauge) {
     g.session.reset();
     g.bitmaps = {};
     loadErrors_[gauge].clear();
+    g.failure.clear(); // a new build, a new chance
     ErrorOr<panel::PlacedGauge> opened =
-        panel::openGauge(host_, panel_, g.place, modules_, warnings_);
+        panel::openGauge(host_, panel_, g.place, modules_, warnings_, static_cast<int>(gauge));
     if (opened.isError()) {
         loadErrors_[gauge] = opened.error().message;
         return;

@@ -35,6 +35,9 @@ inline constexpr std::size_t kMaxModuleFileBytes = 256u << 20;
 struct SessionOptions {
     // Bytes of the buffer each text element gets; 0 hands it a null buffer.
     std::uint32_t textBufferBytes = kDefaultTextBufferBytes;
+    // The gauge's place in its panel, for the watcher (k729core/module_watch.h);
+    // -1 for a module alone.
+    int slot = -1;
 };
 
 struct MouseArea {
@@ -78,6 +81,13 @@ public:
     // starts a new life that is killed again before unloading.
     void service(std::uint32_t code);
     void kill();
+
+    // Tells the watcher that the host reads this module's records now (to
+    // draw or report them): a bad pointer there is the module's fault.
+    void markReading() const;
+    // Never calls the module again, not even to kill and unload it: after
+    // it failed, nothing it does can be trusted.
+    void abandon();
 
     // The first child area containing gauge pixel (x, y), in list order: the
     // one hit test of every click and hold.
@@ -135,6 +145,7 @@ private:
     std::uint32_t frames_ = 0;
     bool killed_ = false;
     bool installed_ = false;
+    bool abandoned_ = false;
 };
 
 } // namespace k729::core

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "k729core/host.h"
+#include "k729core/module_watch.h"
 #include "k729panel/commands.h"
 #include "k729panel/panel_view.h"
 #include "k729panel/scenario.h"
@@ -37,10 +38,12 @@ struct FrameDone {
 class PanelFrames {
 public:
     // The host and the gauges must outlive this; so must the scenario, which
-    // may be null (no values, no actions). What the gauges sent while loading
-    // is no command: the host's key events are cleared.
+    // may be null (no values, no actions), and the failures of an earlier
+    // try, which may be null too (dropFailed). What the gauges sent while
+    // loading is no command: the host's key events are cleared.
     PanelFrames(core::Host& host, std::vector<PlacedGauge>& gauges,
-                const Scenario* scenario = nullptr);
+                const Scenario* scenario = nullptr,
+                const std::vector<core::ModuleFailure>* failed = nullptr);
 
     // Frame `index` of the scenario (time 0 without one). Frames are stepped
     // in order: each takes the scenario's actions of its frame.
@@ -58,6 +61,7 @@ private:
     core::Host& host_;
     std::vector<PlacedGauge>& gauges_;
     const Scenario* scenario_;
+    const std::vector<core::ModuleFailure>* failed_;
     std::optional<Playback> playback_;
     std::size_t nextAction_ = 0;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "k729core/module_watch.h"
 #include "k729core/session.h"
 #include "k729panel/panel_file.h"
 #include "k729render/picture.h"
@@ -20,21 +21,36 @@ namespace k729::panel {
 // module's session and bitmaps.
 struct PlacedGauge {
     PanelGauge place;
-    std::unique_ptr<core::GaugeSession> session; // null: the module is not built
+    std::unique_ptr<core::GaugeSession> session; // null: not built, or failed
     render::PictureMap bitmaps;
+    // Why its module is no longer called: it crashed, hung or ended the
+    // process (k729core/module_watch.h). Empty while it has not failed.
+    std::string failure;
 };
 
 // Opens the session of every gauge whose module file exists (relative to
 // `modules` unless absolute) and reads its bitmaps. A gauge whose module is
-// not built yet gets no session and one warning. A module that does not
-// load, carries another gauge name or another size than the panel gives it
-// is an error naming the panel line.
+// not built yet gets no session and one warning; nor does one that `failed`
+// lists as failing before the first frame, with its failure. A module that
+// does not load, carries another gauge name or another size than the panel
+// gives it is an error naming the panel line.
 ErrorOr<std::vector<PlacedGauge>> openGauges(core::Host& host, const Panel& panel,
                                              const std::string& modules,
-                                             std::vector<std::string>& warnings);
-// One gauge of them, as openGauges opens it.
+                                             std::vector<std::string>& warnings,
+                                             const std::vector<core::ModuleFailure>& failed = {});
+// One gauge of them, as openGauges opens it; `slot` is its index in the
+// panel, for the watcher.
 ErrorOr<PlacedGauge> openGauge(core::Host& host, const Panel& panel, const PanelGauge& place,
-                               const std::string& modules, std::vector<std::string>& warnings);
+                               const std::string& modules, std::vector<std::string>& warnings,
+                               int slot = -1);
+// Stops calling the gauges that `failed` lists as failing in `frame` (the
+// number of frames: after the last), which become placeholders with their
+// failure. What that frame would have seen of them before they failed is
+// dropped with them.
+void dropFailed(std::vector<PlacedGauge>& gauges, const std::vector<core::ModuleFailure>& failed,
+                std::uint32_t frame);
+// The line a failed gauge gets in reports.
+std::string failureText(const core::ModuleFailure& failure);
 // The path of a gauge's module file.
 std::string modulePath(const std::string& modules, const PanelGauge& place);
 

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
+#include "k729core/module_watch.h"
 #include "k729panel/panel_file.h"
 #include "k729panel/panel_view.h"
 #include "k729plan/exit_status.h"
@@ -35,6 +37,9 @@ struct RunOptions {
     PanelPictureOptions picture;
     bool terminal = false; // progress as a bar that redraws itself
     bool progress = true;  // progress at all
+    // Gauges whose modules failed in an earlier try of this run: each is a
+    // placeholder from the frame it failed in (k729core/module_watch.h).
+    std::vector<core::ModuleFailure> failed;
 };
 
 // The files a run writes into its folder.
