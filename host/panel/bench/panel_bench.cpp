@@ -26,11 +26,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "k729/aircraft.h"
 #include "k729/element.h"
 #include "k729/service.h"
 #include "k729core/host.h"
+#include "k729core/module_watch.h"
 #include "k729core/platform.h"
 #include "k729core/sound.h"
 #include "k729panel/apng.h"
@@ -317,11 +319,7 @@ void printSummary(const Bench& b, const SummaryReporter& r) {
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+int runBenchmarks() {
     Bench& b = bench();
 
     benchmark::RegisterBenchmark("panel/draw", drawOnly)
@@ -354,4 +352,26 @@ int main(int argc, char** argv) {
     printSummary(b, reporter);
     benchmark::Shutdown();
     return 0;
+}
+
+} // namespace
+
+// --watched: everything measured runs in a watched child, as gaugehost runs
+// module code, so that the gauges' frames pay for the watcher's marks.
+int main(int argc, char** argv) {
+    const auto watchedFlag = std::find_if(argv + 1, argv + argc, [](const char* arg) {
+        return std::string_view(arg) == "--watched";
+    });
+    const bool watched = watchedFlag != argv + argc;
+    if (watched) {
+        std::rotate(watchedFlag, watchedFlag + 1, argv + argc);
+        --argc;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!watched) return runBenchmarks();
+    const ErrorOr<int> status = core::runWatched({}, [](const auto&) { return runBenchmarks(); });
+    if (!status.isError()) return status.value();
+    std::cerr << "panel_bench: " << status.error().message << '\n';
+    return 2;
 }
