@@ -175,9 +175,12 @@ ErrorOr<int> runWatched(const WatchOptions& options, const WatchedWork& work) {
             _exit(128 + ending.status);
         }
         const ModuleFailure& failure = ending.failure;
+        // The same failure again would come again forever: the work makes no
+        // progress. (A view's gauge may fail anew once its module is rebuilt.)
         const bool again = options.goOn && failure.slot >= 0 &&
                            std::none_of(failed.begin(), failed.end(), [&](const ModuleFailure& f) {
-                               return f.slot == failure.slot;
+                               return f.slot == failure.slot && f.frame == failure.frame &&
+                                      f.step == failure.step && f.what == failure.what;
                            });
         if (!again) {
             munmap(page, sizeof(WatchPage));
