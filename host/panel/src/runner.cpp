@@ -380,10 +380,10 @@ void printSummary(std::ostream& out, const Summary& s) {
     out << '\n';
 }
 
-// A run in three stages: prepare (the inputs read and checked, the gauges
-// opened, the staging folder made), frames (each stepped, drawn and handed
-// to the writers) and write (the contact sheet, the animation and run.json,
-// then every file moved into the output folder).
+// A run in stages: prepare (the inputs read and checked, the gauges opened,
+// the staging folder made), frames (each stepped, drawn and handed to the
+// writers), write (the contact sheet, the animation and run.json), the
+// summary printed, and commit (every file moved into the output folder).
 class PanelRun {
 public:
     PanelRun(const RunOptions& o, std::ostream& err)
@@ -393,6 +393,8 @@ public:
     ErrorOr<void> prepare();
     ErrorOr<void> frames();
     ErrorOr<void> write();
+    // Moves the staged files into the output folder.
+    ErrorOr<void> commit();
     // Prints the summary; the run's exit status.
     int summary(std::ostream& out) const;
 
@@ -559,6 +561,10 @@ ErrorOr<void> PanelRun::write() {
     TRY(writeStaged(staging_->file(kAnimationFile),
                     {reinterpret_cast<const char*>(apng.data()), apng.size()}));
     TRY(writeStaged(staging_->file(kReportFile), report));
+    return {};
+}
+
+ErrorOr<void> PanelRun::commit() {
     return staging_->commit(outFolder_.string(), earlierFrames(outFolder_));
 }
 
@@ -570,16 +576,22 @@ int PanelRun::summary(std::ostream& out) const {
 
 int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
     PanelRun run(o, err);
+    int status = plan::kExitOk;
     const ErrorOr<void> done = [&]() -> ErrorOr<void> {
         TRY(run.prepare());
         TRY(run.frames());
-        return run.write();
+        TRY(run.write());
+        // The summary is out before the files move in: should it not get
+        // through, nothing is committed.
+        status = run.summary(out);
+        TRY(core::flushPrinted(out));
+        return run.commit();
     }();
     if (done.isError()) {
         err << run.who() << ": " << done.error().message << '\n';
         return plan::kExitBadUsage;
     }
-    return run.summary(out);
+    return status;
 }
 
 } // namespace

@@ -493,6 +493,31 @@ TEST(Demo, FliesTheBuiltInFlightOnTheBuiltInPanel) {
     EXPECT_EQ(colour(2, 2), (std::array<int, 3>{0x2b, 0x2f, 0x33}));
 }
 
+// The summary is written before the files move in: with standard output on
+// a full device the run exits 2 and the folder keeps the earlier run's files.
+TEST(Run, ASummaryThatCannotBeWrittenCommitsNothing) {
+    const fs::path folder = testFolder();
+    const fs::path out = folder / "out";
+    ASSERT_EQ(run(kPanel, kScenario, out).status, plan::kExitOk);
+    const std::set<std::string> earlier = filesIn(out);
+    const std::vector<std::uint8_t> report = bytesOf(out / kReportFile);
+    const std::string command =
+        "'" + binFolder() + "/gaugehost' run '" + testing::writeFile(folder / "t.panel", kPanel) +
+        "' '" + testing::writeFile(folder / "t.csv", kScenario) + "' --frames-every 4 --out '" +
+        out.string() + "' >/dev/full 2>'" + (folder / "err.txt").string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), plan::kExitBadUsage);
+    std::ifstream in(folder / "err.txt");
+    const std::string err{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_TRUE(err.ends_with("\ngaugehost run: cannot write to standard output\n")) << err;
+    EXPECT_EQ(occurrences(err, "cannot write"), 1u) << err;
+    EXPECT_EQ(filesIn(out), earlier) << "the earlier frames stay";
+    EXPECT_EQ(bytesOf(out / kReportFile), report);
+    EXPECT_EQ(filesIn(folder), (std::set<std::string>{"out", "t.panel", "t.csv", "err.txt"}))
+        << "no staging left";
+}
+
 TEST(Run, BadOptionsWriteNothing) {
     const fs::path folder = testFolder();
     EXPECT_EQ(run(kPanel, kScenario, folder / "a", 0).status, plan::kExitBadUsage);
