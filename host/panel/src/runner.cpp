@@ -422,7 +422,7 @@ private:
     std::optional<core::Staging> staging_;
     render::Surface frame_;
     double delay_ = 0;
-    std::optional<ApngBuilder> animation_;
+    std::optional<ApngWriter> animation_;
     std::optional<FrameWriter> frameFiles_;
     std::vector<std::size_t> picks_;
     std::vector<render::Surface> thumbnails_;
@@ -443,7 +443,7 @@ ErrorOr<void> PanelRun::prepare() {
         return Error{"cannot make a " + std::to_string(frameWidth()) + "x" +
                      std::to_string(frameHeight()) + " frame"};
     delay_ = std::clamp(std::round(1000.0 * o_.picture.framesEvery / scenario_.fps), 1.0, 65535.0);
-    animation_.emplace(frameWidth(), frameHeight());
+    animation_.emplace(frameWidth(), frameHeight(), staging_->file(kAnimationFile));
     frameFiles_.emplace(); // encodes on every processor while the next frames are drawn
     picks_ = sheetFrames(scenario_.frameCount());
     return {};
@@ -556,10 +556,8 @@ ErrorOr<void> PanelRun::write() {
                          std::to_string(scenario_.frameCount()) + " frames at " +
                          seconds(scenario_.fps) + " fps",
                      kSheetColumns);
-    const std::vector<std::uint8_t> apng = animation_->file();
     TRY(render::writePng(sheet.get(), staging_->file(kContactSheetFile)));
-    TRY(writeStaged(staging_->file(kAnimationFile),
-                    {reinterpret_cast<const char*>(apng.data()), apng.size()}));
+    TRY(animation_->finish());
     TRY(writeStaged(staging_->file(kReportFile), report));
     return {};
 }
