@@ -164,6 +164,7 @@ ErrorOr<void> ApngWriter::writeFrame(const Frame& f) {
     fctl.push_back(0); // dispose: none, the next frame draws over this one
     fctl.push_back(0); // blend: source, the stored rectangle replaces what is there
     TRY(chunk("fcTL", fctl, {}));
+    // The first frame is the default image: plain IDAT, no sequence number.
     if (sequence_ == 1) return chunk("IDAT", {}, f.data);
     std::vector<std::uint8_t> sequence;
     put32(sequence, sequence_++);

@@ -429,7 +429,6 @@ private:
     std::vector<std::string> thumbnailLabels_;
     std::set<std::pair<std::string, std::string>> warned_;
     RunLog log_{scenario_};
-    json writtenFrames_ = json::array();
     std::size_t written_ = 0;
     std::vector<std::string> faults_;
 };
@@ -496,7 +495,6 @@ ErrorOr<void> PanelRun::frames() {
             const std::string file = frameFile(written_++);
             TRY(frameFiles_->add(frame_.get(), staging_->file(file)));
             TRY(animation_->add(frame_.get(), static_cast<std::uint16_t>(delay_)));
-            writtenFrames_.push_back({{"file", file}, {"frame", i}, {"time", t}});
         }
         if (std::find(picks_.begin(), picks_.end(), i) != picks_.end()) {
             thumbnails_.push_back(thumbnail(frame_.get(), std::min(kThumbnailWidth, frameWidth())));
@@ -519,6 +517,13 @@ void PanelRun::drawFrame(std::size_t i, PanelFrames& stepper) {
 }
 
 json PanelRun::report() const {
+    // The files written, listed only now: every Nth frame, from the first.
+    json written = json::array();
+    for (std::size_t k = 0; k < written_; ++k) {
+        const std::size_t frame = k * o_.picture.framesEvery;
+        written.push_back(
+            {{"file", frameFile(k)}, {"frame", frame}, {"time", scenario_.timeOf(frame)}});
+    }
     json report = {{"panel", panel_.source},
                    {"scenario", scenario_.source},
                    {"fps", scenario_.fps},
@@ -526,7 +531,7 @@ json PanelRun::report() const {
                    {"frames", scenario_.frameCount()},
                    {"scale", o_.picture.draw.scale},
                    {"night", o_.picture.draw.night},
-                   {"written", writtenFrames_},
+                   {"written", std::move(written)},
                    {"mouse", log_.mouse()},
                    {"commands", log_.commands().toJson()},
                    {"faults", faults_}};
