@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "commands.h"
+#include "k729core/files.h"
 #include "k729core/text_encoding.h"
 #include "k729plan/exit_status.h"
 
@@ -72,13 +73,6 @@ private:
     std::streambuf* to_;
 };
 
-// A report that did not reach standard output (a full disk, a closed pipe)
-// must not pass for one that did.
-bool standardOutputWritten() {
-    std::cout.flush();
-    return std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout);
-}
-
 // CLI11 says only "A subcommand is required" of a word that names no command.
 std::string unknownCommand(CLI::App& app, const std::vector<std::string>& args) {
     if (args.size() < 2 || args[1].empty() || args[1][0] == '-') return {};
@@ -91,9 +85,13 @@ std::string unknownCommand(CLI::App& app, const std::vector<std::string>& args) 
            "\" (the commands: " + names + ")";
 }
 
-// What could not be written is not done, whatever the command made of it.
+// A report that did not reach standard output (a full disk, a closed pipe)
+// must not pass for one that did, whatever the command made of it. A command
+// that failed has said why (those that write files check their report
+// before the files take their place, and say so).
 int withOutputWritten(int status, std::ostream& err) {
-    if (standardOutputWritten()) return status;
+    if (!k729::core::flushPrinted(std::cout).isError() || status == k729::plan::kExitBadUsage)
+        return status;
     err << "gaugehost: cannot write to standard output\n";
     return k729::plan::kExitBadUsage;
 }

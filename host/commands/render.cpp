@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "k729plan/planned_session.h"
 #include "k729render/areas.h"
 #include "k729render/picture.h"
+#include "k729render/png.h"
 #include "k729render/render.h"
 #include "k729render/session_view.h"
 
@@ -113,7 +115,6 @@ void listAreas(std::ostream& out, const core::GaugeSession& session) {
         out << "area " << a.listIndex << ": box (" << a.box.x << ", " << a.box.y << ", " << a.box.w
             << ", " << a.box.h << "), cursor " << a.cursor << ", flags "
             << binary::hex(a.flags, binary::HexDigits::Upper) << '\n';
-    out.flush();
 }
 
 } // namespace
@@ -140,12 +141,18 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     render::Rendering& picture = drawn.value();
     std::vector<std::string> problems = picture.report.problems;
 
-    // Encoded whole before the file is touched; the file is replaced in one step.
-    if (ErrorOr<void> written = render::writePng(picture.surface.get(), options.out);
+    // Encoded whole, and the listing out, before the file is touched; the
+    // file is replaced in one step.
+    const ErrorOr<std::vector<std::uint8_t>> png = render::encodePng(picture.surface.get());
+    if (png.isError()) return usage("cannot write " + options.out + ": " + png.error().message);
+    if (options.areas) listAreas(out, session);
+    if (ErrorOr<void> printed = core::flushPrinted(out); printed.isError())
+        return usage(printed.error().message);
+    if (ErrorOr<void> written = core::writeOutputFile(
+            options.out, {reinterpret_cast<const char*>(png.value().data()), png.value().size()});
         written.isError())
         return usage(written.error().message);
 
-    if (options.areas) listAreas(out, session);
     for (std::string& e : run.errors())
         problems.push_back(std::move(e));
     for (const std::string& p : run.close())

@@ -2,6 +2,7 @@
 // their listings, their exit statuses and what they leave on disk.
 #include <cairo.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -170,6 +171,40 @@ TEST(RenderProgram, PictureHasTheBackgroundSizeTimesTheScaleAndReplacesTheOldOne
         EXPECT_EQ(png.width, 40 * scale);
         EXPECT_EQ(png.height, 40 * scale);
         EXPECT_EQ(filesIn(folder), std::set<std::string>{"gen2.png"}) << "no temporary left";
+    }
+}
+
+// Standard output on a full device: the listing is checked before the
+// picture is replaced, so a listing lost leaves the older picture (exit 2),
+// and a render that prints nothing writes its picture.
+TEST(RenderProgram, AListingThatCannotBeWrittenReplacesNothing) {
+    const fs::path folder = scratch("full");
+    const fs::path out = folder / "gen2.png", err = scratch("full-err") / "err.txt";
+    const struct {
+        const char* what;
+        std::string options;
+        int status;
+        const char* said;
+        bool replaced;
+    } cases[] = {
+        {"areas listed", "--areas", 2, "gaugehost render: cannot write to standard output\n",
+         false},
+        {"nothing listed", "", 0, "", true},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(out) << "the old picture";
+        const std::string line = "'" + test::programPath() + "' render '" + kGen2 + "' --out '" +
+                                 out.string() + "' " + c.options + " >/dev/full 2>'" +
+                                 err.string() + "'";
+        const int status = std::system(line.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.what;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.what;
+        EXPECT_EQ(contents(err), c.said) << c.what;
+        if (c.replaced)
+            EXPECT_EQ(readPng(out).width, 40) << c.what;
+        else
+            EXPECT_EQ(contents(out), "the old picture") << c.what;
+        EXPECT_EQ(filesIn(folder), std::set<std::string>{"gen2.png"}) << c.what << ": no staging";
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <set>
 #include <system_error>
 
@@ -167,6 +169,16 @@ ErrorOr<void> checkFolderTargets(const std::string& folder, const std::vector<st
                          ", not a regular file, and is not replaced"};
     }
     return {};
+}
+
+ErrorOr<void> flushPrinted(std::ostream& out) {
+    out.flush();
+    bool written = out.good();
+    // std::cout writes through the C stream: what failed there counts too.
+    if (out.rdbuf() == std::cout.rdbuf())
+        written = std::fflush(stdout) == 0 && !std::ferror(stdout) && written;
+    if (written) return {};
+    return Error{"cannot write to standard output"};
 }
 
 HeldSignals::HeldSignals() {

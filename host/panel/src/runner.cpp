@@ -394,10 +394,10 @@ void printSummary(std::ostream& out, const Summary& s) {
     out << '\n';
 }
 
-// A run in three stages: prepare (the inputs read and checked, the gauges
-// opened, the staging folder made), frames (each stepped, drawn and handed
-// to the writers) and write (the contact sheet, the animation and run.json,
-// then every file moved into the output folder).
+// A run in stages: prepare (the inputs read and checked, the gauges opened,
+// the staging folder made), frames (each stepped, drawn and handed to the
+// writers), write (the contact sheet, the animation and run.json), the
+// summary printed, and commit (every file moved into the output folder).
 class PanelRun {
 public:
     PanelRun(const RunOptions& o, std::ostream& err)
@@ -407,6 +407,8 @@ public:
     ErrorOr<void> prepare();
     ErrorOr<void> frames();
     ErrorOr<void> write();
+    // Moves the staged files into the output folder.
+    ErrorOr<void> commit();
     // Prints the summary; the run's exit status.
     int summary(std::ostream& out) const;
 
@@ -443,14 +445,13 @@ private:
     std::optional<core::Staging> staging_;
     render::Surface frame_;
     double delay_ = 0;
-    std::optional<ApngBuilder> animation_;
+    std::optional<ApngWriter> animation_;
     std::optional<FrameWriter> frameFiles_;
     std::vector<std::size_t> picks_;
     std::vector<render::Surface> thumbnails_;
     std::vector<std::string> thumbnailLabels_;
     std::set<std::pair<std::string, std::string>> warned_;
     RunLog log_{scenario_};
-    json writtenFrames_ = json::array();
     std::size_t written_ = 0;
     std::vector<std::string> faults_;
 };
@@ -464,7 +465,7 @@ ErrorOr<void> PanelRun::prepare() {
         return Error{"cannot make a " + std::to_string(frameWidth()) + "x" +
                      std::to_string(frameHeight()) + " frame"};
     delay_ = std::clamp(std::round(1000.0 * o_.picture.framesEvery / scenario_.fps), 1.0, 65535.0);
-    animation_.emplace(frameWidth(), frameHeight());
+    animation_.emplace(frameWidth(), frameHeight(), staging_->file(kAnimationFile));
     frameFiles_.emplace(); // encodes on every processor while the next frames are drawn
     picks_ = sheetFrames(scenario_.frameCount());
     return {};
@@ -518,7 +519,6 @@ ErrorOr<void> PanelRun::frames() {
             const std::string file = frameFile(written_++);
             TRY(frameFiles_->add(frame_.get(), staging_->file(file)));
             TRY(animation_->add(frame_.get(), static_cast<std::uint16_t>(delay_)));
-            writtenFrames_.push_back({{"file", file}, {"frame", i}, {"time", t}});
         }
         if (std::find(picks_.begin(), picks_.end(), i) != picks_.end()) {
             thumbnails_.push_back(thumbnail(frame_.get(), std::min(kThumbnailWidth, frameWidth())));
@@ -545,6 +545,13 @@ void PanelRun::drawFrame(std::size_t i, PanelFrames& stepper) {
 }
 
 json PanelRun::report() const {
+    // The files written, listed only now: every Nth frame, from the first.
+    json written = json::array();
+    for (std::size_t k = 0; k < written_; ++k) {
+        const std::size_t frame = k * o_.picture.framesEvery;
+        written.push_back(
+            {{"file", frameFile(k)}, {"frame", frame}, {"time", scenario_.timeOf(frame)}});
+    }
     json report = {{"panel", panel_.source},
                    {"scenario", scenario_.source},
                    {"fps", scenario_.fps},
@@ -552,7 +559,7 @@ json PanelRun::report() const {
                    {"frames", scenario_.frameCount()},
                    {"scale", o_.picture.draw.scale},
                    {"night", o_.picture.draw.night},
-                   {"written", writtenFrames_},
+                   {"written", std::move(written)},
                    {"mouse", log_.mouse()},
                    {"commands", log_.commands().toJson()},
                    {"faults", faults_}};
@@ -582,11 +589,13 @@ ErrorOr<void> PanelRun::write() {
                          std::to_string(scenario_.frameCount()) + " frames at " +
                          seconds(scenario_.fps) + " fps",
                      kSheetColumns);
-    const std::vector<std::uint8_t> apng = animation_->file();
     TRY(render::writePng(sheet.get(), staging_->file(kContactSheetFile)));
-    TRY(writeStaged(staging_->file(kAnimationFile),
-                    {reinterpret_cast<const char*>(apng.data()), apng.size()}));
+    TRY(animation_->finish());
     TRY(writeStaged(staging_->file(kReportFile), report));
+    return {};
+}
+
+ErrorOr<void> PanelRun::commit() {
     return staging_->commit(outFolder_.string(), earlierFrames(outFolder_));
 }
 
@@ -606,16 +615,22 @@ int PanelRun::summary(std::ostream& out) const {
 
 int runUnguarded(const RunOptions& o, std::ostream& out, std::ostream& err) {
     PanelRun run(o, err);
+    int status = plan::kExitOk;
     const ErrorOr<void> done = [&]() -> ErrorOr<void> {
         TRY(run.prepare());
         TRY(run.frames());
-        return run.write();
+        TRY(run.write());
+        // The summary is out before the files move in: should it not get
+        // through, nothing is committed.
+        status = run.summary(out);
+        TRY(core::flushPrinted(out));
+        return run.commit();
     }();
     if (done.isError()) {
         err << run.who() << ": " << done.error().message << '\n';
         return plan::kExitBadUsage;
     }
-    return run.summary(out);
+    return status;
 }
 
 } // namespace

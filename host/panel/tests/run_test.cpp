@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +19,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -492,6 +495,97 @@ TEST(Demo, FliesTheBuiltInFlightOnTheBuiltInPanel) {
     };
     EXPECT_EQ(colour(100, 228), (std::array<int, 3>{10, 12, 16}));
     EXPECT_EQ(colour(2, 2), (std::array<int, 3>{0x2b, 0x2f, 0x33}));
+}
+
+// The summary is written before the files move in: with standard output on
+// a full device the run exits 2 and the folder keeps the earlier run's files.
+TEST(Run, ASummaryThatCannotBeWrittenCommitsNothing) {
+    const fs::path folder = testFolder();
+    const fs::path out = folder / "out";
+    ASSERT_EQ(run(kPanel, kScenario, out).status, plan::kExitOk);
+    const std::set<std::string> earlier = filesIn(out);
+    const std::vector<std::uint8_t> report = bytesOf(out / kReportFile);
+    const std::string command =
+        "'" + binFolder() + "/gaugehost' run '" + testing::writeFile(folder / "t.panel", kPanel) +
+        "' '" + testing::writeFile(folder / "t.csv", kScenario) + "' --frames-every 4 --out '" +
+        out.string() + "' >/dev/full 2>'" + (folder / "err.txt").string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), plan::kExitBadUsage);
+    std::ifstream in(folder / "err.txt");
+    const std::string err{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_TRUE(err.ends_with("\ngaugehost run: cannot write to standard output\n")) << err;
+    EXPECT_EQ(occurrences(err, "cannot write"), 1u) << err;
+    EXPECT_EQ(filesIn(out), earlier) << "the earlier frames stay";
+    EXPECT_EQ(bytesOf(out / kReportFile), report);
+    EXPECT_EQ(filesIn(folder), (std::set<std::string>{"out", "t.panel", "t.csv", "err.txt"}))
+        << "no staging left";
+}
+
+// The animation goes to its file as the frames come, so a run's peak memory
+// does not grow with the frames it stores. Here every frame stores the whole
+// panel, a picture of noise (the lamps in two opposite corners change every
+// frame): a run that held its frames would grow by at least what the file
+// grows. Both runs keep every encoder of the frame files busy, so the frames
+// waiting for them are the same few in each.
+TEST(Run, PeakMemoryDoesNotGrowWithTheFramesStored) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory back: its peak says nothing here";
+#endif
+    const fs::path folder = testFolder();
+    constexpr int kWidth = 400, kHeight = 300;
+    {
+        cairo_surface_t* noise = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+        std::mt19937 random(729);
+        unsigned char* pixels = cairo_image_surface_get_data(noise);
+        for (int i = 0; i < cairo_image_surface_get_stride(noise) * kHeight; ++i)
+            pixels[i] = static_cast<unsigned char>(random());
+        cairo_surface_mark_dirty(noise);
+        ASSERT_EQ(cairo_surface_write_to_png(noise, (folder / "noise.png").c_str()),
+                  CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(noise);
+    }
+    const std::string panel = testing::writeFile(
+        folder / "noise.panel", "panel 400 300\nbackground noise.png\n"
+                                "gauge QT_K729_BattBtn.gau QT_K729_BattBtn 0 0 40 40\n"
+                                "gauge QT_K729_Gen2Btn.gau QT_K729_Gen2Btn 360 260 40 40\n");
+    struct Measured {
+        long peakKb;
+        std::uintmax_t animationBytes;
+    };
+    auto measure = [&](std::size_t frames) -> Measured {
+        std::string text = "fps,10\ndiscrete,364,575\ncolumns,364,575\n";
+        for (std::size_t i = 0; i < frames; ++i)
+            text += "at," + std::to_string(i / 10.0) + "," + std::to_string(i % 2) + "," +
+                    std::to_string(i % 2) + "\n";
+        const std::string scenario = testing::writeFile(folder / "noise.csv", text);
+        const fs::path out = folder / "out";
+        const pid_t child = fork();
+        if (child == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            const std::string program = binFolder() + "/gaugehost";
+            execl(program.c_str(), program.c_str(), "run", panel.c_str(), scenario.c_str(), "--out",
+                  out.c_str(), nullptr);
+            _exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        EXPECT_EQ(wait4(child, &status, 0, &usage), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << frames << " frames";
+        std::error_code ec;
+        const Measured m{usage.ru_maxrss, fs::file_size(out / kAnimationFile, ec)};
+        fs::remove_all(out, ec);
+        return m;
+    };
+    const std::size_t busy = 2 * std::max(1u, std::thread::hardware_concurrency()) + 10;
+    const Measured few = measure(busy), many = measure(busy + 60);
+    const double stored = static_cast<double>(many.animationBytes - few.animationBytes);
+    ASSERT_GT(stored, 60 * 300e3) << "each frame stores the whole noisy panel";
+    const double grown = (many.peakKb - few.peakKb) * 1024.0;
+    EXPECT_LT(grown, stored / 2) << "peak " << few.peakKb << " kB for " << busy << " frames, "
+                                 << many.peakKb << " kB for " << busy + 60;
 }
 
 TEST(Run, BadOptionsWriteNothing) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,12 @@ ErrorOr<void> writeOutputFile(const std::string& path, std::string_view bytes);
 // has its name there: nothing, or a regular file. A folder, link or device
 // is left alone, and refused.
 ErrorOr<void> checkFolderTargets(const std::string& folder, const std::vector<std::string>& names);
+
+// Flushes what a command printed to `out`, its standard output; an error
+// when any of it did not get through (a full disk, a closed pipe). A command
+// that writes files checks it before they take their place, so that a report
+// lost on the way never stands beside files that were replaced.
+ErrorOr<void> flushPrinted(std::ostream& out);
 
 // While it lives, its path (a file, or a folder of files) is removed should
 // an interrupt, termination or hang-up signal end the process.
