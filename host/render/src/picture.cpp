@@ -20,7 +20,7 @@ ErrorOr<Picture> Picture::fromIndices(int width, int height, std::span<const std
     if (indices.size() != count)
         return Error{"picture has " + std::to_string(indices.size()) + " indices, not " +
                      std::to_string(count)};
-    Picture picture{width, height, {}};
+    Picture picture{width, height, {}, {}};
     picture.pixels.reserve(count);
     for (std::uint8_t index : indices) {
         if (index >= palette.size())

@@ -213,11 +213,23 @@ private:
     const DrawOptions& options_;
     DrawReport& report_;
     std::set<std::string> seen_;
-    std::map<const Picture*, Surface> pictures_, windows_, symbols_;
 };
 
+} // namespace
+
+struct Picture::Surfaces {
+    Surface picture, window, symbol;
+};
+
+namespace {
+
+Picture::Surfaces& surfacesOf(const Picture& p) {
+    if (!p.surfaces) p.surfaces = std::make_shared<Picture::Surfaces>();
+    return *p.surfaces;
+}
+
 cairo_surface_t* Painter::pictureSurface(const Picture& p) {
-    Surface& s = pictures_[&p];
+    Surface& s = surfacesOf(p).picture;
     if (!s)
         s = makeSurface(CAIRO_FORMAT_ARGB32, p.width, p.height, [&](int x, int y) {
             const Rgb c = p.at(x, y);
@@ -227,7 +239,7 @@ cairo_surface_t* Painter::pictureSurface(const Picture& p) {
 }
 
 cairo_surface_t* Painter::windowSurface(const Picture& mask) {
-    Surface& s = windows_[&mask];
+    Surface& s = surfacesOf(mask).window;
     if (!s)
         s = makeSurface(CAIRO_FORMAT_A8, mask.width, mask.height,
                         [&](int x, int y) { return mask.at(x, y) == kMaskWindow ? 0xFFu : 0u; });
@@ -235,7 +247,7 @@ cairo_surface_t* Painter::windowSurface(const Picture& mask) {
 }
 
 cairo_surface_t* Painter::symbolSurface(const Picture& mask) {
-    Surface& s = symbols_[&mask];
+    Surface& s = surfacesOf(mask).symbol;
     if (!s)
         s = makeSurface(CAIRO_FORMAT_ARGB32, mask.width, mask.height, [&](int x, int y) {
             const Rgb c = mask.at(x, y);

@@ -23,7 +23,7 @@ inline Rgb colourOf(char c) {
 }
 
 inline Picture art(const std::vector<std::string>& rows) {
-    Picture p{static_cast<int>(rows.at(0).size()), static_cast<int>(rows.size()), {}};
+    Picture p{static_cast<int>(rows.at(0).size()), static_cast<int>(rows.size()), {}, {}};
     for (const std::string& row : rows)
         for (char c : row)
             p.pixels.push_back(colourOf(c));

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +29,12 @@ inline constexpr int kMaxPictureSide = 16384;
 struct Picture {
     int width = 0, height = 0;
     std::vector<Rgb> pixels;
+
+    // What the painter makes of it to draw it (k729render/render.h), made on
+    // first use and kept: a panel draws the same bitmaps every frame. Copies
+    // share them, as they hold the same pixels.
+    struct Surfaces;
+    mutable std::shared_ptr<Surfaces> surfaces;
 
     Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 
