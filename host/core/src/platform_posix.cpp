@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,11 +14,22 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "k729core/module_watch.h"
 
 namespace k729::core {
 namespace {
+
+ErrorOr<void> writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Error{n < 0 ? std::strerror(errno) : "nothing written"};
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
 
 const char* kindOf(mode_t mode) {
     if (S_ISDIR(mode)) return "a folder";
@@ -108,21 +120,32 @@ void installStagingHandlers() {
 
 class PosixPlatform final : public Platform {
 public:
-    ErrorOr<Library> loadLibrary(const std::string& path) override {
-        struct stat info;
-        if (stat(path.c_str(), &info) != 0)
-            return Error{path + ": cannot read the file (" + std::strerror(errno) + ")"};
-        if (!S_ISREG(info.st_mode)) return Error{path + ": cannot read the file (not a file)"};
-        if (access(path.c_str(), R_OK) != 0)
-            return Error{path + ": cannot read the file (" + std::strerror(errno) + ")"};
-        // A bare name would send the loader searching its own folders.
-        std::string target = path.find('/') == std::string::npos ? "./" + path : path;
+    // The loader maps the file it opens: a module overwritten in place while
+    // it is loaded (a rebuild, a copy) would change its code and records
+    // under it. It is loaded from an anonymous file of this process holding
+    // the bytes the host checked, which nothing else can write; the file
+    // stays open while the module is loaded, so that its name
+    // (/proc/self/fd/N) names no other module meanwhile.
+    ErrorOr<Library> loadLibrary(const std::string& path, std::string_view bytes) override {
+        const int fd = memfd_create("k729-module", MFD_CLOEXEC);
+        if (fd < 0)
+            return Error{path + ": cannot make a copy to load (" + std::strerror(errno) + ")"};
+        if (ErrorOr<void> written = writeAll(fd, bytes); written.isError()) {
+            close(fd);
+            return Error{path + ": cannot make a copy to load (" + written.error().message + ")"};
+        }
+        const std::string target = "/proc/self/fd/" + std::to_string(fd);
         void* library = dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!library) {
-            const char* reason = dlerror();
-            return Error{path + ": not a loadable module (" +
-                         (reason ? reason : "no reason given") + ")"};
+            const char* said = dlerror();
+            std::string reason = said ? said : "no reason given";
+            // The loader names the copy; the user knows the file.
+            for (std::size_t at; (at = reason.find(target)) != std::string::npos;)
+                reason.replace(at, target.size(), path);
+            close(fd);
+            return Error{path + ": not a loadable module (" + reason + ")"};
         }
+        copies_[library] = fd;
         return library;
     }
 
@@ -132,7 +155,12 @@ public:
     }
 
     void unloadLibrary(Library library) override {
-        if (library) dlclose(library);
+        if (!library) return;
+        dlclose(library);
+        if (auto copy = copies_.find(library); copy != copies_.end()) {
+            close(copy->second);
+            copies_.erase(copy);
+        }
     }
 
     std::string executableFolder() override {
@@ -200,16 +228,8 @@ public:
         const int fd =
             open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) return Error{std::strerror(errno)};
-        std::string why;
-        while (!bytes.empty()) {
-            const ssize_t n = write(fd, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                why = n < 0 ? std::strerror(errno) : "nothing written";
-                break;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
+        const ErrorOr<void> written = writeAll(fd, bytes);
+        std::string why = written.isError() ? written.error().message : "";
         if (close(fd) != 0 && why.empty()) why = std::strerror(errno);
         if (why.empty()) return {};
         unlink(path.c_str());
@@ -252,6 +272,9 @@ public:
                 return;
             }
     }
+
+private:
+    std::map<Library, int> copies_; // each loaded module's anonymous file
 };
 
 } // namespace
