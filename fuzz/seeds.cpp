@@ -25,10 +25,21 @@ namespace {
 
 constexpr std::uint32_t kResourceVersion = 16;
 
-bool write(const fs::path& file, std::span<const std::uint8_t> bytes) {
+// Seeds are named by their bytes (FNV-1a), as the fuzzer names what it
+// adds: the same bitmap in two builds is one seed.
+std::string nameOf(std::span<const std::uint8_t> bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325;
+    for (std::uint8_t b : bytes)
+        hash = (hash ^ b) * 0x100000001b3;
+    char name[17];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+    return name;
+}
+
+bool write(const fs::path& folder, std::span<const std::uint8_t> bytes) {
     std::error_code error;
-    fs::create_directories(file.parent_path(), error);
-    std::ofstream out(file, std::ios::binary);
+    fs::create_directories(folder, error);
+    std::ofstream out(folder / nameOf(bytes), std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
@@ -47,10 +58,8 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         std::ifstream in(argv[i], std::ios::binary);
         const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-        const std::string name = fs::path(argv[i]).filename().string();
-        auto seed = [&](const char* target, const std::string& file,
-                        std::span<const std::uint8_t> data) {
-            ok = write(out / target / file, data) && ok;
+        auto seed = [&](const char* target, std::span<const std::uint8_t> data) {
+            ok = write(out / target, data) && ok;
             ++written;
         };
         switch (binary::moduleFormatOf(bytes)) {
@@ -59,12 +68,11 @@ int main(int argc, char** argv) {
             if (elf.isError()) break;
             const binary::ElfSection* section = elf.value().section(art::kBundleSection);
             if (!section) break;
-            seed("bundle", name, section->data);
+            seed("bundle", section->data);
             const auto resources = binary::readBundle(section->data);
             if (resources.isError()) break;
             for (const binary::BundleResource& r : resources.value())
-                if (r.type == art::kResourceBitmap)
-                    seed("bitmap", name + "-" + std::to_string(r.id), r.data);
+                if (r.type == art::kResourceBitmap) seed("bitmap", r.data);
             break;
         }
         case binary::ModuleFormat::Pe: {
@@ -72,9 +80,8 @@ int main(int argc, char** argv) {
             if (pe.isError()) break;
             for (const binary::PeResource& r : pe.value().resources) {
                 if (r.type.isNamed()) continue;
-                const std::string id = r.id.isNamed() ? r.id.name : std::to_string(r.id.id);
-                if (r.type.id == art::kResourceBitmap) seed("bitmap", name + "-" + id, r.data);
-                if (r.type.id == kResourceVersion) seed("version", name + "-" + id, r.data);
+                if (r.type.id == art::kResourceBitmap) seed("bitmap", r.data);
+                if (r.type.id == kResourceVersion) seed("version", r.data);
             }
             break;
         }
@@ -82,6 +89,6 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    std::printf("fuzz_seeds: %d seeds from %d files\n", written, argc - 2);
+    std::printf("fuzz_seeds: %d seeds (some alike) from %d files\n", written, argc - 2);
     return ok ? 0 : 1;
 }

@@ -14,15 +14,24 @@ src=$1 build=$2 out=$3
 rm -rf "$out"
 mkdir -p "$out"
 
+# seed TARGET: standard input as a seed of TARGET, named by its bytes (a
+# seed two sources give is one file).
+seed() {
+    local bytes
+    mkdir -p "$out/$1"
+    bytes=$(mktemp "$out/.seed.XXXXXX")
+    cat >"$bytes"
+    mv "$bytes" "$out/$1/$(cksum <"$bytes" | cut -d' ' -f1)"
+}
+
 # copy TARGET FILE...: those of the files that exist.
 copy() {
     local target=$1 file
     shift
     mkdir -p "$out/$target"
     for file in "$@"; do
-        [ -f "$file" ] && cp "$file" "$out/$target/$(basename "$(dirname "$file")")-$(basename "$file")"
+        [ ! -f "$file" ] || seed "$target" <"$file"
     done
-    return 0
 }
 
 shopt -s nullglob
@@ -41,11 +50,8 @@ copy scenario "$src"/scenarios/*.csv "$src"/docs/pictures/*.csv
 
 # The probe cases: "name | GAUGE | steps | expectations".
 cases="$src/tests/probe_cases.txt"
-mkdir -p "$out/values"
 grep -v '^#' "$cases" | cut -d'|' -f3 | tr ' ' '\n' | grep -v -e '^--' -e '^$' | sort -u |
-    while IFS= read -r value; do
-        printf '%s' "$value" >"$out/values/$(printf '%s' "$value" | cksum | cut -d' ' -f1)"
-    done
+    while IFS= read -r value; do printf '%s' "$value" | seed values; done
 while IFS= read -r target; do
     set -- $target
     [ "$2" = module ] || continue
