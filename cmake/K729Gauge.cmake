@@ -4,6 +4,15 @@
 
 set(K729_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
+# A native module resolves every name at its link, but in a fuzz build: there
+# clang's sanitizers and the fuzzer's counters live in the program that loads
+# the module, which is how clang builds a sanitized library.
+if(K729_FUZZ)
+    set(K729_NO_UNDEFINED "")
+else()
+    set(K729_NO_UNDEFINED -Wl,--no-undefined)
+endif()
+
 # Compile options every module shares: no exceptions, no RTTI, nothing visible
 # but what is exported by name, and every function and datum in a section of
 # its own, so that a module's link keeps only what its records reach.
@@ -99,7 +108,7 @@ function(k729_add_gauge name)
             PROPERTIES OBJECT_DEPENDS ${art_dir}/resources.bin)
         # Only the two records exported. As on Windows, no symbols or debug
         # information, but where a debugger is meant to be used on them.
-        target_link_options(${name} PRIVATE -Wl,--no-undefined,--gc-sections
+        target_link_options(${name} PRIVATE ${K729_NO_UNDEFINED} -Wl,--gc-sections
             -Wl,--version-script=${K729_CMAKE_DIR}/gauge-exports.map
             $<$<NOT:$<CONFIG:Debug>>:-s>)
     endif()

@@ -12,17 +12,17 @@ constexpr const LightSpec& kLight = *findByName(kLights, K729_GAUGE_NAME);
 constexpr bool kReadsRefreshList = kLight.rule != LitRule::SourceIsOne;
 
 // The warning and caution lights decide from two values refreshed at every
-// pre-update, one per engine.
+// pre-update, one per engine (the others read their source: maybe unused).
 enum class Engine { One, Two };
 struct RefreshTwo {
-    static inline RefreshList<Engine, 2> refreshList = {
+    [[maybe_unused]] static inline RefreshList<Engine, 2> refreshList = {
         {moduleVar(kLight.refresh[0]), moduleVar(kLight.refresh[1])}};
 };
 using Service =
     GaugeServiceHandler<std::conditional_t<kReadsRefreshList, RefreshTwo, NoServiceAdditions>>;
 
 // NaN compares false both ways, so it counts as neither below 5 nor 0.
-constexpr bool lit(double first, double second) {
+[[maybe_unused]] constexpr bool lit(double first, double second) {
     if constexpr (kLight.rule == LitRule::EitherBelowFive)
         return first < kLowThreshold || second < kLowThreshold;
     else

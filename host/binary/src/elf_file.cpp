@@ -121,6 +121,7 @@ private:
             s.type = raw_[i].type;
             s.flags = raw_[i].flags;
             s.address = raw_[i].address;
+            s.size = raw_[i].size;
             const auto data = TRY(sectionBytes(i, ("data of section '" + s.name + "'").c_str()));
             s.data.assign(data.begin(), data.end());
             elf_.sections.push_back(std::move(s));

@@ -75,8 +75,9 @@ private:
         if (directoryCount > 16) return Error{"more than 16 data directories"};
         for (std::uint32_t i = 0; i < directoryCount; ++i) {
             const std::uint64_t at = countOffset + 4 + 8 * std::uint64_t{i};
-            directories_.push_back({TRY(header.u32(at, "data directory")),
-                                    TRY(header.u32(at + 4, "data directory size"))});
+            const std::uint32_t rva = TRY(header.u32(at, "data directory"));
+            const std::uint32_t size = TRY(header.u32(at + 4, "data directory size"));
+            directories_.push_back({rva, size});
         }
 
         const std::uint64_t table = optional + optionalSize;

@@ -52,7 +52,13 @@ TEST(ElfReader, ReadsTheFixtureLibrary) {
     const ElfSection* bytes = elf.section(".fixture.bytes");
     ASSERT_NE(bytes, nullptr);
     EXPECT_EQ(std::string(bytes->data.begin(), bytes->data.end()), "K729");
+    EXPECT_EQ(bytes->size, 4u);
     EXPECT_EQ(elf.section(".no.such.section"), nullptr);
+    // A section without bytes in the file still has its size in memory.
+    const ElfSection* zeroes = elf.section(".bss");
+    ASSERT_NE(zeroes, nullptr);
+    EXPECT_TRUE(zeroes->data.empty());
+    EXPECT_GE(zeroes->size, 64 * sizeof(int));
 }
 
 TEST(ElfReader, EveryTruncationIsAnError) {

@@ -8,6 +8,8 @@ FIXTURE_EXPORT int fixtureFunction() {
 }
 FIXTURE_EXPORT __attribute__((weak)) int fixtureWeak = 3;
 __attribute__((visibility("hidden"))) int fixtureHidden = 4;
+// Zeroes: a .bss of at least this size, which has no bytes in the file.
+__attribute__((visibility("hidden"), used)) int fixtureZeroes[64];
 // Declared extern first: a const object would otherwise be local to the file.
 FIXTURE_EXPORT extern const char fixtureBytes[4];
 __attribute__((used, section(".fixture.bytes"))) const char fixtureBytes[4] = {'K', '7', '2', '9'};

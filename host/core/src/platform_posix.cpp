@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -208,6 +209,8 @@ public:
             why = std::strerror(errno);
         else if (!S_ISREG(info.st_mode))
             why = std::string("not a file (") + kindOf(info.st_mode) + ")";
+        // The size it reports, as a hint only: the file is read to its end.
+        if (why.empty()) bytes.reserve(std::min(static_cast<std::size_t>(info.st_size), maxBytes));
         char chunk[65536];
         while (why.empty()) {
             const ssize_t n = read(fd, chunk, sizeof chunk);

@@ -10,6 +10,8 @@ namespace k729::plan {
 namespace {
 
 template <class... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
+// Clang 16 deduces an aggregate's arguments only through a guide.
+template <class... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 Json jsonResult(const core::ElementResult& result) {
     Json values = Json::object();

@@ -9,6 +9,8 @@ namespace k729::plan {
 namespace {
 
 template <class... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
+// Clang 16 deduces an aggregate's arguments only through a guide.
+template <class... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 ErrorOr<Step> stepFor(const std::string& flag, const std::string& text) {
     auto fail = [&](const Error& error) { return Error{flag + " " + text + ": " + error.message}; };

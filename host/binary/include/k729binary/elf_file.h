@@ -17,6 +17,7 @@ struct ElfSection {
     std::uint32_t type = 0;  // SHT_*
     std::uint64_t flags = 0; // SHF_*
     std::uint64_t address = 0;
+    std::uint64_t size = 0;         // in memory, SHT_NOBITS included
     std::vector<std::uint8_t> data; // empty for SHT_NOBITS
 };
 
