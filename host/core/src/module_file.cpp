@@ -23,7 +23,7 @@ BitmapResource describe(std::uint32_t id, std::uint32_t language,
     bitmap.language = language;
     bitmap.bytes = static_cast<std::uint32_t>(payload.size());
     // Judged as the renderer judges it: a bitmap it cannot draw has a problem.
-    const ErrorOr<binary::DibHeader> read = binary::readDibHeader(payload);
+    const ErrorOr<binary::DibHeader> read = binary::checkDib(payload);
     if (read.isError()) {
         bitmap.problem = read.error().message;
         return bitmap;
