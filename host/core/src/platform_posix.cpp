@@ -8,11 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include "k729base/quoted.h"
 
 namespace k729::core {
 namespace {
@@ -104,16 +107,19 @@ public:
     ErrorOr<Library> loadLibrary(const std::string& path) override {
         struct stat info;
         if (stat(path.c_str(), &info) != 0)
-            return Error{path + ": cannot read the file (" + std::strerror(errno) + ")"};
-        if (!S_ISREG(info.st_mode)) return Error{path + ": cannot read the file (not a file)"};
+            return Error{quotedName(path) + ": cannot read the file (" + std::strerror(errno) +
+                         ")"};
+        if (!S_ISREG(info.st_mode))
+            return Error{quotedName(path) + ": cannot read the file (not a file)"};
         if (access(path.c_str(), R_OK) != 0)
-            return Error{path + ": cannot read the file (" + std::strerror(errno) + ")"};
+            return Error{quotedName(path) + ": cannot read the file (" + std::strerror(errno) +
+                         ")"};
         // A bare name would send the loader searching its own folders.
         std::string target = path.find('/') == std::string::npos ? "./" + path : path;
         void* library = dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!library) {
             const char* reason = dlerror();
-            return Error{path + ": not a loadable module (" +
+            return Error{quotedName(path) + ": not a loadable module (" +
                          (reason ? reason : "no reason given") + ")"};
         }
         return library;
@@ -153,9 +159,10 @@ public:
             unsetenv(name);
     }
 
-    ErrorOr<std::string> readRegularFile(const std::string& path, std::size_t maxBytes) override {
+    ErrorOr<std::string> readRegularFile(const std::string& path, std::size_t maxBytes,
+                                         Read amount) override {
         if (path.empty()) return Error{"\"\" names no file"};
-        auto failed = [&](const std::string& why) { return Error{path + ": " + why}; };
+        auto failed = [&](const std::string& why) { return Error{quotedName(path) + ": " + why}; };
         auto cannotOpen = [&] {
             return failed(std::string("cannot open the file (") + std::strerror(errno) + ")");
         };
@@ -175,7 +182,13 @@ public:
             why = std::string("not a file (") + kindOf(info.st_mode) + ")";
         char chunk[65536];
         while (why.empty()) {
-            const ssize_t n = read(fd, chunk, sizeof chunk);
+            // The start: no more than is wanted. The whole: a byte past the
+            // most shows a larger file.
+            const std::size_t want = amount == Read::Start
+                                         ? std::min(sizeof chunk, maxBytes - bytes.size())
+                                         : sizeof chunk;
+            if (want == 0) break;
+            const ssize_t n = read(fd, chunk, want);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) why = std::string("cannot read the file (") + std::strerror(errno) + ")";
             if (n <= 0) break;

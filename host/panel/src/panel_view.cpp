@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "k729base/quoted.h"
 #include "k729core/element_tree.h"
+#include "k729core/files.h"
 #include "k729core/text_encoding.h"
 #include "k729render/areas.h"
 #include "k729render/fonts.h"
@@ -100,22 +102,24 @@ ErrorOr<PlacedGauge> openGauge(core::Host& host, const Panel& panel, const Panel
     auto where = [&](const std::string& what) {
         return Error{located(panel.source, place.line, what)};
     };
-    // Only a module that is not there is not built yet: anything else in
-    // its place (a folder, a FIFO) is refused when it is opened.
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    // Only a module that is not there is not built yet: a name that cannot
+    // be looked at (a loop of links, too long) is refused now, anything else
+    // in its place (a folder, a FIFO) when it is opened.
+    ErrorOr<bool> exists = core::entryExists(path);
+    // The errors of both start with the path.
+    if (exists.isError()) return where("cannot load " + exists.error().message);
+    if (!exists.value()) {
         warnings.push_back(
             located(panel.source, place.line,
-                    place.name + " is not built yet (no " + path + "); it is skipped"));
+                    place.name + " is not built yet (no " + quotedName(path) + "); it is skipped"));
         return g;
     }
     ErrorOr<std::unique_ptr<core::GaugeSession>> session = core::GaugeSession::open(host, path);
-    // The session's errors start with the path.
     if (session.isError()) return where("cannot load " + session.error().message);
     g.session = session.release();
     const std::optional<std::string> name = g.session->gaugeName();
     if (name != place.name)
-        return where(path + " carries the gauge \"" + name.value_or("") + "\", not \"" +
+        return where(quotedName(path) + " carries the gauge \"" + name.value_or("") + "\", not \"" +
                      place.name + "\"");
     ErrorOr<render::PictureMap> bitmaps = render::readModuleBitmaps(path);
     if (bitmaps.isError()) return where("cannot read the bitmaps: " + bitmaps.error().message);

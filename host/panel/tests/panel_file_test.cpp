@@ -183,7 +183,7 @@ TEST(PanelFile, ReadingWhatIsNotAPanelFileNamesItAndSaysWhy) {
     for (const auto& [path, why] : cases) {
         ErrorOr<Panel> panel = readPanel(path);
         ASSERT_TRUE(panel.isError()) << path;
-        EXPECT_EQ(panel.error().message, path + ": " + why);
+        EXPECT_EQ(panel.error().message, '"' + path + "\": " + why);
     }
 }
 

@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "k729/aircraft.h"
+#include "k729base/quoted.h"
 #include "k729panel/runner.h"
 #include "support.h"
 
@@ -382,6 +383,8 @@ public:
         std::string head(4096, '\0');
         in.read(head.data(), static_cast<std::streamsize>(head.size()));
         testing::writeFile(folder / "cut.gau", head);
+        fs::create_symlink("loop-b.gau", folder / "loop-a.gau");
+        fs::create_symlink("loop-a.gau", folder / "loop-b.gau");
     }
 };
 
@@ -398,7 +401,8 @@ TEST_P(BadInput, WritesNothing) {
     testing::writeFile(out / "frame-0000.png", "earlier");
     const Result r = run(GetParam().panel, GetParam().scenario, out);
     EXPECT_EQ(r.status, plan::kExitBadUsage);
-    EXPECT_NE(r.err.find(GetParam().error), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(GetParam().error), std::string::npos) << r.err.substr(0, 1000);
+    EXPECT_LT(r.err.size(), 1000u) << "one short line, long names cut";
     EXPECT_EQ(filesIn(out), std::set<std::string>{"frame-0000.png"});
     EXPECT_EQ(filesIn(folder), std::set<std::string>{"out"});
     EXPECT_TRUE(r.out.empty());
@@ -424,8 +428,8 @@ INSTANTIATE_TEST_SUITE_P(
                "1000000"},
         BadRun{"GaugeNameDiffers",
                "panel 160 60\ngauge QT_K729_Gen2Btn.gau QT_K729_BattBtn 0 0 40 40\n", kScenario,
-               "t.panel:2: " + binFolder() +
-                   "/QT_K729_Gen2Btn.gau carries the gauge \"QT_K729_Gen2Btn\", not "
+               "t.panel:2: \"" + binFolder() +
+                   "/QT_K729_Gen2Btn.gau\" carries the gauge \"QT_K729_Gen2Btn\", not "
                    "\"QT_K729_BattBtn\""},
         BadRun{"GaugeSizeDiffers",
                "panel 160 80\ngauge QT_K729_WrngLt.gau QT_K729_WrngLt 0 0 70 60\n", kScenario,
@@ -436,8 +440,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"ModuleIsAFifo", panelWith("fifo.gau"), kScenario, "not a file (a FIFO)"},
         BadRun{"ModuleIsAFolder", panelWith("folder.gau"), kScenario, "not a file (a folder)"},
         BadRun{"ModuleCutShort", panelWith("cut.gau"), kScenario,
-               "t.panel:2: cannot load " + (badModules() / "cut.gau").string() +
-                   ": not a loadable module (malformed ELF file"}),
+               "t.panel:2: cannot load \"" + (badModules() / "cut.gau").string() +
+                   "\": not a loadable module (malformed ELF file"},
+        // Not built yet is only a name that names nothing: a name that cannot
+        // be looked at is said as what it is, and refused as a bad module.
+        BadRun{"ModuleIsALoopOfLinks", panelWith("loop-a.gau"), kScenario,
+               "t.panel:2: cannot load \"" + (badModules() / "loop-a.gau").string() +
+                   "\": too many levels of symbolic links"},
+        // The name cut short: its start, and its end that names the file.
+        BadRun{"ModuleNameTooLong", panelWith(std::string(300, 'n') + ".gau"), kScenario,
+               "..." + std::string(kShownName / 2 - 4, 'n') + ".gau\": file name too long"},
+        BadRun{"ModuleNameOfTenMegabytes", panelWith(std::string(10 << 20, 'n') + ".gau"),
+               kScenario,
+               "..." + std::string(kShownName / 2 - 4, 'n') + ".gau\": file name too long"}),
     [](const ::testing::TestParamInfo<BadRun>& info) { return std::string(info.param.name); });
 
 // `./k729 demo` in small: the program with its built-in panel and flight.

@@ -3,10 +3,11 @@
 #include <cstring>
 
 #include "k729art/bundle.h"
+#include "k729base/quoted.h"
 #include "k729binary/bundle_file.h"
 #include "k729binary/dib_header.h"
 #include "k729binary/elf_file.h"
-#include "k729core/files.h"
+#include "k729core/module_file.h"
 #include "k729core/session.h"
 
 namespace k729::render {
@@ -96,10 +97,10 @@ ErrorOr<PictureMap> readModuleBitmaps(std::span<const std::uint8_t> file) {
 }
 
 ErrorOr<PictureMap> readModuleBitmaps(const std::string& path) {
-    const std::string bytes = TRY(core::readInputFile(path, core::kMaxModuleFileBytes));
+    const std::string bytes = TRY(core::readModuleBytes(path));
     ErrorOr<PictureMap> bitmaps = readModuleBitmaps(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-    if (bitmaps.isError()) return Error{path + ": " + bitmaps.error().message};
+    if (bitmaps.isError()) return Error{quotedName(path) + ": " + bitmaps.error().message};
     return bitmaps;
 }
 

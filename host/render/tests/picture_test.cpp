@@ -341,7 +341,7 @@ TEST(ModuleBitmaps, ReportsAMissingFile) {
     const ErrorOr<PictureMap> read = readModuleBitmaps("/nonexistent/module.gau");
     ASSERT_TRUE(read.isError());
     EXPECT_EQ(read.error().message,
-              "/nonexistent/module.gau: cannot open the file (No such file or directory)");
+              "\"/nonexistent/module.gau\": cannot open the file (No such file or directory)");
 }
 
 } // namespace
