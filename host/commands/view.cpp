@@ -217,6 +217,9 @@ struct Bench {
 };
 
 ErrorOr<void> openBench(Bench& b, const ViewOptions& options, std::ostream& err) {
+    // Checked as run checks it, whether or not a panel needs it.
+    if (ErrorOr<void> modules = core::checkInputFolder(options.modules); modules.isError())
+        return Error{"--modules " + modules.error().message};
     b.modules = options.modules;
     if (isModuleFile(options.target)) {
         b.panel = TRY(panelOfModule(b.host, options.target));

@@ -537,6 +537,8 @@ TEST(ViewProgram, BadInputGivesOneLineAndStatusTwo) {
     const std::string modules = fs::path(kGen2).parent_path().string();
     const std::string badScenario = (folder / "bad.csv").string();
     std::ofstream(badScenario) << "fps,0\n";
+    const std::string goodScenario = (folder / "good.csv").string();
+    std::ofstream(goodScenario) << "fps,10\n";
     const std::string badScript = (folder / "bad.script").string();
     std::ofstream(badScript) << "wait 1\nclick 5\n";
     const std::string misplaced = (folder / "misplaced.panel").string();
@@ -564,6 +566,23 @@ TEST(ViewProgram, BadInputGivesOneLineAndStatusTwo) {
         {"module cut short",
          {"view", test::truncatedCopy("view-cut.gau", kGen2, 4096)},
          "not a loadable module"},
+        // The folder of the modules is checked as run checks it, and run and
+        // demo refuse no name as they refuse no name for --out.
+        {"modules named empty",
+         {"view", panel, "--modules", ""},
+         "--modules \"\" does not name a folder"},
+        {"modules missing",
+         {"view", panel, "--modules", (folder / "none").string()},
+         "/none\": no such folder"},
+        {"modules a file",
+         {"view", panel, "--modules", panel},
+         "one.panel\" is a file, not a folder"},
+        {"run's modules named empty",
+         {"run", panel, goodScenario, "--out", (folder / "out").string(), "--modules", ""},
+         "gaugehost run: --modules \"\" does not name a folder"},
+        {"demo's modules named empty",
+         {"demo", "--out", (folder / "out").string(), "--modules", ""},
+         "gaugehost demo: --modules \"\" does not name a folder"},
     };
     for (const Case& c : cases) {
         expectRefused(c);

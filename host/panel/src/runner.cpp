@@ -285,12 +285,8 @@ ErrorOr<fs::path> outputFolder(const RunOptions& o, const Scenario& scenario) {
     if (!folder.has_filename()) folder = folder.parent_path();
     if (!folder.has_filename() || folder == folder.root_path())
         return Error{"--out \"" + p.out + "\" does not name a folder"};
-    std::error_code ec;
-    if (!p.modules.empty() && !fs::is_directory(p.modules, ec)) {
-        const std::string kind = core::describeEntry(p.modules);
-        return Error{"--modules " + p.modules + ": " +
-                     (kind.empty() ? "no such folder" : "is " + kind + ", not a folder")};
-    }
+    if (ErrorOr<void> modules = core::checkInputFolder(p.modules); modules.isError())
+        return Error{"--modules " + modules.error().message};
     std::vector<std::string> targets;
     for (std::size_t i = 0; i < scenario.frameCount(); i += p.framesEvery)
         targets.push_back(frameFile(targets.size()));

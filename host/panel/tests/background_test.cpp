@@ -185,6 +185,7 @@ TEST(PanelPicture, RunDrawsThePictureBesideThePanelFile) {
     o.scenarioText = "fps,10\nduration,0.1\n";
     o.scenarioSource = "t.csv";
     o.picture.out = (folder / "out").string();
+    o.picture.modules = folder.string();
     o.progress = false;
     std::ostringstream out, err;
     ASSERT_EQ(runPanel(o, out, err), plan::kExitOk) << err.str();

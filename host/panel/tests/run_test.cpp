@@ -525,8 +525,9 @@ TEST(Run, BadOptionsWriteNothing) {
     } cases[] = {
         {"", binFolder(), "--out \"\" does not name a folder"},
         {(folder / "dangling").string(), binFolder(), "is a symbolic link to"},
-        {(folder / "d").string(), (folder / "none").string(), "/none: no such folder"},
-        {(folder / "d").string(), (folder / "file").string(), "/file: is a file, not a folder"},
+        {(folder / "d").string(), (folder / "none").string(), "/none\": no such folder"},
+        {(folder / "d").string(), (folder / "file").string(), "/file\" is a file, not a folder"},
+        {(folder / "d").string(), "", "--modules \"\" does not name a folder"},
         {(folder / std::string(300, 'd')).string(), binFolder(), ": file name too long"},
     };
     for (const auto& c : cases) {
