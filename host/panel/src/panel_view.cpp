@@ -137,9 +137,16 @@ ErrorOr<std::vector<PlacedGauge>> openGauges(core::Host& host, const Panel& pane
                                              const std::string& modules,
                                              std::vector<std::string>& warnings) {
     std::vector<PlacedGauge> gauges;
+    std::size_t notBuilt = 0;
     for (const PanelGauge& place : panel.gauges) {
-        gauges.push_back(TRY(openGauge(host, panel, place, modules, warnings)));
+        std::vector<std::string> said;
+        gauges.push_back(TRY(openGauge(host, panel, place, modules, said)));
+        if (!gauges.back().session && ++notBuilt > kNotBuiltNamed) continue;
+        warnings.insert(warnings.end(), said.begin(), said.end());
     }
+    if (notBuilt > kNotBuiltNamed)
+        warnings.push_back(panel.source + ": and " + std::to_string(notBuilt - kNotBuiltNamed) +
+                           " more gauges not built yet; they are skipped");
     return gauges;
 }
 

@@ -359,8 +359,10 @@ void printSummary(std::ostream& out, const Summary& s) {
     out << "  gauges: " << (s.gauges - s.notBuilt.size()) << " drawn";
     if (!s.notBuilt.empty()) {
         out << ", " << s.notBuilt.size() << " not built yet (";
-        for (std::size_t i = 0; i < s.notBuilt.size(); ++i)
+        const std::size_t named = std::min(s.notBuilt.size(), kNotBuiltNamed);
+        for (std::size_t i = 0; i < named; ++i)
             out << (i ? ", " : "") << s.notBuilt[i];
+        if (named < s.notBuilt.size()) out << " and " << s.notBuilt.size() - named << " more";
         out << ")";
     }
     out << "\n  mouse: " << s.log.actionsDone() << " carried out, " << s.log.skipped().size()

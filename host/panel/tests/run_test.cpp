@@ -327,6 +327,27 @@ TEST(Run, WritesFramesContactSheetAnimationAndReport) {
     EXPECT_TRUE(greenAt(8, 80, 40));
 }
 
+// Many gauges not built yet: the first few named, the rest counted, in the
+// warnings and in the summary alike.
+TEST(Run, GaugesNotBuiltYetAreNamedFirstAndThenCounted) {
+    std::string panel = "panel 160 60\n";
+    for (int i = 0; i < 8; ++i)
+        panel += "gauge none-" + std::to_string(i) + ".gau G" + std::to_string(i) + " " +
+                 std::to_string(i) + " 0 1 1\n";
+    const Result r = run(panel, "fps,10\nduration,0\n", testFolder() / "out");
+    ASSERT_EQ(r.status, plan::kExitOk) << r.err;
+    EXPECT_EQ(occurrences(r.err, " is not built yet"), kNotBuiltNamed) << r.err;
+    EXPECT_NE(r.err.find("G4 is not built yet"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("G5 is"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("gaugehost run: warning: t.panel: and 3 more gauges not built yet; they "
+                         "are skipped\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("gauges: 0 drawn, 8 not built yet (G0, G1, G2, G3, G4 and 3 more)\n"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST(Run, WritesEveryNthFrameScaledAndClearsOlderFrames) {
     const fs::path out = testFolder() / "out";
     ASSERT_EQ(run(kPanel, kScenario, out).status, plan::kExitOk);
