@@ -589,7 +589,7 @@ int runPanel(const RunOptions& o, std::ostream& out, std::ostream& err) {
     try {
         return runUnguarded(o, out, err);
     } catch (const std::exception& e) {
-        err << "gaugehost " << o.command << ": " << e.what() << '\n';
+        err << "gaugehost " << o.command << ": " << errorOf(e).message << '\n';
         return plan::kExitBadUsage;
     }
 }
