@@ -150,6 +150,13 @@ std::string flagGivenAValue(const CLI::App& app, const std::vector<std::string>&
     return {};
 }
 
+// The command the command line named, for messages: "gaugehost probe".
+std::string who(const CLI::App& app) {
+    for (const CLI::App* sub : app.get_subcommands())
+        if (sub->parsed()) return "gaugehost " + sub->get_name();
+    return "gaugehost";
+}
+
 } // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -161,7 +168,10 @@ extern "C" const char* __asan_default_options() {
 }
 #endif
 
-int main(int argc, char** argv) {
+// What the standard library may throw anywhere (std::bad_alloc when memory
+// runs out) ends the program with a message in words and status 2, as any
+// other failure does: said by the command when it is known, else here.
+int main(int argc, char** argv) try {
     using namespace k729::core;
     using namespace k729::commands;
 
@@ -219,7 +229,16 @@ int main(int argc, char** argv) {
 
     EscapingBuffer escaping(std::cerr.rdbuf());
     std::ostream err(&escaping);
-    const int status = withOutputWritten(runSelected(commands, err), err);
+    int status = k729::plan::kExitBadUsage;
+    try {
+        status = runSelected(commands, err);
+    } catch (const std::exception& e) {
+        err << who(app) << ": " << k729::errorOf(e).message << '\n';
+    }
+    status = withOutputWritten(status, err);
     err.flush();
     return status;
+} catch (const std::exception& e) {
+    std::cerr << "gaugehost: " << k729::errorOf(e).message << '\n';
+    return k729::plan::kExitBadUsage;
 }

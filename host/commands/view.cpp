@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <span>
 #include <sstream>
@@ -20,6 +19,7 @@
 
 #include "commands.h"
 #include "k729/mouse.h"
+#include "k729base/quoted.h"
 #include "k729binary/module_format.h"
 #include "k729core/files.h"
 #include "k729core/platform.h"
@@ -176,12 +176,13 @@ private:
 };
 
 // A module file, told by its first bytes, is shown alone; anything else is
-// read as a panel file (and refused as one).
+// read as a panel file (and refused as one: a FIFO is not waited on).
 bool isModuleFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::array<std::uint8_t, 4> head{};
-    in.read(reinterpret_cast<char*>(head.data()), head.size());
-    const std::span<const std::uint8_t> read(head.data(), static_cast<std::size_t>(in.gcount()));
+    const ErrorOr<std::string> head = core::readInputFileStart(path, 4);
+    if (head.isError()) return false;
+    const std::string& bytes = head.value();
+    const std::span<const std::uint8_t> read(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             bytes.size());
     return binary::moduleFormatOf(read) != binary::ModuleFormat::Neither;
 }
 
@@ -189,13 +190,12 @@ bool isModuleFile(const std::string& path) {
 ErrorOr<panel::Panel> panelOfModule(core::Host& host, const std::string& path) {
     const std::unique_ptr<core::GaugeSession> session = TRY(core::GaugeSession::open(host, path));
     const ErrorOr<render::PictureMap> bitmaps = render::readModuleBitmaps(path);
-    if (bitmaps.isError())
-        return Error{path + ": cannot read the bitmaps: " + bitmaps.error().message};
+    if (bitmaps.isError()) return Error{"cannot read the bitmaps: " + bitmaps.error().message};
     const std::optional<std::string> name = session->gaugeName();
     const std::optional<Extent> size =
         render::rootPictureSize(core::rootElement(session->header()), bitmaps.value());
     if (!name || !size || size->w <= 0 || size->h <= 0)
-        return Error{path + ": the gauge has no name or no background to size it by"};
+        return Error{quotedName(path) + ": the gauge has no name or no background to size it by"};
     host.clearKeyEvents();
     panel::Panel p;
     p.source = path;
@@ -217,6 +217,9 @@ struct Bench {
 };
 
 ErrorOr<void> openBench(Bench& b, const ViewOptions& options, std::ostream& err) {
+    // Checked as run checks it, whether or not a panel needs it.
+    if (ErrorOr<void> modules = core::checkInputFolder(options.modules); modules.isError())
+        return Error{"--modules " + modules.error().message};
     b.modules = options.modules;
     if (isModuleFile(options.target)) {
         b.panel = TRY(panelOfModule(b.host, options.target));

@@ -35,6 +35,8 @@ TEST(ReadInputFile, ReadsRegularFilesUpToTheCapAndRefusesTheRest) {
         std::string path;
         std::size_t cap;
         const char* error; // empty: read
+        bool start = false;   // readInputFileStart: no more than the cap, however long the file
+        std::size_t size = 0; // read, of a start
     };
     std::vector<Case> cases = {
         {ten, 10, ""},
@@ -42,22 +44,29 @@ TEST(ReadInputFile, ReadsRegularFilesUpToTheCapAndRefusesTheRest) {
         {test::temporaryFile("empty.txt", ""), 0, ""},
         {(fs::path(ten).parent_path() / "none.txt").string(), 10, "cannot open the file"},
         {folder.string(), 10, "not a file (a folder)"},
+        {ten, 4, "", true, 4},
+        {ten, 20, "", true, 10},
+        {folder.string(), 4, "not a file (a folder)", true},
     };
 #if !defined(_WIN32)
     // A FIFO would wait for a writer and a device reports size 0 but never ends.
     cases.push_back({test::temporaryFifo("input.fifo"), 10, "not a file (a FIFO)"});
     cases.push_back({"/dev/zero", 10, "not a file (a character device)"});
+    cases.push_back({"/dev/zero", 4, "not a file (a character device)", true});
     // A file of the proc file system claims 0 bytes: the cap counts what is read.
     cases.push_back({"/proc/self/maps", 8, "larger than 8 bytes"});
+    cases.push_back({"/proc/self/maps", 8, "", true, 8});
 #endif
     for (const Case& c : cases) {
-        ErrorOr<std::string> read = readInputFile(c.path, c.cap);
+        ErrorOr<std::string> read =
+            c.start ? readInputFileStart(c.path, c.cap) : readInputFile(c.path, c.cap);
         if (std::string(c.error).empty()) {
             ASSERT_FALSE(read.isError()) << c.path << ": " << read.error().message;
-            EXPECT_EQ(read.value().size(), c.cap) << c.path;
+            EXPECT_EQ(read.value().size(), c.start ? c.size : c.cap) << c.path;
         } else {
             ASSERT_TRUE(read.isError()) << c.path;
-            EXPECT_EQ(read.error().message.rfind(c.path + ": ", 0), 0u) << read.error().message;
+            EXPECT_EQ(read.error().message.rfind('"' + c.path + "\": ", 0), 0u)
+                << read.error().message;
             EXPECT_NE(read.error().message.find(c.error), std::string::npos)
                 << read.error().message;
         }
@@ -69,6 +78,65 @@ TEST(ReadInputFile, ReadsRegularFilesUpToTheCapAndRefusesTheRest) {
 }
 
 #if !defined(_WIN32)
+
+// Only a name with nothing there is absent; a name that cannot be looked at
+// says why, with the name cut short, however long it is.
+TEST(EntryExists, AbsentOnlyWhenNothingIsThereAndWhyOtherwise) {
+    const fs::path folder = fs::path(test::temporaryFile("here.gau", "x")).parent_path();
+    fs::remove(folder / "loop-a");
+    fs::remove(folder / "loop-b");
+    fs::remove(folder / "dangling");
+    fs::create_symlink("loop-b", folder / "loop-a");
+    fs::create_symlink("loop-a", folder / "loop-b");
+    fs::create_symlink("nowhere", folder / "dangling");
+    const std::string huge = (folder / std::string(10 << 20, 'm')).string();
+    const struct {
+        std::string path;
+        const char* error; // empty: exists() as given
+        bool exists;
+    } cases[] = {
+        {(folder / "here.gau").string(), "", true},
+        {folder.string(), "", true},
+        {(folder / "none.gau").string(), "", false},
+        {(folder / "dangling").string(), "", false},
+        {(folder / "loop-a").string(), ": too many levels of symbolic links", false},
+        {(folder / std::string(300, 'n')).string(), ": file name too long", false},
+        {huge, ": file name too long", false},
+    };
+    for (const auto& c : cases) {
+        const ErrorOr<bool> exists = entryExists(c.path);
+        if (std::string(c.error).empty()) {
+            ASSERT_FALSE(exists.isError()) << exists.error().message;
+            EXPECT_EQ(exists.value(), c.exists) << c.path;
+        } else {
+            ASSERT_TRUE(exists.isError()) << c.path.substr(0, 100);
+            const std::string& message = exists.error().message;
+            EXPECT_EQ(message.rfind('"' + c.path.substr(0, 80), 0), 0u) << message;
+            EXPECT_TRUE(message.ends_with(c.error)) << message;
+            EXPECT_LT(message.size(), 250u) << message;
+        }
+    }
+}
+
+// A folder to read from: what it is, if not one, in the words of the outputs'.
+TEST(CheckInputFolder, RefusesWhatIsNoFolder) {
+    const std::string file = test::temporaryFile("not-a-folder", "x");
+    const fs::path folder = fs::path(file).parent_path();
+    const struct {
+        std::string path;
+        std::string error; // empty: a folder
+    } cases[] = {
+        {folder.string(), ""},
+        {"", "\"\" does not name a folder"},
+        {file, '"' + file + "\" is a file, not a folder"},
+        {(folder / "none").string(), '"' + (folder / "none").string() + "\": no such folder"},
+        {"/dev/null", "\"/dev/null\" is a character device, not a folder"},
+    };
+    for (const auto& c : cases) {
+        const ErrorOr<void> checked = checkInputFolder(c.path);
+        EXPECT_EQ(checked.isError() ? checked.error().message : "", c.error) << c.path;
+    }
+}
 
 // The id of a process that has ended.
 long deadProcess() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -234,6 +235,26 @@ TEST(ProbeProgram, AFailedWriteToStandardOutputIsReported) {
         std::ifstream in(err);
         const std::string said{std::istreambuf_iterator<char>(in), {}};
         EXPECT_EQ(said, "gaugehost: cannot write to standard output\n") << command;
+    }
+}
+#endif
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// Memory running out is said in words, naming the command, with status 2
+// (AddressSanitizer cannot start within such a limit).
+TEST(ProbeProgram, RunningOutOfMemoryIsSaidInWords) {
+    // A module file far larger than the memory allowed: reading it runs out.
+    const std::string big = test::temporaryFile("big.gau", "\x7F"
+                                                           "ELF");
+    std::filesystem::resize_file(big, 200 << 20);
+    const std::string err = test::temporaryFile("memory.err", "");
+    for (const std::string command : {"probe", "inspect"}) {
+        const std::string line = "ulimit -v 150000 && '" + test::programPath() + "' " + command +
+                                 " '" + big + "' >/dev/null 2>'" + err + "'";
+        const int status = std::system(line.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << command;
+        EXPECT_EQ(WEXITSTATUS(status), 2) << command;
+        EXPECT_EQ(test::contents(err), "gaugehost " + command + ": out of memory\n");
     }
 }
 #endif

@@ -58,6 +58,15 @@ TEST(OpenSession, SaysWhichBuildAndMachineAModuleIsFor) {
     }
 }
 
+#if !defined(_WIN32)
+// A file of `bytes` zeros that takes no room on the disk.
+std::string sparseFile(const std::string& name, std::uintmax_t bytes) {
+    const std::string path = test::temporaryFile(name, "");
+    std::filesystem::resize_file(path, bytes);
+    return path;
+}
+#endif
+
 TEST(OpenSession, RefusesWhatIsNotAModuleWithAClearError) {
     const std::string gen2 = test::gaugePath("QT_K729_Gen2Btn");
     std::vector<std::pair<std::string, std::string>> cases = {
@@ -68,8 +77,9 @@ TEST(OpenSession, RefusesWhatIsNotAModuleWithAClearError) {
         {test::truncatedCopy("cut-4k.gau", gen2, 4096), "not a loadable module (malformed"},
         {test::truncatedCopy("cut-late.gau", gen2, std::filesystem::file_size(gen2) - 1),
          "not a loadable module (malformed"},
-        {test::temporaryFile("text.gau", "not a module\n"), "not a loadable module"},
-        {test::temporaryFile("empty.gau", ""), "not a loadable module"},
+        {test::temporaryFile("text.gau", "not a module\n"),
+         "not a module file (neither ELF nor PE)"},
+        {test::temporaryFile("empty.gau", ""), "not a module file (neither ELF nor PE)"},
         {test::soundLibraryPath(), "no Linkage record"},
         {testModulePath("MalformedNoLinkage"), "no Linkage record"},
         {testModulePath("MalformedNoImportTable"), "no ImportTable record"},
@@ -79,6 +89,9 @@ TEST(OpenSession, RefusesWhatIsNotAModuleWithAClearError) {
     };
 #if !defined(_WIN32)
     cases.push_back({test::temporaryFifo("fifo.gau"), "not a file (a FIFO)"});
+    // Told by its first bytes: not read whole, so not refused for its size.
+    cases.push_back({sparseFile("huge.gau", kMaxModuleFileBytes + 1),
+                     "not a module file (neither ELF nor PE)"});
     // A module built for another machine: said so, before the system
     // loader's "cannot open shared object file".
     std::ifstream in(gen2, std::ios::binary);

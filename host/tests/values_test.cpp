@@ -176,6 +176,10 @@ TEST(ParsePoint, TwoSignedIntegers) {
     EXPECT_EQ(point.value().y, 40);
     for (const char* text : {"", "1", "1,", ",1", "1,2,3", "a,1", "1.5,2", "2147483648,0"})
         EXPECT_TRUE(parsePoint(text).isError()) << text;
+    // Another count of numbers is said as a count, not as a bad last number.
+    for (const auto& [text, error] : {std::pair{"5,5,5", "expected X,Y: two whole numbers, not 3"},
+                                      std::pair{"5", "expected X,Y: two whole numbers, not 1"}})
+        EXPECT_EQ(parsePoint(text).error().message, error) << text;
 }
 
 TEST(ParseHold, PointAndRepeatCount) {
@@ -186,6 +190,7 @@ TEST(ParseHold, PointAndRepeatCount) {
     EXPECT_EQ(hold.value().repeats, kMaxHoldRepeats);
     for (const char* text : {"1,2", "1,2,0", "1,2,100001", "1,2,-1", "1,2,x", "1,2,3,4", ",,1"})
         EXPECT_TRUE(parseHold(text).isError()) << text;
+    EXPECT_EQ(parseHold("1,2,3,4").error().message, "expected X,Y,N: three whole numbers, not 4");
 }
 
 // An option's whole number: the edges of its range taken, everything else

@@ -52,4 +52,21 @@ ErrorOr<DibHeader> readDibHeader(std::span<const std::uint8_t> payload) {
     return h;
 }
 
+ErrorOr<DibHeader> checkDib(std::span<const std::uint8_t> payload) {
+    const DibHeader h = TRY(readDibHeader(payload));
+    if (h.colours == kMaxColours) return h; // every byte is an entry
+    const auto height = static_cast<std::uint64_t>(
+        h.storedHeight < 0 ? -std::int64_t{h.storedHeight} : std::int64_t{h.storedHeight});
+    const auto width = static_cast<std::uint64_t>(h.width);
+    // Row by row in the order stored; the padding after each is no pixel.
+    for (std::uint64_t row = 0; row < height; ++row) {
+        const std::uint8_t* pixels = payload.data() + h.rowsAt + h.stride * row;
+        for (std::uint64_t x = 0; x < width; ++x)
+            if (pixels[x] >= h.colours)
+                return Error{"pixel index " + std::to_string(pixels[x]) + " lies beyond the " +
+                             std::to_string(h.colours) + "-entry colour table"};
+    }
+    return h;
+}
+
 } // namespace k729::binary

@@ -505,8 +505,8 @@ TEST(InspectProgram, BadFilesAndModulesGiveOneLineAndStatusTwo) {
     }
 }
 
-// A bitmap the renderer cannot draw: render refuses the module, and inspect
-// lists it as a fault instead of passing it.
+// A bitmap the renderer cannot draw, judged alike by both: render draws the
+// rest of the picture and names it (status 1), inspect lists it as a fault.
 TEST(InspectProgram, AgreesWithRenderOnABitmapThatCannotBeDrawn) {
     const fs::path folder = scratch("bad-bitmap");
     const std::string gen2 = contents(kGen2);
@@ -519,34 +519,47 @@ TEST(InspectProgram, AgreesWithRenderOnABitmapThatCannotBeDrawn) {
     ASSERT_LT(header + 16, gen2.size());
     const struct {
         std::size_t at;
-        char value;
+        std::string bytes; // written there
         const char* problem;
     } cases[] = {
-        {0, 12, "bitmap header size 12 is not supported"},
-        {14, 4, "bitmap has 4 bits per pixel; only 8-bit bitmaps are supported"},
-        {16, 1, "bitmap compression 1 is not supported"},
+        {0, "\x0C", "bitmap header size 12 is not supported"},
+        {14, "\x04", "bitmap has 4 bits per pixel; only 8-bit bitmaps are supported"},
+        {16, "\x01", "bitmap compression 1 is not supported"},
+        // A colour table of one entry: the pixels' indices lie beyond it.
+        {32, std::string("\x01\0\0\0", 4), "-entry colour table"},
     };
     for (const auto& c : cases) {
         std::string bytes = gen2;
-        bytes[header + c.at] = c.value;
+        bytes.replace(header + c.at, c.bytes.size(), c.bytes);
         const fs::path module = folder / "bad-bitmap.gau";
         std::ofstream(module, std::ios::binary) << bytes;
 
+        const fs::path picture = folder / "x.png";
+        fs::remove(picture);
         const test::ProgramResult render =
-            runGaugehost({"render", module.string(), "--out", (folder / "x.png").string()});
-        EXPECT_EQ(render.status, 2) << render.err;
+            runGaugehost({"render", module.string(), "--out", picture.string()});
+        EXPECT_EQ(render.status, 1) << render.err;
+        EXPECT_EQ(readPng(picture).width, 40) << "the rest is drawn";
+        const std::size_t named = render.err.find(": bitmap ");
+        ASSERT_NE(named, std::string::npos) << render.err;
+        EXPECT_NE(render.err.find(" cannot be drawn: ", named), std::string::npos) << render.err;
         EXPECT_NE(render.err.find(c.problem), std::string::npos) << render.err;
+
         const test::ProgramResult inspect = runGaugehost({"inspect", "--json", module.string()});
         EXPECT_EQ(inspect.status, 1) << inspect.err;
         const Json j = Json::parse(inspect.out);
         ASSERT_EQ(j["errors"].size(), 1u) << j["errors"].dump();
-        EXPECT_NE(
-            j["errors"][0].get<std::string>().find(std::string("cannot be drawn: ") + c.problem),
-            std::string::npos)
-            << j["errors"].dump();
+        const std::string error = j["errors"][0].get<std::string>();
+        EXPECT_NE(error.find(" cannot be drawn: "), std::string::npos) << error;
+        EXPECT_NE(error.find(c.problem), std::string::npos) << error;
+        // The same words as render's, after the bitmap's id.
+        EXPECT_NE(render.err.find(error.substr(error.find("bitmap "))), std::string::npos)
+            << render.err << "\n"
+            << error;
         const test::ProgramResult text = runGaugehost({"inspect", module.string()});
         EXPECT_EQ(text.status, 1);
         EXPECT_NE(text.out.find("errors (1):"), std::string::npos) << text.out;
+        EXPECT_NE(text.out.find("  cannot be drawn: "), std::string::npos) << text.out;
     }
 }
 
@@ -559,6 +572,8 @@ TEST(ViewProgram, BadInputGivesOneLineAndStatusTwo) {
     const std::string modules = fs::path(kGen2).parent_path().string();
     const std::string badScenario = (folder / "bad.csv").string();
     std::ofstream(badScenario) << "fps,0\n";
+    const std::string goodScenario = (folder / "good.csv").string();
+    std::ofstream(goodScenario) << "fps,10\n";
     const std::string badScript = (folder / "bad.script").string();
     std::ofstream(badScript) << "wait 1\nclick 5\n";
     const std::string misplaced = (folder / "misplaced.panel").string();
@@ -586,6 +601,23 @@ TEST(ViewProgram, BadInputGivesOneLineAndStatusTwo) {
         {"module cut short",
          {"view", test::truncatedCopy("view-cut.gau", kGen2, 4096)},
          "not a loadable module"},
+        // The folder of the modules is checked as run checks it, and run and
+        // demo refuse no name as they refuse no name for --out.
+        {"modules named empty",
+         {"view", panel, "--modules", ""},
+         "--modules \"\" does not name a folder"},
+        {"modules missing",
+         {"view", panel, "--modules", (folder / "none").string()},
+         "/none\": no such folder"},
+        {"modules a file",
+         {"view", panel, "--modules", panel},
+         "one.panel\" is a file, not a folder"},
+        {"run's modules named empty",
+         {"run", panel, goodScenario, "--out", (folder / "out").string(), "--modules", ""},
+         "gaugehost run: --modules \"\" does not name a folder"},
+        {"demo's modules named empty",
+         {"demo", "--out", (folder / "out").string(), "--modules", ""},
+         "gaugehost demo: --modules \"\" does not name a folder"},
     };
     for (const Case& c : cases) {
         expectRefused(c);

@@ -8,6 +8,7 @@
 #include <set>
 #include <system_error>
 
+#include "k729base/quoted.h"
 #include "k729core/platform.h"
 
 namespace k729::core {
@@ -64,7 +65,29 @@ ErrorOr<fs::path> followLinks(fs::path path) {
 } // namespace
 
 ErrorOr<std::string> readInputFile(const std::string& path, std::size_t maxBytes) {
-    return platform().readRegularFile(path, maxBytes);
+    return platform().readRegularFile(path, maxBytes, Platform::Read::Whole);
+}
+
+ErrorOr<std::string> readInputFileStart(const std::string& path, std::size_t bytes) {
+    return platform().readRegularFile(path, bytes, Platform::Read::Start);
+}
+
+ErrorOr<bool> entryExists(const std::string& path) {
+    std::error_code ec;
+    const fs::file_type type = fs::status(path, ec).type();
+    if (type == fs::file_type::not_found) return false;
+    if (type == fs::file_type::none) return Error{quotedName(path) + ": " + systemReason(ec)};
+    return true;
+}
+
+ErrorOr<void> checkInputFolder(const std::string& path) {
+    if (path.empty()) return Error{"\"\" does not name a folder"};
+    std::error_code ec;
+    const fs::file_type type = fs::status(path, ec).type();
+    if (type == fs::file_type::directory) return {};
+    if (type == fs::file_type::not_found) return Error{quotedName(path) + ": no such folder"};
+    if (type == fs::file_type::none) return Error{quotedName(path) + ": " + systemReason(ec)};
+    return Error{quotedName(path) + " is " + kindName(type) + ", not a folder"};
 }
 
 std::string describeEntry(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "k729art/bundle.h"
+#include "k729base/quoted.h"
 #include "k729binary/bundle_file.h"
 #include "k729binary/bytes.h"
 #include "k729binary/dib_header.h"
@@ -23,7 +24,7 @@ BitmapResource describe(std::uint32_t id, std::uint32_t language,
     bitmap.language = language;
     bitmap.bytes = static_cast<std::uint32_t>(payload.size());
     // Judged as the renderer judges it: a bitmap it cannot draw has a problem.
-    const ErrorOr<binary::DibHeader> read = binary::readDibHeader(payload);
+    const ErrorOr<binary::DibHeader> read = binary::checkDib(payload);
     if (read.isError()) {
         bitmap.problem = read.error().message;
         return bitmap;
@@ -82,15 +83,33 @@ const BitmapResource* ModuleFile::findBitmap(std::int64_t id) const {
     return nullptr;
 }
 
+namespace {
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+Error notAModule(const std::string& path) {
+    return Error{quotedName(path) + ": not a module file (neither ELF nor PE)"};
+}
+
+} // namespace
+
+ErrorOr<std::string> readModuleBytes(const std::string& path) {
+    constexpr std::size_t kFormatBytes = 4; // enough for moduleFormatOf
+    const std::string start = TRY(readInputFileStart(path, kFormatBytes));
+    if (binary::moduleFormatOf(bytesOf(start)) == binary::ModuleFormat::Neither)
+        return notAModule(path);
+    return readInputFile(path, kMaxModuleFileBytes);
+}
+
 ErrorOr<ModuleFile> readModuleFile(const std::string& path) {
-    const std::string bytes = TRY(readInputFile(path, kMaxModuleFileBytes));
-    const std::span<const std::uint8_t> b(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                          bytes.size());
+    const std::string bytes = TRY(readModuleBytes(path));
+    const std::span<const std::uint8_t> b = bytesOf(bytes);
     const binary::ModuleFormat format = binary::moduleFormatOf(b);
-    if (format == binary::ModuleFormat::Neither)
-        return Error{path + ": not a module file (neither ELF nor PE)"};
+    if (format == binary::ModuleFormat::Neither) return notAModule(path); // changed since
     ErrorOr<ModuleFile> file = format == binary::ModuleFormat::Elf ? fromElf(b) : fromPe(b);
-    if (file.isError()) return Error{path + ": " + file.error().message};
+    if (file.isError()) return Error{quotedName(path) + ": " + file.error().message};
     return file;
 }
 

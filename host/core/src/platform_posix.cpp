@@ -19,6 +19,8 @@
 
 #include "k729core/module_watch.h"
 
+#include "k729base/quoted.h"
+
 namespace k729::core {
 namespace {
 
@@ -130,10 +132,12 @@ public:
     ErrorOr<Library> loadLibrary(const std::string& path, std::string_view bytes) override {
         const int fd = memfd_create("k729-module", MFD_CLOEXEC);
         if (fd < 0)
-            return Error{path + ": cannot make a copy to load (" + std::strerror(errno) + ")"};
+            return Error{quotedName(path) + ": cannot make a copy to load (" + std::strerror(errno) +
+                         ")"};
         if (ErrorOr<void> written = writeAll(fd, bytes); written.isError()) {
             close(fd);
-            return Error{path + ": cannot make a copy to load (" + written.error().message + ")"};
+            return Error{quotedName(path) + ": cannot make a copy to load (" +
+                         written.error().message + ")"};
         }
         const std::string target = "/proc/self/fd/" + std::to_string(fd);
         void* library = dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -144,7 +148,7 @@ public:
             for (std::size_t at; (at = reason.find(target)) != std::string::npos;)
                 reason.replace(at, target.size(), path);
             close(fd);
-            return Error{path + ": not a loadable module (" + reason + ")"};
+            return Error{quotedName(path) + ": not a loadable module (" + reason + ")"};
         }
         copies_[library] = fd;
         return library;
@@ -189,9 +193,10 @@ public:
             unsetenv(name);
     }
 
-    ErrorOr<std::string> readRegularFile(const std::string& path, std::size_t maxBytes) override {
+    ErrorOr<std::string> readRegularFile(const std::string& path, std::size_t maxBytes,
+                                         Read amount) override {
         if (path.empty()) return Error{"\"\" names no file"};
-        auto failed = [&](const std::string& why) { return Error{path + ": " + why}; };
+        auto failed = [&](const std::string& why) { return Error{quotedName(path) + ": " + why}; };
         auto cannotOpen = [&] {
             return failed(std::string("cannot open the file (") + std::strerror(errno) + ")");
         };
@@ -213,7 +218,13 @@ public:
         if (why.empty()) bytes.reserve(std::min(static_cast<std::size_t>(info.st_size), maxBytes));
         char chunk[65536];
         while (why.empty()) {
-            const ssize_t n = read(fd, chunk, sizeof chunk);
+            // The start: no more than is wanted. The whole: a byte past the
+            // most shows a larger file.
+            const std::size_t want = amount == Read::Start
+                                         ? std::min(sizeof chunk, maxBytes - bytes.size())
+                                         : sizeof chunk;
+            if (want == 0) break;
+            const ssize_t n = read(fd, chunk, want);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) why = std::string("cannot read the file (") + std::strerror(errno) + ")";
             if (n <= 0) break;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "k729base/quoted.h"
 #include "k729core/text_encoding.h"
 
 namespace k729::core {
@@ -23,13 +24,15 @@ public:
         std::wstring wide = utf8ToWide(path);
         DWORD attributes = GetFileAttributesW(wide.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES)
-            return Error{path + ": cannot read the file (" + systemError(GetLastError()) + ")"};
+            return Error{quotedName(path) + ": cannot read the file (" +
+                         systemError(GetLastError()) + ")"};
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-            return Error{path + ": cannot read the file (not a file)"};
+            return Error{quotedName(path) + ": cannot read the file (not a file)"};
         HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE)
-            return Error{path + ": cannot read the file (" + systemError(GetLastError()) + ")"};
+            return Error{quotedName(path) + ": cannot read the file (" +
+                         systemError(GetLastError()) + ")"};
         CloseHandle(file);
         // A bare name would send the loader searching its own folders.
         if (path.find_first_of("/\\:") == std::string::npos) wide = L".\\" + wide;
@@ -38,7 +41,8 @@ public:
         HMODULE library = LoadLibraryW(wide.c_str());
         DWORD error = GetLastError();
         SetErrorMode(previous);
-        if (!library) return Error{path + ": not a loadable module (" + systemError(error) + ")"};
+        if (!library)
+            return Error{quotedName(path) + ": not a loadable module (" + systemError(error) + ")"};
         return static_cast<Library>(library);
     }
 
@@ -79,9 +83,10 @@ public:
             SetEnvironmentVariableW(wideName.c_str(), nullptr);
     }
 
-    ErrorOr<std::string> readRegularFile(const std::string& path, std::size_t maxBytes) override {
+    ErrorOr<std::string> readRegularFile(const std::string& path, std::size_t maxBytes,
+                                         Read amount) override {
         if (path.empty()) return Error{"\"\" names no file"};
-        auto failed = [&](const std::string& why) { return Error{path + ": " + why}; };
+        auto failed = [&](const std::string& why) { return Error{quotedName(path) + ": " + why}; };
         const std::wstring wide = utf8ToWide(path);
         const DWORD attributes = GetFileAttributesW(wide.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -96,8 +101,14 @@ public:
         if (GetFileType(file) != FILE_TYPE_DISK) why = "not a file (a device or pipe)";
         char chunk[65536];
         while (why.empty()) {
+            // The start: no more than is wanted. The whole: a byte past the
+            // most shows a larger file.
+            const std::size_t want = amount == Read::Start
+                                         ? std::min(sizeof chunk, maxBytes - bytes.size())
+                                         : sizeof chunk;
+            if (want == 0) break;
             DWORD n = 0;
-            if (!ReadFile(file, chunk, sizeof chunk, &n, nullptr)) {
+            if (!ReadFile(file, chunk, static_cast<DWORD>(want), &n, nullptr)) {
                 why = "cannot read the file (" + systemError(GetLastError()) + ")";
                 break;
             }

@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "k729/service.h"
+#include "k729base/quoted.h"
 #include "k729binary/elf_file.h"
 #include "k729binary/module_format.h"
 #include "k729binary/pe_file.h"
-#include "k729core/files.h"
 #include "k729core/module_file.h"
 #include "k729core/module_watch.h"
 
@@ -67,7 +67,7 @@ void refresh(const Host& host, ModuleVar& var) {
 // (a bus error as it touches a page past the end). Our own bounds-checked
 // readers see the file first.
 ErrorOr<std::string> checkModuleFile(const std::string& path) {
-    std::string b = TRY(readInputFile(path, kMaxModuleFileBytes));
+    std::string b = TRY(readModuleBytes(path));
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(b.data()),
                                               b.size());
     std::string why;
@@ -84,12 +84,12 @@ ErrorOr<std::string> checkModuleFile(const std::string& path) {
         else
             why = whyNotLoadableHere(FileFormat::Pe, pe.value().machine);
         break;
-    case binary::ModuleFormat::Neither:
+    case binary::ModuleFormat::Neither: // changed since its start was read
         why = "neither an ELF nor a PE file";
         break;
     }
     if (why.empty()) return b;
-    return Error{path + ": not a loadable module (" + why + ")"};
+    return Error{quotedName(path) + ": not a loadable module (" + why + ")"};
 }
 
 } // namespace
@@ -120,7 +120,7 @@ ErrorOr<std::unique_ptr<GaugeSession>> GaugeSession::open(Host& host, const std:
     std::unique_ptr<GaugeSession> session(new GaugeSession(host, path, library, options));
     session->markReading();
     if (ErrorOr<void> bound = session->bind(); bound.isError())
-        return Error{path + ": " + bound.error().message};
+        return Error{quotedName(path) + ": " + bound.error().message};
 
     session->imports_->services.pointer = host.services();
     if (session->module_->init) {

@@ -22,12 +22,13 @@
 // so that a mistyped colour is not taken for a file.
 #include "k729panel/panel_file.h"
 
+#include "k729base/quoted.h"
 #include "k729core/files.h"
 #include "k729render/png.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -97,45 +98,29 @@ std::string_view takeLine(std::string_view& text) {
     return line;
 }
 
+namespace {
+
+// UTF-16 without its byte order mark: text of which every other byte is
+// NUL (nearly every one, in the first few characters), the high bytes of
+// Latin characters.
+bool looksLikeUtf16(std::string_view text) {
+    const std::size_t n = std::min<std::size_t>(text.size(), 64) & ~std::size_t{1};
+    if (n == 0) return false;
+    std::size_t even = 0, odd = 0; // NUL bytes at even and at odd offsets
+    for (std::size_t i = 0; i < n; ++i)
+        if (text[i] == '\0') ++(i % 2 ? odd : even);
+    const std::size_t units = n / 2;
+    return (4 * odd >= 3 * units && 4 * even < units) || (4 * even >= 3 * units && 4 * odd < units);
+}
+
+} // namespace
+
 ErrorOr<std::string_view> textOf(std::string_view text, const std::string& source) {
-    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
-        return Error{source + ": the file is UTF-16; save it as UTF-8"};
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") || looksLikeUtf16(text))
+        return Error{source + ": the file looks like UTF-16 text; save it as UTF-8 (or ASCII)"};
     constexpr std::string_view kMark = "\xEF\xBB\xBF";
     if (text.starts_with(kMark)) text.remove_prefix(kMark.size());
     return text;
-}
-
-std::string quoted(std::string_view field) {
-    // Enough to recognise the field; a whole bad line may be megabytes.
-    constexpr std::size_t kShown = 60;
-    std::string out = "\"";
-    std::size_t at = 0;
-    while (at < field.size() && at < kShown) {
-        const auto byte = static_cast<unsigned char>(field[at]);
-        // A well-formed UTF-8 sequence is shown as it is; other bytes that
-        // would upset a terminal are written \xHH.
-        std::size_t length = byte < 0x80                    ? 1
-                             : byte >= 0xC2 && byte <= 0xDF ? 2
-                             : byte >= 0xE0 && byte <= 0xEF ? 3
-                             : byte >= 0xF0 && byte <= 0xF4 ? 4
-                                                            : 0;
-        if (field.substr(at, 3) == "\xEF\xBB\xBF") length = 0; // a byte order mark: invisible
-        for (std::size_t i = 1; i < length; ++i)
-            if (at + i >= field.size() ||
-                (static_cast<unsigned char>(field[at + i]) & 0xC0) != 0x80)
-                length = 0;
-        if (byte < 0x20 || byte == 0x7F || length == 0) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-            out += hex;
-            ++at;
-        } else {
-            out.append(field.substr(at, length));
-            at += length;
-        }
-    }
-    if (at < field.size()) out += "...";
-    return out + "\"";
 }
 
 ErrorOr<std::string> readTextFile(const std::string& path) {
@@ -178,13 +163,13 @@ ErrorOr<void> readBackground(PanelReader& r, const Fields& f) {
             return Error{"a second background colour (the first is line " +
                          std::to_string(r.colourLine) + ")"};
         const std::optional<render::Rgb> colour = parseColour(value);
-        if (!colour) return Error{quoted(value) + " is not a colour #RRGGBB"};
+        if (!colour) return Error{quotedField(value) + " is not a colour #RRGGBB"};
         r.panel.background = *colour;
         r.colourLine = r.line;
         return {};
     }
     if (!pictureName(value))
-        return Error{quoted(value) + " is neither a colour #RRGGBB nor a picture FILE.png"};
+        return Error{quotedField(value) + " is neither a colour #RRGGBB nor a picture FILE.png"};
     if (r.panel.picture.line)
         return Error{"a second background picture (the first is line " +
                      std::to_string(r.panel.picture.line) + ")"};
@@ -200,11 +185,11 @@ ErrorOr<void> readGauge(PanelReader& r, const Fields& f) {
     for (int i = 0; i < 4; ++i)
         if (!wholeNumber(f[3 + i], *into[i]) || *into[i] < (i < 2 ? 0 : 1) ||
             *into[i] > kMaxPanelSide)
-            return Error{std::string(what[i]) + " " + quoted(f[3 + i]) +
+            return Error{std::string(what[i]) + " " + quotedField(f[3 + i]) +
                          " is not a whole number from " + (i < 2 ? "0" : "1") + " to " +
                          std::to_string(kMaxPanelSide)};
     if (auto [it, fresh] = r.modules.emplace(gauge.module, r.line); !fresh)
-        return Error{"module " + gauge.module + " is placed twice (first on line " +
+        return Error{"module " + quotedName(gauge.module) + " is placed twice (first on line " +
                      std::to_string(it->second) + "); a module carries one gauge"};
     if (auto [it, fresh] = r.names.emplace(gauge.name, r.line); !fresh)
         return Error{"gauge " + gauge.name + " is placed twice (first on line " +
@@ -228,8 +213,23 @@ constexpr StatementKind kStatementKinds[] = {
 ErrorOr<void> readStatement(PanelReader& r, const Fields& f) {
     for (const StatementKind& kind : kStatementKinds)
         if (kind.name == f[0]) return kind.read(r, f);
-    return Error{"unknown statement " + panel::quoted(f[0]) +
+    return Error{"unknown statement " + quotedField(f[0]) +
                  " (expected panel, background or gauge)"};
+}
+
+// What a statement's error adds of its line: a # after the statement, taken
+// for a comment (past where a colour may stand), and a character that looks
+// like a blank, or shows nothing, but is no blank between fields.
+std::string hintsOf(std::string_view line, const Fields& f) {
+    std::string hints;
+    const std::size_t colourAt = f[0] == "background" ? 1 : f.size();
+    for (std::size_t i = 1; i < f.size(); ++i)
+        if (f[i].front() == '#' && i != colourAt) {
+            hints += "; comments take whole lines (a line starting with #)";
+            break;
+        }
+    if (const std::string note = hiddenCharacterNote(line); !note.empty()) hints += "; " + note;
+    return hints;
 }
 
 // After the last statement: the size was given and every gauge lies inside it.
@@ -254,10 +254,11 @@ ErrorOr<Panel> parsePanel(std::string_view text, const std::string& source) {
     text = TRY(textOf(text, source));
     while (!text.empty()) {
         ++r.line;
-        const Fields f = fieldsOf(takeLine(text));
+        const std::string_view line = takeLine(text);
+        const Fields f = fieldsOf(line);
         if (f.empty() || f[0].front() == '#') continue;
         if (ErrorOr<void> read = readStatement(r, f); read.isError())
-            return Error{located(source, r.line, read.error().message)};
+            return Error{located(source, r.line, read.error().message + hintsOf(line, f))};
     }
     TRY(checkPlaces(r.panel, r.panelLine, source));
     return std::move(r.panel);
@@ -283,7 +284,7 @@ ErrorOr<void> readPicture(Panel& panel, const PanelFiles& files) {
     if (bytes.isError())
         return fail("cannot read the background picture: " + bytes.error().message);
     const std::string& png = bytes.value();
-    const std::string named = "background picture " + panel::quoted(picture.file);
+    const std::string named = "background picture " + quotedName(picture.file);
     ErrorOr<render::Surface> decoded = render::decodePng(
         {reinterpret_cast<const std::uint8_t*>(png.data()), png.size()}, kMaxPanelSide);
     if (decoded.isError()) return fail(named + ": " + decoded.error().message);

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "k729base/quoted.h"
 #include "k729core/element_tree.h"
+#include "k729core/files.h"
 #include "k729core/text_encoding.h"
 #include "k729render/areas.h"
 #include "k729render/fonts.h"
@@ -110,13 +112,16 @@ ErrorOr<PlacedGauge> openGauge(core::Host& host, const Panel& panel, const Panel
     auto where = [&](const std::string& what) {
         return Error{located(panel.source, place.line, what)};
     };
-    // Only a module that is not there is not built yet: anything else in
-    // its place (a folder, a FIFO) is refused when it is opened.
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    // Only a module that is not there is not built yet: a name that cannot
+    // be looked at (a loop of links, too long) is refused now, anything else
+    // in its place (a folder, a FIFO) when it is opened.
+    ErrorOr<bool> exists = core::entryExists(path);
+    // The errors of both start with the path.
+    if (exists.isError()) return where("cannot load " + exists.error().message);
+    if (!exists.value()) {
         warnings.push_back(
             located(panel.source, place.line,
-                    place.name + " is not built yet (no " + path + "); it is skipped"));
+                    place.name + " is not built yet (no " + quotedName(path) + "); it is skipped"));
         return g;
     }
     core::SessionOptions options;
@@ -128,7 +133,7 @@ ErrorOr<PlacedGauge> openGauge(core::Host& host, const Panel& panel, const Panel
     g.session = session.release();
     const std::optional<std::string> name = g.session->gaugeName();
     if (name != place.name)
-        return where(path + " carries the gauge \"" + name.value_or("") + "\", not \"" +
+        return where(quotedName(path) + " carries the gauge \"" + name.value_or("") + "\", not \"" +
                      place.name + "\"");
     ErrorOr<render::PictureMap> bitmaps = render::readModuleBitmaps(path);
     if (bitmaps.isError()) return where("cannot read the bitmaps: " + bitmaps.error().message);
@@ -147,6 +152,7 @@ ErrorOr<std::vector<PlacedGauge>> openGauges(core::Host& host, const Panel& pane
                                              std::vector<std::string>& warnings,
                                              const std::vector<core::ModuleFailure>& failed) {
     std::vector<PlacedGauge> gauges;
+    std::size_t notBuilt = 0;
     for (std::size_t i = 0; i < panel.gauges.size(); ++i) {
         const int slot = static_cast<int>(i);
         const auto failure = std::find_if(failed.begin(), failed.end(), [&](const auto& f) {
@@ -156,9 +162,14 @@ ErrorOr<std::vector<PlacedGauge>> openGauges(core::Host& host, const Panel& pane
             gauges.push_back({panel.gauges[i], nullptr, {}, failureText(*failure)});
             continue;
         }
-        PlacedGauge g = TRY(openGauge(host, panel, panel.gauges[i], modules, warnings, slot));
-        gauges.push_back(std::move(g));
+        std::vector<std::string> said;
+        gauges.push_back(TRY(openGauge(host, panel, panel.gauges[i], modules, said, slot)));
+        if (!gauges.back().session && ++notBuilt > kNotBuiltNamed) continue;
+        warnings.insert(warnings.end(), said.begin(), said.end());
     }
+    if (notBuilt > kNotBuiltNamed)
+        warnings.push_back(panel.source + ": and " + std::to_string(notBuilt - kNotBuiltNamed) +
+                           " more gauges not built yet; they are skipped");
     core::watchHost();
     return gauges;
 }

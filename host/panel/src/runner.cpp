@@ -288,12 +288,8 @@ ErrorOr<fs::path> outputFolder(const RunOptions& o, const Scenario& scenario) {
     if (!folder.has_filename()) folder = folder.parent_path();
     if (!folder.has_filename() || folder == folder.root_path())
         return Error{"--out \"" + p.out + "\" does not name a folder"};
-    std::error_code ec;
-    if (!p.modules.empty() && !fs::is_directory(p.modules, ec)) {
-        const std::string kind = core::describeEntry(p.modules);
-        return Error{"--modules " + p.modules + ": " +
-                     (kind.empty() ? "no such folder" : "is " + kind + ", not a folder")};
-    }
+    if (ErrorOr<void> modules = core::checkInputFolder(p.modules); modules.isError())
+        return Error{"--modules " + modules.error().message};
     std::vector<std::string> targets;
     for (std::size_t i = 0; i < scenario.frameCount(); i += p.framesEvery)
         targets.push_back(frameFile(targets.size()));
@@ -377,8 +373,10 @@ void printSummary(std::ostream& out, const Summary& s) {
     }
     if (!s.notBuilt.empty()) {
         out << ", " << s.notBuilt.size() << " not built yet (";
-        for (std::size_t i = 0; i < s.notBuilt.size(); ++i)
+        const std::size_t named = std::min(s.notBuilt.size(), kNotBuiltNamed);
+        for (std::size_t i = 0; i < named; ++i)
             out << (i ? ", " : "") << s.notBuilt[i];
+        if (named < s.notBuilt.size()) out << " and " << s.notBuilt.size() - named << " more";
         out << ")";
     }
     out << "\n  mouse: " << s.log.actionsDone() << " carried out, " << s.log.skipped().size()
@@ -642,7 +640,7 @@ int runPanel(const RunOptions& o, std::ostream& out, std::ostream& err) {
     try {
         return runUnguarded(o, out, err);
     } catch (const std::exception& e) {
-        err << "gaugehost " << o.command << ": " << e.what() << '\n';
+        err << "gaugehost " << o.command << ": " << errorOf(e).message << '\n';
         return plan::kExitBadUsage;
     }
 }

@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <set>
 
+#include "k729base/quoted.h"
 #include "k729panel/commands.h"
 #include "k729panel/panel_file.h"
 #include "k729plan/values.h"
@@ -97,7 +98,7 @@ ErrorOr<double> number(const std::string& text, const char* what) {
     ErrorOr<core::StoredValue> value = plan::parseValue(text);
     if (value.isError() || value.value().kind != core::StoredValue::Kind::Number ||
         !std::isfinite(value.value().number))
-        return Error{std::string(what) + " " + quoted(text) + " is not a number"};
+        return Error{std::string(what) + " " + quotedField(text) + " is not a number"};
     return value.value().number;
 }
 
@@ -112,7 +113,7 @@ ErrorOr<double> timeField(const std::string& text) {
 ErrorOr<VarToken> tokenField(const std::string& text) {
     ErrorOr<VarToken> token = plan::parseToken(text);
     if (token.isError())
-        return Error{"token " + quoted(text) + " is not a token number or a variable's name"};
+        return Error{"token " + quotedField(text) + " is not a token number or a variable's name"};
     if (token.value() == 0) return Error{"token 0 names no variable"};
     return token.value();
 }
@@ -120,7 +121,7 @@ ErrorOr<VarToken> tokenField(const std::string& text) {
 ErrorOr<std::int32_t> coordinate(const std::string& text, const char* what) {
     ErrorOr<std::int32_t> v = plan::parseSigned(text);
     if (v.isError())
-        return Error{std::string(what) + " " + quoted(text) + " is not a whole number"};
+        return Error{std::string(what) + " " + quotedField(text) + " is not a whole number"};
     return v.value();
 }
 
@@ -208,8 +209,8 @@ ErrorOr<void> addKeyframe(ScenarioReader& r, VarToken token, double time,
                           const std::string& valueText) {
     ErrorOr<core::StoredValue> value = plan::parseValue(valueText);
     if (value.isError())
-        return Error{"value " + quoted(valueText) + " for token " + std::to_string(token) + ": " +
-                     value.error().message};
+        return Error{"value " + quotedField(valueText) + " for token " + std::to_string(token) +
+                     ": " + value.error().message};
     // Two keyframes at one time are found once all are read, by sorting.
     Track& track = r.tracks[token];
     track.token = token;
@@ -308,7 +309,7 @@ ErrorOr<void> readMouse(ScenarioReader& r, const Fields& f, bool hold) {
     if (hold) {
         ErrorOr<std::uint32_t> n = plan::parseUnsigned(f[4], kMaxScenarioHoldRepeats);
         if (n.isError() || n.value() == 0)
-            return Error{"N " + quoted(f[4]) + " is not a count from 1 to " +
+            return Error{"N " + quotedField(f[4]) + " is not a count from 1 to " +
                          std::to_string(kMaxScenarioHoldRepeats)};
         repeats = n.value();
     }
@@ -351,8 +352,23 @@ constexpr RecordKind kRecordKinds[] = {
 ErrorOr<void> readRecord(ScenarioReader& r, const Fields& f) {
     for (const RecordKind& kind : kRecordKinds)
         if (kind.name == f[0]) return kind.read(r, f);
-    return Error{"unknown record " + quoted(f[0]) +
+    return Error{"unknown record " + quotedField(f[0]) +
                  " (expected fps, duration, discrete, circular, set, columns, at, click or hold)"};
+}
+
+// What a record's error adds of its line: a # after the record's kind that
+// starts a field or follows a blank, taken for a comment, and a character
+// that looks like a blank but is none.
+std::string hintsOf(std::string_view line, const Fields& f) {
+    std::string hints;
+    for (std::size_t i = 1; i < f.size(); ++i)
+        if (f[i].starts_with('#') || f[i].find(" #") != std::string::npos ||
+            f[i].find("\t#") != std::string::npos) {
+            hints += "; comments take whole lines (a line starting with #)";
+            break;
+        }
+    if (const std::string note = hiddenCharacterNote(line); !note.empty()) hints += "; " + note;
+    return hints;
 }
 
 // Every record of the text, in order; an error names the line.
@@ -365,7 +381,9 @@ ErrorOr<void> readRecords(ScenarioReader& r, std::string_view text, const std::s
         const Record record = splitCsv(line);
         const ErrorOr<void> read =
             record.error.empty() ? readRecord(r, record.fields) : Error{record.error};
-        if (read.isError()) return Error{located(source, r.line, read.error().message)};
+        if (read.isError())
+            return Error{
+                located(source, r.line, read.error().message + hintsOf(line, record.fields))};
     }
     return {};
 }

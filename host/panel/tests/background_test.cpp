@@ -153,13 +153,13 @@ TEST(PanelPicture, ThatCannotBeUsedIsAnErrorNamingTheLine) {
     }
     const std::string dir = folder.string() + "/";
     const std::pair<std::string, std::string> cases[] = {
-        {"none.png", "cannot read the background picture: " + dir +
-                         "none.png: cannot open the file (No such file or directory)"},
+        {"none.png", "cannot read the background picture: \"" + dir +
+                         "none.png\": cannot open the file (No such file or directory)"},
         {"folder.png",
-         "cannot read the background picture: " + dir + "folder.png: not a file (a folder)"},
+         "cannot read the background picture: \"" + dir + "folder.png\": not a file (a folder)"},
         {"fifo.png",
-         "cannot read the background picture: " + dir + "fifo.png: not a file (a FIFO)"},
-        {"big.png", "cannot read the background picture: " + dir + "big.png: larger than " +
+         "cannot read the background picture: \"" + dir + "fifo.png\": not a file (a FIFO)"},
+        {"big.png", "cannot read the background picture: \"" + dir + "big.png\": larger than " +
                         std::to_string(kMaxPictureBytes) + " bytes"},
         {"text.png", "background picture \"text.png\": not a PNG file"},
         {"cut.png", "background picture \"cut.png\": the PNG file is damaged ("},
@@ -185,6 +185,7 @@ TEST(PanelPicture, RunDrawsThePictureBesideThePanelFile) {
     o.scenarioText = "fps,10\nduration,0.1\n";
     o.scenarioSource = "t.csv";
     o.picture.out = (folder / "out").string();
+    o.picture.modules = folder.string();
     o.progress = false;
     std::ostringstream out, err;
     ASSERT_EQ(runPanel(o, out, err), plan::kExitOk) << err.str();
@@ -201,7 +202,7 @@ TEST(PanelPicture, RunDrawsThePictureBesideThePanelFile) {
     std::ostringstream out2, err2;
     EXPECT_EQ(runPanel(o, out2, err2), plan::kExitBadUsage);
     EXPECT_NE(err2.str().find("elsewhere/p.panel:3: cannot read the background picture: "
-                              "elsewhere/pic.png: cannot open the file"),
+                              "\"elsewhere/pic.png\": cannot open the file"),
               std::string::npos)
         << err2.str();
 }

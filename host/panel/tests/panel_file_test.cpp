@@ -88,7 +88,7 @@ TEST(PanelFile, BackgroundColourAndPictureInEitherOrder) {
 }
 
 struct BadPanel {
-    const char* text;
+    std::string text;  // NUL bytes included
     const char* error; // the whole message
 };
 void PrintTo(const BadPanel& b, std::ostream* os) {
@@ -126,7 +126,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadPanel{"panel 10 10\nbackground #12345g\n",
                  "k.panel:2: \"#12345g\" is not a colour #RRGGBB"},
         BadPanel{"panel 10 10\nbackground #123456 # grey\n",
-                 "k.panel:2: expected \"background #RRGGBB\" or \"background FILE.png\""},
+                 "k.panel:2: expected \"background #RRGGBB\" or \"background FILE.png\"; "
+                 "comments take whole lines (a line starting with #)"},
+        BadPanel{"panel 10 10\ngauge a.gau A 0 0 1 1 # the display\n",
+                 "k.panel:2: expected \"gauge MODULE-FILE GAUGE-NAME X Y WIDTH HEIGHT\"; "
+                 "comments take whole lines (a line starting with #)"},
+        BadPanel{"panel 10 10 #size\n",
+                 "k.panel:1: expected \"panel WIDTH HEIGHT\"; comments take whole lines (a line "
+                 "starting with #)"},
+        // A character that looks like a blank is shown, and said to be none.
+        BadPanel{"panel 10 10\ngauge\xC2\xA0"
+                 "a.gau A 0 0 1 1\n",
+                 "k.panel:2: unknown statement \"gauge\\xC2\\xA0a.gau\" (expected panel, "
+                 "background or gauge); \\xC2\\xA0 is a no-break space, not a blank"},
+        BadPanel{"panel 10 10\ngauge a.gau A 0 0 1\xE2\x80\x8B 1\n",
+                 "k.panel:2: WIDTH \"1\\xE2\\x80\\x8B\" is not a whole number from 1 to "
+                 "4096; \\xE2\\x80\\x8B is a zero-width space, which does not show"},
         BadPanel{"panel 10 10\nbackground my panel.png\n",
                  "k.panel:2: expected \"background #RRGGBB\" or \"background FILE.png\""},
         BadPanel{"panel 10 10\nbackground\n",
@@ -146,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadPanel{"panel 10 10\ngauge a.gau A 0 0 1 99999999999\n",
                  "k.panel:2: HEIGHT \"99999999999\" is not a whole number from 1 to 4096"},
         BadPanel{"panel 10 10\ngauge a.gau A 0 0 1 1\ngauge a.gau B 2 2 1 1\n",
-                 "k.panel:3: module a.gau is placed twice (first on line 2); a module carries "
-                 "one gauge"},
+                 "k.panel:3: module \"a.gau\" is placed twice (first on line 2); a module "
+                 "carries one gauge"},
         BadPanel{"panel 10 10\ngauge a.gau A 0 0 1 1\ngauge b.gau A 2 2 1 1\n",
                  "k.panel:3: gauge A is placed twice (first on line 2)"},
         BadPanel{"panel 10 10\ngauge a.gau A 5 0 6 1\n",
@@ -159,7 +174,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadPanel{"panel 10 10\n\x1B]0;x\x07 1\n",
                  "k.panel:2: unknown statement \"\\x1B]0;x\\x07\" (expected panel, background or "
                  "gauge)"},
-        BadPanel{"\xFE\xFF", "k.panel: the file is UTF-16; save it as UTF-8"}));
+        BadPanel{"\xFE\xFF",
+                 "k.panel: the file looks like UTF-16 text; save it as UTF-8 (or ASCII)"},
+        // Without its byte order mark, told by the NUL beside every character.
+        BadPanel{std::string("p\0a\0n\0e\0l\0 \0"
+                             "1\0",
+                             14),
+                 "k.panel: the file looks like UTF-16 text; save it as UTF-8 (or ASCII)"},
+        BadPanel{std::string("\0#\0 \0p", 6),
+                 "k.panel: the file looks like UTF-16 text; save it as UTF-8 (or ASCII)"}));
 
 // Panels and scenarios are read through the same door: what is not a
 // regular file is refused with what it is, without waiting on it, and no
@@ -183,7 +206,7 @@ TEST(PanelFile, ReadingWhatIsNotAPanelFileNamesItAndSaysWhy) {
     for (const auto& [path, why] : cases) {
         ErrorOr<Panel> panel = readPanel(path);
         ASSERT_TRUE(panel.isError()) << path;
-        EXPECT_EQ(panel.error().message, path + ": " + why);
+        EXPECT_EQ(panel.error().message, '"' + path + "\": " + why);
     }
 }
 

@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "k729/aircraft.h"
+#include "k729base/quoted.h"
 #include "k729core/module_watch.h"
 #include "k729panel/runner.h"
 #include "support.h"
@@ -330,6 +331,27 @@ TEST(Run, WritesFramesContactSheetAnimationAndReport) {
     EXPECT_TRUE(greenAt(8, 80, 40));
 }
 
+// Many gauges not built yet: the first few named, the rest counted, in the
+// warnings and in the summary alike.
+TEST(Run, GaugesNotBuiltYetAreNamedFirstAndThenCounted) {
+    std::string panel = "panel 160 60\n";
+    for (int i = 0; i < 8; ++i)
+        panel += "gauge none-" + std::to_string(i) + ".gau G" + std::to_string(i) + " " +
+                 std::to_string(i) + " 0 1 1\n";
+    const Result r = run(panel, "fps,10\nduration,0\n", testFolder() / "out");
+    ASSERT_EQ(r.status, plan::kExitOk) << r.err;
+    EXPECT_EQ(occurrences(r.err, " is not built yet"), kNotBuiltNamed) << r.err;
+    EXPECT_NE(r.err.find("G4 is not built yet"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("G5 is"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("gaugehost run: warning: t.panel: and 3 more gauges not built yet; they "
+                         "are skipped\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("gauges: 0 drawn, 8 not built yet (G0, G1, G2, G3, G4 and 3 more)\n"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST(Run, WritesEveryNthFrameScaledAndClearsOlderFrames) {
     const fs::path out = testFolder() / "out";
     ASSERT_EQ(run(kPanel, kScenario, out).status, plan::kExitOk);
@@ -386,6 +408,8 @@ public:
         std::string head(4096, '\0');
         in.read(head.data(), static_cast<std::streamsize>(head.size()));
         testing::writeFile(folder / "cut.gau", head);
+        fs::create_symlink("loop-b.gau", folder / "loop-a.gau");
+        fs::create_symlink("loop-a.gau", folder / "loop-b.gau");
     }
 };
 
@@ -402,7 +426,8 @@ TEST_P(BadInput, WritesNothing) {
     testing::writeFile(out / "frame-0000.png", "earlier");
     const Result r = run(GetParam().panel, GetParam().scenario, out);
     EXPECT_EQ(r.status, plan::kExitBadUsage);
-    EXPECT_NE(r.err.find(GetParam().error), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(GetParam().error), std::string::npos) << r.err.substr(0, 1000);
+    EXPECT_LT(r.err.size(), 1000u) << "one short line, long names cut";
     EXPECT_EQ(filesIn(out), std::set<std::string>{"frame-0000.png"});
     EXPECT_EQ(filesIn(folder), std::set<std::string>{"out"});
     EXPECT_TRUE(r.out.empty());
@@ -428,8 +453,8 @@ INSTANTIATE_TEST_SUITE_P(
                "1000000"},
         BadRun{"GaugeNameDiffers",
                "panel 160 60\ngauge QT_K729_Gen2Btn.gau QT_K729_BattBtn 0 0 40 40\n", kScenario,
-               "t.panel:2: " + binFolder() +
-                   "/QT_K729_Gen2Btn.gau carries the gauge \"QT_K729_Gen2Btn\", not "
+               "t.panel:2: \"" + binFolder() +
+                   "/QT_K729_Gen2Btn.gau\" carries the gauge \"QT_K729_Gen2Btn\", not "
                    "\"QT_K729_BattBtn\""},
         BadRun{"GaugeSizeDiffers",
                "panel 160 80\ngauge QT_K729_WrngLt.gau QT_K729_WrngLt 0 0 70 60\n", kScenario,
@@ -440,8 +465,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"ModuleIsAFifo", panelWith("fifo.gau"), kScenario, "not a file (a FIFO)"},
         BadRun{"ModuleIsAFolder", panelWith("folder.gau"), kScenario, "not a file (a folder)"},
         BadRun{"ModuleCutShort", panelWith("cut.gau"), kScenario,
-               "t.panel:2: cannot load " + (badModules() / "cut.gau").string() +
-                   ": not a loadable module (malformed ELF file"}),
+               "t.panel:2: cannot load \"" + (badModules() / "cut.gau").string() +
+                   "\": not a loadable module (malformed ELF file"},
+        // Not built yet is only a name that names nothing: a name that cannot
+        // be looked at is said as what it is, and refused as a bad module.
+        BadRun{"ModuleIsALoopOfLinks", panelWith("loop-a.gau"), kScenario,
+               "t.panel:2: cannot load \"" + (badModules() / "loop-a.gau").string() +
+                   "\": too many levels of symbolic links"},
+        // The name cut short: its start, and its end that names the file.
+        BadRun{"ModuleNameTooLong", panelWith(std::string(300, 'n') + ".gau"), kScenario,
+               "..." + std::string(kShownName / 2 - 4, 'n') + ".gau\": file name too long"},
+        BadRun{"ModuleNameOfTenMegabytes", panelWith(std::string(10 << 20, 'n') + ".gau"),
+               kScenario,
+               "..." + std::string(kShownName / 2 - 4, 'n') + ".gau\": file name too long"}),
     [](const ::testing::TestParamInfo<BadRun>& info) { return std::string(info.param.name); });
 
 // `./k729 demo` in small: the program with its built-in panel and flight.
@@ -605,8 +641,9 @@ TEST(Run, BadOptionsWriteNothing) {
     } cases[] = {
         {"", binFolder(), "--out \"\" does not name a folder"},
         {(folder / "dangling").string(), binFolder(), "is a symbolic link to"},
-        {(folder / "d").string(), (folder / "none").string(), "/none: no such folder"},
-        {(folder / "d").string(), (folder / "file").string(), "/file: is a file, not a folder"},
+        {(folder / "d").string(), (folder / "none").string(), "/none\": no such folder"},
+        {(folder / "d").string(), (folder / "file").string(), "/file\" is a file, not a folder"},
+        {(folder / "d").string(), "", "--modules \"\" does not name a folder"},
         {(folder / std::string(300, 'd')).string(), binFolder(), ": file name too long"},
     };
     for (const auto& c : cases) {

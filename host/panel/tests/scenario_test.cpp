@@ -189,7 +189,24 @@ INSTANTIATE_TEST_SUITE_P(
                         "text:STRING)"},
         BadScenario{"\xFF\xFE"
                     "f",
-                    "s.csv: the file is UTF-16; save it as UTF-8"},
+                    "s.csv: the file looks like UTF-16 text; save it as UTF-8 (or ASCII)"},
+        BadScenario{std::string("f\0p\0s\0,\0"
+                                "1\0",
+                                10),
+                    "s.csv: the file looks like UTF-16 text; save it as UTF-8 (or ASCII)"},
+        // A comment after a record, and characters that look like blanks.
+        BadScenario{"fps,10 # ten a second\n",
+                    "s.csv:1: fps \"10 # ten a second\" is not a number; comments take whole "
+                    "lines (a line starting with #)"},
+        BadScenario{"set,0,61,1,#airspeed\n",
+                    "s.csv:1: expected \"set,TIME,TOKEN,VALUE\"; comments take whole lines (a "
+                    "line starting with #)"},
+        BadScenario{"set,0,61,\xC2\xA0"
+                    "140\n",
+                    "s.csv:1: value \"\\xC2\\xA0"
+                    "140\" for token 61: not a value (a number, "
+                    "nan, inf, -inf, int:N or text:STRING); \\xC2\\xA0 is a no-break space, not "
+                    "a blank"},
         BadScenario{"columns,61,74," + repeated("%d,", 200000) + "61\n",
                     "s.csv:1: token 61 is named twice"},
         // What a run may do in all: a figure past each limit is refused up front.
@@ -205,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "fps,10\n",
                     "s.csv:2: unknown record \"\\xEF\\xBB\\xBFfps\" (expected fps, duration, "
                     "discrete, circular, set, columns, at, click "
-                    "or hold)"}));
+                    "or hold); \\xEF\\xBB\\xBF is a byte order mark, which does not show"}));
 
 TEST(ScenarioFile, EveryLineEndAndAByteOrderMark) {
     const std::string lines[] = {"# flight", "fps,20", "set,0,61,1", "set,1,61,3", "click,0.5,1,2"};

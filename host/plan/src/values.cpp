@@ -1,9 +1,11 @@
 #include "k729plan/values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "k729/aircraft.h"
@@ -108,9 +110,23 @@ ErrorOr<Assignment> parseAssignment(std::string_view text) {
     return Assignment{token.value(), std::move(value)};
 }
 
+namespace {
+
+// "expected X,Y: two whole numbers, not 3", when `text` has another count of
+// comma-separated parts than `form` has.
+std::optional<Error> partCount(std::string_view text, std::string_view form, const char* count) {
+    const auto parts = static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) + 1;
+    if (parts == static_cast<std::size_t>(std::count(form.begin(), form.end(), ',')) + 1)
+        return std::nullopt;
+    return Error{"expected " + std::string(form) + ": " + count + " whole numbers, not " +
+                 std::to_string(parts)};
+}
+
+} // namespace
+
 ErrorOr<Point> parsePoint(std::string_view text) {
-    std::size_t comma = text.find(',');
-    if (comma == std::string_view::npos) return Error{"expected X,Y"};
+    if (std::optional<Error> wrong = partCount(text, "X,Y", "two")) return *wrong;
+    const std::size_t comma = text.find(',');
     ErrorOr<std::int32_t> x = parseSigned(text.substr(0, comma));
     if (x.isError()) return Error{"X " + x.error().message};
     ErrorOr<std::int32_t> y = parseSigned(text.substr(comma + 1));
@@ -119,8 +135,8 @@ ErrorOr<Point> parsePoint(std::string_view text) {
 }
 
 ErrorOr<Hold> parseHold(std::string_view text) {
-    std::size_t comma = text.rfind(',');
-    if (comma == std::string_view::npos || text.find(',') == comma) return Error{"expected X,Y,N"};
+    if (std::optional<Error> wrong = partCount(text, "X,Y,N", "three")) return *wrong;
+    const std::size_t comma = text.rfind(',');
     const Point point = TRY(parsePoint(text.substr(0, comma)));
     ErrorOr<std::uint32_t> repeats = parseUnsigned(text.substr(comma + 1), kMaxHoldRepeats);
     if (repeats.isError() || repeats.value() == 0)

@@ -3,10 +3,11 @@
 #include <cstring>
 
 #include "k729art/bundle.h"
+#include "k729base/quoted.h"
 #include "k729binary/bundle_file.h"
 #include "k729binary/dib_header.h"
 #include "k729binary/elf_file.h"
-#include "k729core/files.h"
+#include "k729core/module_file.h"
 #include "k729core/session.h"
 
 namespace k729::render {
@@ -33,7 +34,7 @@ ErrorOr<Picture> Picture::fromIndices(int width, int height, std::span<const std
 
 ErrorOr<Picture> decodeDib(std::span<const std::uint8_t> payload) {
     static_assert(binary::kMaxBitmapSide == kMaxPictureSide);
-    const binary::DibHeader header = TRY(binary::readDibHeader(payload));
+    const binary::DibHeader header = TRY(binary::checkDib(payload));
     std::vector<Rgb> palette;
     for (std::uint32_t i = 0; i < header.colours; ++i) {
         const std::size_t at = header.tableAt + 4 * i; // blue, green, red, reserved
@@ -59,6 +60,11 @@ const Picture* PictureMap::find(std::int32_t id) const {
     return it == pictures_.end() ? nullptr : &it->second;
 }
 
+const std::string* PictureMap::whyUndrawable(std::int32_t id) const {
+    auto it = undrawable_.find(id);
+    return it == undrawable_.end() ? nullptr : &it->second;
+}
+
 ErrorOr<void> PictureMap::addPayload(std::int32_t id, std::span<const std::uint8_t> payload) {
     add(id, TRY(decodeDib(payload)));
     return {};
@@ -75,9 +81,9 @@ ErrorOr<PictureMap> readBitmapBundle(std::span<const std::uint8_t> bundle) {
         const std::string name = "bitmap " + std::to_string(resource.id);
         if (resource.id > 0xFFFF) return Error{name + ": id beyond 65535"};
         const auto key = static_cast<std::int32_t>(resource.id);
-        if (bitmaps.find(key)) return Error{name + " appears twice"};
+        if (bitmaps.holds(key)) return Error{name + " appears twice"};
         if (ErrorOr<void> added = bitmaps.addPayload(key, resource.data); added.isError())
-            return Error{name + ": " + added.error().message};
+            bitmaps.addUndrawable(key, added.error().message);
     }
     return bitmaps;
 }
@@ -91,10 +97,10 @@ ErrorOr<PictureMap> readModuleBitmaps(std::span<const std::uint8_t> file) {
 }
 
 ErrorOr<PictureMap> readModuleBitmaps(const std::string& path) {
-    const std::string bytes = TRY(core::readInputFile(path, core::kMaxModuleFileBytes));
+    const std::string bytes = TRY(core::readModuleBytes(path));
     ErrorOr<PictureMap> bitmaps = readModuleBitmaps(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-    if (bitmaps.isError()) return Error{path + ": " + bitmaps.error().message};
+    if (bitmaps.isError()) return Error{quotedName(path) + ": " + bitmaps.error().message};
     return bitmaps;
 }
 

@@ -176,11 +176,18 @@ private:
         if (id < INT32_MIN || id > INT32_MAX) return nullptr;
         return bitmaps_.find(static_cast<std::int32_t>(id));
     }
+    // "bitmap 12 is missing", or why the module's bitmap 12 cannot be drawn.
+    std::string absent(const Element& e, std::int64_t offset, const char* what = "bitmap") const {
+        const std::int64_t id = std::int64_t{e.bitmapId} + offset;
+        const std::string* why = id < INT32_MIN || id > INT32_MAX
+                                     ? nullptr
+                                     : bitmaps_.whyUndrawable(static_cast<std::int32_t>(id));
+        return std::string(what) + " " + std::to_string(id) +
+               (why ? " cannot be drawn: " + *why : " is missing");
+    }
     const Picture* require(const Element& e, std::int64_t offset, const std::string& who) {
         const Picture* picture = find(e, offset);
-        if (!picture)
-            problem(who + ": bitmap " + std::to_string(std::int64_t{e.bitmapId} + offset) +
-                    " is missing");
+        if (!picture) problem(who + ": " + absent(e, offset));
         return picture;
     }
 
@@ -394,8 +401,7 @@ void Painter::drawIcon(const Icon& icon, double value, const std::string& who) {
     if (value == 1.0) {
         picture = find(e, 1);
         if (!picture && icon.imageCount >= 2)
-            problem(who + ": bitmap " + std::to_string(std::int64_t{e.bitmapId} + 1) +
-                    " is missing; image 0 shows instead");
+            problem(who + ": " + absent(e, 1) + "; image 0 shows instead");
     }
     if (!picture) picture = require(e, 0, who);
     if (picture) paintAt(pictureSurface(*picture), e.position.x, e.position.y);
@@ -422,8 +428,7 @@ void Painter::drawSprite(const Sprite& sprite, const core::SpriteResult& value,
     if (!texture) return;
     const Picture* mask = find(e, 1);
     if (!mask)
-        problem(who + ": mask bitmap " + std::to_string(std::int64_t{e.bitmapId} + 1) +
-                " is missing; the texture is drawn unclipped");
+        problem(who + ": " + absent(e, 1, "mask bitmap") + "; the texture is drawn unclipped");
 
     const double pivotX = static_cast<double>(e.position.x) + e.centre.x;
     const double pivotY = static_cast<double>(e.position.y) + e.centre.y;

@@ -174,6 +174,32 @@ TEST(BitmapBundle, ReadsBitmapsAndIgnoresOtherResources) {
     EXPECT_FALSE(bitmaps.find(1));
 }
 
+// A bitmap that cannot be drawn is kept by its id with the reason, so that
+// the renderer draws the others and names it; the others are read as ever.
+TEST(BitmapBundle, KeepsWhyABitmapCannotBeDrawn) {
+    std::vector<std::uint8_t> deep = kThreeByTwo.bytes();
+    setU32(deep, 12, (24u << 16) | 1u);
+    Dib shortTable = kThreeByTwo;
+    shortTable.rows[1][0] = 3;
+    const auto bundle = bundleOf({{art::kResourceBitmap, 9, deep},
+                                  {art::kResourceBitmap, 10, shortTable.bytes()},
+                                  {art::kResourceBitmap, 11, kThreeByTwo.bytes()}});
+    const ErrorOr<PictureMap> read = readBitmapBundle(bundle);
+    ASSERT_FALSE(read.isError()) << read.error().message;
+    const PictureMap& bitmaps = read.value();
+    EXPECT_EQ(bitmaps.size(), 1u);
+    EXPECT_TRUE(bitmaps.find(11));
+    EXPECT_FALSE(bitmaps.whyUndrawable(11));
+    for (const auto& [id, why] :
+         {std::pair{9, "bitmap has 24 bits per pixel; only 8-bit bitmaps are supported"},
+          std::pair{10, "pixel index 3 lies beyond the 3-entry colour table"}}) {
+        EXPECT_FALSE(bitmaps.find(id)) << id;
+        ASSERT_TRUE(bitmaps.whyUndrawable(id)) << id;
+        EXPECT_EQ(*bitmaps.whyUndrawable(id), why);
+    }
+    EXPECT_FALSE(bitmaps.whyUndrawable(12)) << "not there at all";
+}
+
 TEST(BitmapBundle, RefusesMalformedBundles) {
     const auto payload = kThreeByTwo.bytes();
     std::vector<std::uint8_t> badMagic = bundleOf({});
@@ -197,8 +223,9 @@ TEST(BitmapBundle, RefusesMalformedBundles) {
         {"same id twice",
          bundleOf({{art::kResourceBitmap, 7, payload}, {art::kResourceBitmap, 7, payload}}),
          "appears twice"},
-        {"payload that does not decode", bundleOf({{art::kResourceBitmap, 9, broken}}),
-         "bitmap 9: bitmap has 24 bits"},
+        {"same id twice, the first undrawable",
+         bundleOf({{art::kResourceBitmap, 7, broken}, {art::kResourceBitmap, 7, payload}}),
+         "appears twice"},
     };
     for (const Case& c : cases) {
         const ErrorOr<PictureMap> read = readBitmapBundle(c.bytes);
@@ -314,7 +341,7 @@ TEST(ModuleBitmaps, ReportsAMissingFile) {
     const ErrorOr<PictureMap> read = readModuleBitmaps("/nonexistent/module.gau");
     ASSERT_TRUE(read.isError());
     EXPECT_EQ(read.error().message,
-              "/nonexistent/module.gau: cannot open the file (No such file or directory)");
+              "\"/nonexistent/module.gau\": cannot open the file (No such file or directory)");
 }
 
 } // namespace

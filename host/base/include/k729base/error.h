@@ -9,6 +9,8 @@
 //     }
 #pragma once
 
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +21,14 @@ namespace k729 {
 struct Error {
     std::string message;
 };
+
+// What a library threw, in words a user reads: "out of memory" for
+// std::bad_alloc (which any allocation may throw, and whose own message
+// says nothing to a user), the exception's message otherwise.
+inline Error errorOf(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return Error{"out of memory"};
+    return Error{e.what()};
+}
 
 template <class T> class [[nodiscard]] ErrorOr {
 public:

@@ -1,8 +1,8 @@
 // The header of a bitmap resource (a device-independent bitmap without its
 // file header) as the host draws it: one plane, 8 bits per pixel, no
-// compression, a colour table of at most 256 entries, every pixel row there.
-// The renderer decodes by it and inspect lists by it, so that both judge a
-// bitmap alike.
+// compression, a colour table of at most 256 entries, every pixel row there,
+// every pixel an entry of the table. The renderer decodes by checkDib and
+// inspect lists by it, so that both judge a bitmap alike.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,12 @@ struct DibHeader {
     std::uint64_t stride = 0;  // bytes a row takes, padded to four
 };
 
-// An error, saying why, when the bitmap cannot be drawn.
+// The header, and where the table and rows lie; an error, saying why, when
+// the header already shows that the bitmap cannot be drawn.
 ErrorOr<DibHeader> readDibHeader(std::span<const std::uint8_t> payload);
+
+// Whether the bitmap can be drawn: its header as readDibHeader reads it and
+// every pixel's index within the colour table; an error saying why not.
+ErrorOr<DibHeader> checkDib(std::span<const std::uint8_t> payload);
 
 } // namespace k729::binary

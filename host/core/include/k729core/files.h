@@ -15,8 +15,23 @@
 namespace k729::core {
 
 // The whole of a regular file of at most `maxBytes`. A folder, FIFO, device
-// or socket is refused with what it is; errors start with the path.
+// or socket is refused with what it is; errors start with the path, quoted
+// (k729base/quoted.h).
 ErrorOr<std::string> readInputFile(const std::string& path, std::size_t maxBytes);
+// The first `bytes` bytes of a regular file (all of a shorter one), under
+// the same checks: what a file is, told before it is read whole.
+ErrorOr<std::string> readInputFileStart(const std::string& path, std::size_t bytes);
+
+// Whether anything is at `path`, links followed: false only when nothing is
+// (a link to nothing included); an error saying why when the name cannot be
+// looked at (a loop of links, a name too long, a folder that may not be
+// searched), starting with the path, quoted.
+ErrorOr<bool> entryExists(const std::string& path);
+
+// A folder that files are read from: an error when `path` is empty, names
+// nothing or names no folder (what it names instead), or cannot be looked
+// at. Errors start with the path, quoted.
+ErrorOr<void> checkInputFolder(const std::string& path);
 
 // What a path names, for messages: "a file", "a folder", "a FIFO", "a
 // symbolic link", ... (a link is not followed); empty for nothing at all.

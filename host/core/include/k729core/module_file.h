@@ -42,6 +42,11 @@ struct ModuleFile {
 // ELF nor PE file.
 ErrorOr<ModuleFile> readModuleFile(const std::string& path);
 
+// The whole of a module file (at most kMaxModuleFileBytes), once its first
+// bytes show that it is an ELF or PE file: a file that is neither is refused
+// before it is read whole, however large. Errors start with the path, quoted.
+ErrorOr<std::string> readModuleBytes(const std::string& path);
+
 // Whether this build of the host can load modules of this format.
 bool loadableHere(FileFormat format);
 

@@ -40,10 +40,16 @@ public:
     virtual std::optional<std::string> environment(const char* name) = 0;
     virtual void setEnvironment(const char* name, const std::optional<std::string>& value) = 0;
 
-    // The whole of a regular file, read without waiting on a FIFO or device:
-    // anything else is refused with what it is, and a file that yields more
-    // than `maxBytes` (whatever size the system reports) is refused too.
-    virtual ErrorOr<std::string> readRegularFile(const std::string& path, std::size_t maxBytes) = 0;
+    // How much of a file readRegularFile reads.
+    enum class Read {
+        Whole, // all of it: a file that yields more than the most is refused
+        Start, // at most the most given, however long the file
+    };
+    // A regular file, read without waiting on a FIFO or device: anything
+    // else is refused with what it is. At most `maxBytes` are read (whatever
+    // size the system reports); errors start with the path, quoted.
+    virtual ErrorOr<std::string> readRegularFile(const std::string& path, std::size_t maxBytes,
+                                                 Read read) = 0;
     // A new file holding `bytes`; fails if anything, a link included, has
     // that name. A file it could not finish is removed.
     virtual ErrorOr<void> writeNewFile(const std::string& path, std::string_view bytes) = 0;

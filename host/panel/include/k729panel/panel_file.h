@@ -84,8 +84,4 @@ std::string_view takeLine(std::string_view& text);
 // error for a UTF-16 file, which no line of it would otherwise say.
 ErrorOr<std::string_view> textOf(std::string_view text, const std::string& source);
 
-// A field in a message: in double quotes, cut short when long, control
-// bytes and bytes that are not UTF-8 written \xHH.
-std::string quoted(std::string_view field);
-
 } // namespace k729::panel

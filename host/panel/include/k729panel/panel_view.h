@@ -28,12 +28,17 @@ struct PlacedGauge {
     std::string failure;
 };
 
+// Gauges not built yet that the warnings name one by one; the rest are counted.
+inline constexpr std::size_t kNotBuiltNamed = 5;
+
 // Opens the session of every gauge whose module file exists (relative to
 // `modules` unless absolute) and reads its bitmaps. A gauge whose module is
-// not built yet gets no session and one warning; nor does one that `failed`
-// lists as failing before the first frame, with its failure. A module that
-// does not load, carries another gauge name or another size than the panel
-// gives it is an error naming the panel line.
+// not built yet (nothing has its name) gets no session and a warning: one
+// each for the first kNotBuiltNamed, one line counting the rest; nor does
+// one that `failed` lists as failing before the first frame, with its
+// failure. A module that cannot be looked at, does not load, carries another
+// gauge name or another size than the panel gives it is an error naming the
+// panel line.
 ErrorOr<std::vector<PlacedGauge>> openGauges(core::Host& host, const Panel& panel,
                                              const std::string& modules,
                                              std::vector<std::string>& warnings,

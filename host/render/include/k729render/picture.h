@@ -56,6 +56,9 @@ public:
     virtual ~BitmapSource() = default;
     // Null when there is no such bitmap. The picture lives as long as the source.
     virtual const Picture* find(std::int32_t id) const = 0;
+    // Why a bitmap the module carries cannot be drawn (find gives none for
+    // it); null when it carries none of that id, or one that can be drawn.
+    virtual const std::string* whyUndrawable(std::int32_t) const { return nullptr; }
 };
 
 // Pictures held in memory, by id.
@@ -66,15 +69,23 @@ public:
     // Decodes and adds a payload; an error, and nothing added, when it does
     // not decode.
     ErrorOr<void> addPayload(std::int32_t id, std::span<const std::uint8_t> payload);
-    std::size_t size() const { return pictures_.size(); }
+    // A bitmap that is there but cannot be drawn, and why.
+    void addUndrawable(std::int32_t id, std::string why) { undrawable_[id] = std::move(why); }
+    const std::string* whyUndrawable(std::int32_t id) const override;
+    // Whether a bitmap of this id was added, drawable or not.
+    bool holds(std::int32_t id) const { return find(id) || whyUndrawable(id); }
+    std::size_t size() const { return pictures_.size(); } // the drawable ones
 
 private:
     std::map<std::int32_t, Picture> pictures_;
+    std::map<std::int32_t, std::string> undrawable_;
 };
 
 // The bitmaps of a native module's resource bundle (layout in
-// k729art/bundle.h). Entries of other types are ignored; a malformed bundle
-// or bitmap fails the whole read.
+// k729art/bundle.h). Entries of other types are ignored; a bitmap that
+// cannot be drawn is kept with the reason (whyUndrawable), so that the
+// renderer draws the others and names it; a malformed bundle, or a bitmap id
+// given twice or beyond 65535, fails the whole read.
 ErrorOr<PictureMap> readBitmapBundle(std::span<const std::uint8_t> bundle);
 
 // The bitmaps a native module carries in its ".k729.resources" section, from
