@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "k729base/quoted.h"
 #include "test_support.h"
 
 namespace k729 {
@@ -54,7 +55,7 @@ TEST(ModuleFailures, ProbeNamesModuleStepAndWhat) {
         const test::ProgramResult result = runGaugehost(arguments);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "gaugehost probe: " + module + ": " + c.said + "\n");
+        EXPECT_EQ(result.err, "gaugehost probe: " + quotedName(module) + ": " + c.said + "\n");
     }
 }
 
@@ -84,8 +85,8 @@ TEST(ModuleFailures, InspectAndRenderReportAndWriteNothing) {
     const test::ProgramResult inspected = runGaugehost({"inspect", records});
     EXPECT_EQ(inspected.status, 2);
     EXPECT_EQ(inspected.out, "");
-    EXPECT_EQ(inspected.err,
-              "gaugehost inspect: " + records + ": reading its mouse list: " + kCrashed + "\n");
+    EXPECT_EQ(inspected.err, "gaugehost inspect: " + quotedName(records) +
+                                 ": reading its mouse list: " + kCrashed + "\n");
 #if !defined(_WIN32) // render is in the native build only
     const std::filesystem::path folder =
         std::filesystem::path(test::temporaryFile("watch", "")).parent_path() / "render-watched";

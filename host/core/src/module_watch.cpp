@@ -5,6 +5,7 @@
 
 #include "k729/element.h"
 #include "k729/service.h"
+#include "k729base/quoted.h"
 #include "k729core/element_tree.h"
 #include "watch_page.h"
 
@@ -177,7 +178,7 @@ ModuleFailure failureOf(const WatchPage& p, std::string what) {
 std::string ModuleFailure::describe() const {
     const std::string in = frame ? " in frame " + std::to_string(*frame) : "";
     if (module.empty()) return "the bench itself " + what + in + " (in no module's code)";
-    return module + ": " + (step.empty() ? "" : step + ": ") + what + in;
+    return quotedName(module) + ": " + (step.empty() ? "" : step + ": ") + what + in;
 }
 
 } // namespace k729::core

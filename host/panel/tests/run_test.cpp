@@ -727,7 +727,7 @@ TEST(Run, AGaugeThatFailedIsAPlaceholderFromItsFrame) {
                       bytesOf(folder / "failed" / frameFile(i)),
                   i < 5)
             << "frame " << i;
-    const std::string fault = "QT_K729_Gen2Btn: failed: QT_K729_Gen2Btn.gau: element 1 (Icon), "
+    const std::string fault = "QT_K729_Gen2Btn: failed: \"QT_K729_Gen2Btn.gau\": element 1 (Icon), "
                               "its callback: killed by SIGSEGV (segmentation fault) in frame 5";
     const nlohmann::json report = reportOf(folder / "failed");
     EXPECT_EQ(report["faults"], nlohmann::json::array({fault}));
@@ -778,7 +778,7 @@ TEST(Run, AGaugeThatCrashesOrHangsMidRunIsDroppedAndTheRunGoesOn) {
         std::ifstream in(folder / "err.txt");
         const std::string err{std::istreambuf_iterator<char>(in), {}};
         const std::string failure =
-            module + ": element 1 (Icon), its callback: " + c.what + " in frame 5";
+            quotedName(module) + ": element 1 (Icon), its callback: " + c.what + " in frame 5";
         EXPECT_NE(err.find("gaugehost run: " + failure +
                            "; starting again, with that gauge a placeholder from that frame\n"),
                   std::string::npos)
