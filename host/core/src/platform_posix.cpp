@@ -5,7 +5,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +14,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
 #include "k729core/module_watch.h"
 
@@ -123,34 +121,24 @@ void installStagingHandlers() {
 
 class PosixPlatform final : public Platform {
 public:
-    // The loader maps the file it opens: a module overwritten in place while
-    // it is loaded (a rebuild, a copy) would change its code and records
-    // under it. It is loaded from an anonymous file of this process holding
-    // the bytes the host checked, which nothing else can write; the file
-    // stays open while the module is loaded, so that its name
-    // (/proc/self/fd/N) names no other module meanwhile.
-    ErrorOr<Library> loadLibrary(const std::string& path, std::string_view bytes) override {
-        const int fd = memfd_create("k729-module", MFD_CLOEXEC);
-        if (fd < 0)
-            return Error{quotedName(path) + ": cannot make a copy to load (" + std::strerror(errno) +
+    ErrorOr<Library> loadLibrary(const std::string& path) override {
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0)
+            return Error{quotedName(path) + ": cannot read the file (" + std::strerror(errno) +
                          ")"};
-        if (ErrorOr<void> written = writeAll(fd, bytes); written.isError()) {
-            close(fd);
-            return Error{quotedName(path) + ": cannot make a copy to load (" +
-                         written.error().message + ")"};
-        }
-        const std::string target = "/proc/self/fd/" + std::to_string(fd);
+        if (!S_ISREG(info.st_mode))
+            return Error{quotedName(path) + ": cannot read the file (not a file)"};
+        if (access(path.c_str(), R_OK) != 0)
+            return Error{quotedName(path) + ": cannot read the file (" + std::strerror(errno) +
+                         ")"};
+        // A bare name would send the loader searching its own folders.
+        std::string target = path.find('/') == std::string::npos ? "./" + path : path;
         void* library = dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!library) {
-            const char* said = dlerror();
-            std::string reason = said ? said : "no reason given";
-            // The loader names the copy; the user knows the file.
-            for (std::size_t at; (at = reason.find(target)) != std::string::npos;)
-                reason.replace(at, target.size(), path);
-            close(fd);
-            return Error{quotedName(path) + ": not a loadable module (" + reason + ")"};
+            const char* reason = dlerror();
+            return Error{quotedName(path) + ": not a loadable module (" +
+                         (reason ? reason : "no reason given") + ")"};
         }
-        copies_[library] = fd;
         return library;
     }
 
@@ -160,12 +148,7 @@ public:
     }
 
     void unloadLibrary(Library library) override {
-        if (!library) return;
-        dlclose(library);
-        if (auto copy = copies_.find(library); copy != copies_.end()) {
-            close(copy->second);
-            copies_.erase(copy);
-        }
+        if (library) dlclose(library);
     }
 
     std::string executableFolder() override {
@@ -286,9 +269,6 @@ public:
                 return;
             }
     }
-
-private:
-    std::map<Library, int> copies_; // each loaded module's anonymous file
 };
 
 } // namespace

@@ -20,12 +20,8 @@ public:
     virtual ~Platform() = default;
 
     // Paths are UTF-8. A file that cannot be read and a file the loader
-    // refuses give different errors. `bytes` are the file as the host read
-    // and checked it: where the system would map a file that a build or a
-    // copy may still write over (Linux), those very bytes are loaded from a
-    // copy of the process's own; Windows keeps a loaded module's file from
-    // being written and loads the file.
-    virtual ErrorOr<Library> loadLibrary(const std::string& path, std::string_view bytes) = 0;
+    // refuses give different errors.
+    virtual ErrorOr<Library> loadLibrary(const std::string& path) = 0;
     // An exported data record by its undecorated name; null if absent.
     virtual void* findData(Library library, const char* name) = 0;
     virtual void unloadLibrary(Library library) = 0;
