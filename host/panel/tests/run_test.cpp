@@ -268,6 +268,23 @@ void expectAnimationPlaysTheFrames(const fs::path& folder, std::size_t written,
     }
 }
 
+// gaugehost started in a child process with its output thrown away; the
+// caller waits for it.
+pid_t startQuietly(const std::vector<std::string>& arguments) {
+    const pid_t child = fork();
+    if (child != 0) return child;
+    const int null = ::open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    const std::string program = binFolder() + "/gaugehost";
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
 nlohmann::json reportOf(const fs::path& folder) {
     std::ifstream in(folder / kReportFile);
     return nlohmann::json::parse(in);
@@ -596,16 +613,7 @@ TEST(Run, PeakMemoryDoesNotGrowWithTheFramesStored) {
                     std::to_string(i % 2) + "\n";
         const std::string scenario = testing::writeFile(folder / "noise.csv", text);
         const fs::path out = folder / "out";
-        const pid_t child = fork();
-        if (child == 0) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            const std::string program = binFolder() + "/gaugehost";
-            execl(program.c_str(), program.c_str(), "run", panel.c_str(), scenario.c_str(), "--out",
-                  out.c_str(), nullptr);
-            _exit(127);
-        }
+        const pid_t child = startQuietly({"run", panel, scenario, "--out", out.string()});
         int status = 0;
         rusage usage{};
         EXPECT_EQ(wait4(child, &status, 0, &usage), child);
@@ -794,15 +802,7 @@ TEST(Run, StagingsGoWithASignalOrWithTheNextRun) {
     const fs::path folder = testFolder();
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         const fs::path out = folder / ("demo-" + std::to_string(signal));
-        const pid_t child = fork();
-        if (child == 0) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            const std::string program = binFolder() + "/gaugehost";
-            execl(program.c_str(), program.c_str(), "demo", "--out", out.c_str(), nullptr);
-            _exit(127);
-        }
+        const pid_t child = startQuietly({"demo", "--out", out.string()});
         // The work runs in a child of the program, whose id names the staging.
         const std::string prefix = "." + out.filename().string() + ".partial-";
         auto stagingNow = [&] {
