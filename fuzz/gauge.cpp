@@ -191,7 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         core::Host host;
         ErrorOr<std::unique_ptr<core::GaugeSession>> session =
-            core::GaugeSession::open(host, loaded.path, {.textBufferBytes = plan.textBufferBytes});
+            core::GaugeSession::open(host, loaded.path,
+                                     {.textBufferBytes = plan.textBufferBytes,
+                                      .loadFrom = core::Platform::LoadFrom::File});
         if (session.isError()) fail(session.error().message);
         plan::runSteps(host, *session.value(), plan.steps);
     }

@@ -302,6 +302,24 @@ TEST(OpenSession, RefusesATextBufferOverTheLimit) {
     EXPECT_TRUE(session.isError());
 }
 
+// A rebuild or a copy that writes over a loaded module in place must not
+// change it under the session: cut short, the file the loader had mapped
+// would end the process with SIGBUS at the module's next call.
+TEST(OpenSession, AModuleOverwrittenInPlaceRunsOnAsLoaded) {
+    const std::string copy =
+        test::temporaryFile("overwritten.gau", test::contents(test::gaugePath("QT_K729_Gen2Btn")));
+    Host host;
+    ErrorOr<std::unique_ptr<GaugeSession>> session = GaugeSession::open(host, copy);
+    ASSERT_FALSE(session.isError()) << session.error().message;
+    // Where the system keeps a loaded module's file from being written, this fails.
+    std::ofstream(copy, std::ios::binary | std::ios::trunc) << "no module";
+    host.variables().set(kGenerator2, StoredValue::ofNumber(1));
+    session.value()->frame();
+    ASSERT_EQ(session.value()->elements().size(), 3u);
+    EXPECT_EQ(test::valueOf(session.value()->elements()[1]), 1.0);
+    EXPECT_EQ(test::textOf(session.value()->elements()[2]).substr(0, 4), "GEN2");
+}
+
 TEST(FaultySession, OverrunsMissingNulsAndUnexpectedCallsAreReported) {
     for (std::uint32_t size : {1u, 8u, 512u}) {
         Host host;

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "k729core/module_watch.h"
 
@@ -121,24 +123,32 @@ void installStagingHandlers() {
 
 class PosixPlatform final : public Platform {
 public:
-    ErrorOr<Library> loadLibrary(const std::string& path) override {
-        struct stat info;
-        if (stat(path.c_str(), &info) != 0)
-            return Error{quotedName(path) + ": cannot read the file (" + std::strerror(errno) +
-                         ")"};
-        if (!S_ISREG(info.st_mode))
-            return Error{quotedName(path) + ": cannot read the file (not a file)"};
-        if (access(path.c_str(), R_OK) != 0)
-            return Error{quotedName(path) + ": cannot read the file (" + std::strerror(errno) +
-                         ")"};
-        // A bare name would send the loader searching its own folders.
-        std::string target = path.find('/') == std::string::npos ? "./" + path : path;
-        void* library = dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            const char* reason = dlerror();
-            return Error{quotedName(path) + ": not a loadable module (" +
-                         (reason ? reason : "no reason given") + ")"};
+    // The loader maps the file it opens: a module overwritten in place while
+    // it is loaded (a rebuild, a copy) would change its code and records
+    // under it. It is loaded from an anonymous file of this process holding
+    // the bytes the host checked, which nothing else can write; the file
+    // stays open while the module is loaded, so that its name
+    // (/proc/self/fd/N) names no other module meanwhile.
+    ErrorOr<Library> loadLibrary(const std::string& path, std::string_view bytes,
+                                 LoadFrom from) override {
+        if (from == LoadFrom::File) {
+            // A bare name would send the loader searching its own folders.
+            return dlopenModule(path, path.find('/') == std::string::npos ? "./" + path : path);
         }
+        const int fd = memfd_create("k729-module", MFD_CLOEXEC);
+        if (fd < 0)
+            return Error{quotedName(path) + ": cannot make a copy to load (" + std::strerror(errno) +
+                         ")"};
+        if (ErrorOr<void> written = writeAll(fd, bytes); written.isError()) {
+            close(fd);
+            return Error{quotedName(path) + ": cannot make a copy to load (" +
+                         written.error().message + ")"};
+        }
+        ErrorOr<Library> library = dlopenModule(path, "/proc/self/fd/" + std::to_string(fd));
+        if (library.isError())
+            close(fd);
+        else
+            copies_[library.value()] = fd;
         return library;
     }
 
@@ -148,7 +158,23 @@ public:
     }
 
     void unloadLibrary(Library library) override {
-        if (library) dlclose(library);
+        if (!library) return;
+        const auto copy = copies_.find(library);
+        if (copy == copies_.end()) {
+            dlclose(library);
+            return;
+        }
+        dlclose(library);
+        // A module the loader keeps (one marked never to be unloaded) keeps
+        // its name: the number stays taken, lest the next copy given it be
+        // taken for that module.
+        const std::string name = "/proc/self/fd/" + std::to_string(copy->second);
+        if (void* kept = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+            dlclose(kept);
+        } else {
+            close(copy->second);
+        }
+        copies_.erase(copy);
     }
 
     std::string executableFolder() override {
@@ -269,6 +295,21 @@ public:
                 return;
             }
     }
+
+private:
+    // dlopen of `target`, the module at `path`; the loader's words name the file.
+    static ErrorOr<Library> dlopenModule(const std::string& path, const std::string& target) {
+        void* library = dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library) return library;
+        const char* said = dlerror();
+        std::string reason = said ? said : "no reason given";
+        for (std::size_t at = 0; (at = reason.find(target, at)) != std::string::npos;
+             at += path.size())
+            reason.replace(at, target.size(), path);
+        return Error{quotedName(path) + ": not a loadable module (" + reason + ")"};
+    }
+
+    std::map<Library, int> copies_; // each loaded module's anonymous file
 };
 
 } // namespace

@@ -20,7 +20,7 @@ std::string systemError(DWORD code) {
 
 class WindowsPlatform final : public Platform {
 public:
-    ErrorOr<Library> loadLibrary(const std::string& path) override {
+    ErrorOr<Library> loadLibrary(const std::string& path, std::string_view, LoadFrom) override {
         std::wstring wide = utf8ToWide(path);
         DWORD attributes = GetFileAttributesW(wide.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES)

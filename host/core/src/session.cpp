@@ -66,8 +66,8 @@ void refresh(const Host& host, ModuleVar& var) {
 // The system loader trusts the file it maps: a module cut short crashes it
 // (a bus error as it touches a page past the end). Our own bounds-checked
 // readers see the file first.
-ErrorOr<void> checkModuleFile(const std::string& path) {
-    const std::string b = TRY(readModuleBytes(path));
+ErrorOr<std::string> checkModuleFile(const std::string& path) {
+    std::string b = TRY(readModuleBytes(path));
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(b.data()),
                                               b.size());
     std::string why;
@@ -88,7 +88,7 @@ ErrorOr<void> checkModuleFile(const std::string& path) {
         why = "neither an ELF nor a PE file";
         break;
     }
-    if (why.empty()) return {};
+    if (why.empty()) return b;
     return Error{quotedName(path) + ": not a loadable module (" + why + ")"};
 }
 
@@ -110,11 +110,11 @@ ErrorOr<std::unique_ptr<GaugeSession>> GaugeSession::open(Host& host, const std:
     if (options.textBufferBytes > kMaxTextBufferBytes)
         return Error{"text buffer of " + std::to_string(options.textBufferBytes) +
                      " bytes is over the limit of " + std::to_string(kMaxTextBufferBytes)};
-    TRY(checkModuleFile(path));
+    const std::string bytes = TRY(checkModuleFile(path));
     watchModule(path, options.slot);
     ErrorOr<Platform::Library> loaded = [&] {
         const ModuleCall marked(Step::Load);
-        return platform().loadLibrary(path);
+        return platform().loadLibrary(path, bytes, options.loadFrom);
     }();
     const Platform::Library library = TRY(loaded);
     std::unique_ptr<GaugeSession> session(new GaugeSession(host, path, library, options));

@@ -19,9 +19,23 @@ public:
 
     virtual ~Platform() = default;
 
+    // Where a module is loaded from.
+    enum class LoadFrom {
+        // `bytes`, the file as the host read and checked it. Where the system
+        // would map a file that a build or a copy may still write over
+        // (Linux), those very bytes are loaded from a copy of the process's
+        // own; Windows keeps a loaded module's file from being written and
+        // loads the file.
+        CheckedBytes,
+        // The file itself, `bytes` unused: the instance the process already
+        // holds, should it hold one (a fuzzer reads its coverage counters
+        // from the one module it loaded).
+        File,
+    };
     // Paths are UTF-8. A file that cannot be read and a file the loader
     // refuses give different errors.
-    virtual ErrorOr<Library> loadLibrary(const std::string& path) = 0;
+    virtual ErrorOr<Library> loadLibrary(const std::string& path, std::string_view bytes,
+                                         LoadFrom from = LoadFrom::CheckedBytes) = 0;
     // An exported data record by its undecorated name; null if absent.
     virtual void* findData(Library library, const char* name) = 0;
     virtual void unloadLibrary(Library library) = 0;

@@ -38,6 +38,9 @@ struct SessionOptions {
     // The gauge's place in its panel, for the watcher (k729core/module_watch.h);
     // -1 for a module alone.
     int slot = -1;
+    // A private copy of the checked bytes, or the file (for a fuzzer that
+    // drives the one instance it loaded itself).
+    Platform::LoadFrom loadFrom = Platform::LoadFrom::CheckedBytes;
 };
 
 struct MouseArea {
