@@ -120,6 +120,53 @@ void drawOnly(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The frames of the demo flight drawn one after the other, the gauges'
+// values changing from each to the next as when the flight plays: stepping
+// the panel (scenario, clicks, every gauge's frame) is not timed, drawing
+// is. The flight starts again after its last frame.
+void drawDemo(benchmark::State& state) {
+    Bench& b = bench();
+    const int scale = static_cast<int>(state.range(0));
+    ErrorOr<panel::Scenario> scenario =
+        panel::parseScenario(panel::kEmbeddedDemoScenario, panel::kEmbeddedDemoScenarioName);
+    if (scenario.isError()) {
+        state.SkipWithError(scenario.error().message.c_str());
+        return;
+    }
+    const std::size_t count = scenario.value().frameCount();
+    render::Surface frame = frameFor(b, scale);
+    std::vector<panel::DrawProblem> problems;
+    auto frames = std::make_unique<panel::PanelFrames>(b.host, b.gauges, &scenario.value());
+    std::size_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (next == count) {
+            frames = std::make_unique<panel::PanelFrames>(b.host, b.gauges, &scenario.value());
+            next = 0;
+        }
+        frames->step(next++);
+        problems.clear();
+        state.ResumeTiming();
+        panel::drawPanel(frame.get(), b.layout, b.gauges, {scale, false, false}, problems);
+        benchmark::ClobberMemory();
+    }
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// One gauge drawn alone at its place, at scale 1, with its last frame.
+void gaugeDraw(benchmark::State& state, const panel::PlacedGauge* g) {
+    Bench& b = bench();
+    render::Surface frame = frameFor(b, 1);
+    render::DrawOptions draw;
+    draw.size = {g->place.width, g->place.height};
+    for (auto _ : state) {
+        render::drawGauge(frame.get(), g->session->elements(), g->bitmaps, g->place.x, g->place.y,
+                          draw);
+        benchmark::ClobberMemory();
+    }
+}
+
 // A run's frame without a scenario: the panel-frame step (commands, every
 // gauge's frame), then the drawing.
 void frameAndDraw(benchmark::State& state) {
@@ -341,7 +388,14 @@ int runBenchmarks() {
         benchmark::RegisterBenchmark(("gauge/" + g.place.name + "/module").c_str(),
                                      gaugeModuleCalls, g.session.get())
             ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("gauge/" + g.place.name + "/draw").c_str(), gaugeDraw, &g)
+            ->Unit(benchmark::kMicrosecond);
     }
+    // Last but the demo's run: the flight leaves the gauges where it ends.
+    benchmark::RegisterBenchmark("panel/draw-demo", drawDemo)
+        ->Arg(1)
+        ->Arg(2)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("demo/run", demoRun)
         ->Iterations(1)
         ->UseRealTime()
