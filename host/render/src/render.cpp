@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <numbers>
 #include <set>
@@ -101,6 +100,11 @@ double needleDirection(const Needle& needle, double value) {
     return a.angle + t * angleBetween(a.angle, b.angle);
 }
 
+struct PatternDestroy {
+    void operator()(cairo_pattern_t* p) const { cairo_pattern_destroy(p); }
+};
+using Pattern = std::unique_ptr<cairo_pattern_t, PatternDestroy>;
+
 cairo_surface_t* newImage(cairo_format_t format, int w, int h) {
     return cairo_image_surface_create(format, w, h);
 }
@@ -192,12 +196,10 @@ private:
     }
 
     cairo_surface_t* pictureSurface(const Picture& p);
-    cairo_surface_t* windowSurface(const Picture& mask);
-    cairo_surface_t* symbolSurface(const Picture& mask);
 
     void paintAt(cairo_surface_t* surface, double x, double y);
     void paintTransformed(cairo_surface_t* surface, const cairo_matrix_t& m, bool exact);
-    void masked(const Picture* mask, Point at, const std::function<void()>& behind);
+    void masked(const Picture& mask, Point at, cairo_pattern_t* behind, bool whole);
 
     void drawKind(cairo_t* cr, const DrawItem& item, const std::string& who);
     void dimDrawn(cairo_t* cr);
@@ -224,10 +226,21 @@ private:
 
 } // namespace
 
-struct Picture::Surfaces {
-    Surface picture, window, symbol;
+// A mask's parts: the window (an A8 coverage of its (1, 1, 1) pixels), the
+// rectangle that holds them, and the symbols (every other colour but black)
+// cut to the rectangle that holds them. Beyond those rectangles nothing
+// shows or is drawn.
+struct MaskPart {
+    Surface surface; // null: no such pixels
+    Point at;        // its top-left corner in the mask
 };
 
+struct Picture::Surfaces {
+    Surface picture;
+    bool maskMade = false;
+    Surface window; // the whole mask's size
+    MaskPart windowCut, symbol;
+};
 namespace {
 
 Picture::Surfaces& surfacesOf(const Picture& p) {
@@ -245,22 +258,39 @@ cairo_surface_t* Painter::pictureSurface(const Picture& p) {
     return s.get();
 }
 
-cairo_surface_t* Painter::windowSurface(const Picture& mask) {
-    Surface& s = surfacesOf(mask).window;
-    if (!s)
-        s = makeSurface(CAIRO_FORMAT_A8, mask.width, mask.height,
-                        [&](int x, int y) { return mask.at(x, y) == kMaskWindow ? 0xFFu : 0u; });
-    return s.get();
+// The smallest rectangle holding the mask's pixels that `holds`, made into
+// a surface by `pixelOf` (relative to the mask); none when no pixel does.
+template <class Holds, class PixelOf>
+MaskPart maskPart(const Picture& mask, cairo_format_t format, Holds holds, PixelOf pixelOf) {
+    int left = mask.width, top = mask.height, right = -1, bottom = -1;
+    for (int y = 0; y < mask.height; ++y)
+        for (int x = 0; x < mask.width; ++x)
+            if (holds(mask.at(x, y))) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    MaskPart part;
+    if (right < 0) return part;
+    part.at = {left, top};
+    part.surface = makeSurface(format, right - left + 1, bottom - top + 1,
+                               [&](int x, int y) { return pixelOf(mask.at(left + x, top + y)); });
+    return part;
 }
 
-cairo_surface_t* Painter::symbolSurface(const Picture& mask) {
-    Surface& s = surfacesOf(mask).symbol;
-    if (!s)
-        s = makeSurface(CAIRO_FORMAT_ARGB32, mask.width, mask.height, [&](int x, int y) {
-            const Rgb c = mask.at(x, y);
-            return c == kTransparent || c == kMaskWindow ? 0u : opaque(c);
-        });
-    return s.get();
+Picture::Surfaces& maskSurfaces(const Picture& mask) {
+    Picture::Surfaces& s = surfacesOf(mask);
+    if (!s.maskMade) {
+        s.maskMade = true;
+        auto window = [](Rgb c) { return c == kMaskWindow; };
+        auto coverage = [&](Rgb c) { return window(c) ? 0xFFu : 0u; };
+        s.window = makeSurface(CAIRO_FORMAT_A8, mask.width, mask.height,
+                               [&](int x, int y) { return coverage(mask.at(x, y)); });
+        s.windowCut = maskPart(mask, CAIRO_FORMAT_A8, window, coverage);
+        auto symbol = [](Rgb c) { return c != kTransparent && c != kMaskWindow; };
+        s.symbol = maskPart(mask, CAIRO_FORMAT_ARGB32, symbol,
+                            [&](Rgb c) { return symbol(c) ? opaque(c) : 0u; });
+    }
+    return s;
 }
 
 void Painter::paintAt(cairo_surface_t* surface, double x, double y) {
@@ -279,18 +309,40 @@ void Painter::paintTransformed(cairo_surface_t* surface, const cairo_matrix_t& m
     cairo_restore(cr_.get());
 }
 
-// Draws what `behind` paints through the mask's window, then the mask's
-// symbols over it. Without a mask, `behind` is drawn as it is.
-void Painter::masked(const Picture* mask, Point at, const std::function<void()>& behind) {
-    if (!mask) {
-        behind();
-        return;
+// Draws the `behind` pattern through the mask's window, then the mask's
+// symbols over it: what the element's own group, masked by the window, gives
+// (the window's coverage is all or nothing), without the group.
+//
+// Cairo hands pixman a turned or scaled pattern's transform adjusted to the
+// middle of the area drawn, so where a pattern is not moved by whole pixels
+// (`whole` false) the area must be the group's: the gauge's pixels the
+// pattern reaches. Then the window goes whole, and only when it covers the
+// gauge; otherwise the group is drawn as such.
+void Painter::masked(const Picture& mask, Point at, cairo_pattern_t* behind, bool whole) {
+    const Picture::Surfaces& s = maskSurfaces(mask);
+    cairo_t* cr = cr_.get();
+    if (whole) {
+        if (s.windowCut.surface) {
+            cairo_set_source(cr, behind);
+            cairo_mask_surface(cr, s.windowCut.surface.get(), at.x + s.windowCut.at.x,
+                               at.y + s.windowCut.at.y);
+        }
+    } else if (at.x <= 0 && at.y <= 0 &&
+               at.x + mask.width >= cairo_image_surface_get_width(layer_) &&
+               at.y + mask.height >= cairo_image_surface_get_height(layer_)) {
+        if (s.windowCut.surface) {
+            cairo_set_source(cr, behind);
+            cairo_mask_surface(cr, s.window.get(), at.x, at.y);
+        }
+    } else {
+        cairo_push_group(cr);
+        cairo_set_source(cr, behind);
+        cairo_paint(cr);
+        cairo_pop_group_to_source(cr);
+        cairo_mask_surface(cr, s.window.get(), at.x, at.y);
     }
-    cairo_push_group(cr_.get());
-    behind();
-    cairo_pop_group_to_source(cr_.get());
-    cairo_mask_surface(cr_.get(), windowSurface(*mask), at.x, at.y);
-    paintAt(symbolSurface(*mask), at.x, at.y);
+    if (s.symbol.surface)
+        paintAt(s.symbol.surface.get(), at.x + s.symbol.at.x, at.y + s.symbol.at.y);
 }
 
 void Painter::draw(const DrawItem& item, std::size_t index) {
@@ -418,7 +470,12 @@ void Painter::drawMovingImage(const MovingImage& image, const core::OffsetResult
     const double ty = fraction(value.y, image.minY, image.maxY);
     const double x = e.position.x - std::round(tx * (picture->width - mask->width));
     const double y = e.position.y - std::round(ty * (picture->height - mask->height));
-    masked(mask, e.position, [&] { paintAt(pictureSurface(*picture), x, y); });
+    const Pattern behind(cairo_pattern_create_for_surface(pictureSurface(*picture)));
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, -x, -y);
+    cairo_pattern_set_matrix(behind.get(), &m);
+    cairo_pattern_set_filter(behind.get(), CAIRO_FILTER_NEAREST);
+    masked(*mask, e.position, behind.get(), true);
 }
 
 void Painter::drawSprite(const Sprite& sprite, const core::SpriteResult& value,
@@ -442,7 +499,19 @@ void Painter::drawSprite(const Sprite& sprite, const core::SpriteResult& value,
     cairo_matrix_t m;
     cairo_matrix_init(&m, t.c, -t.s, t.s, t.c, pivotX + t.c * dx + t.s * dy,
                       pivotY - t.s * dx + t.c * dy);
-    masked(mask, e.position, [&] { paintTransformed(pictureSurface(*texture), m, t.quarter); });
+    if (!mask) {
+        paintTransformed(pictureSurface(*texture), m, t.quarter);
+        return;
+    }
+    // The pattern maps the layer's pixels to the texture's, as the turned
+    // user space of paintTransformed would.
+    cairo_matrix_t toTexture = m;
+    if (cairo_matrix_invert(&toTexture) != CAIRO_STATUS_SUCCESS) return;
+    const Pattern behind(cairo_pattern_create_for_surface(pictureSurface(*texture)));
+    cairo_pattern_set_matrix(behind.get(), &toTexture);
+    cairo_pattern_set_filter(behind.get(),
+                             t.quarter ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+    masked(*mask, e.position, behind.get(), false);
 }
 
 void Painter::drawNeedle(const Needle& needle, double value, const std::string& who) {
