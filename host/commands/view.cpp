@@ -270,8 +270,7 @@ struct LiveView {
     ViewWindow& window;
     view::ViewModel& model;
     Controls controls;
-    render::Surface picture;
-    int pictureScale = 0;
+    panel::PanelCanvas canvas; // the panel's picture, drawn again where it changed
     bool pressedBefore = false;
     int screenshots = 0; // F12's pictures written
     int status = plan::kExitOk;
@@ -463,16 +462,17 @@ void pointer(LiveView& v, const WindowInput& in) {
     v.window.setCursor(cursor);
 }
 
-// The panel drawn as it stands, at the zoom the controls left, and shown.
-void drawPicture(LiveView& v) {
-    if (const int scale = v.controls.draw.scale; !v.picture || v.pictureScale != scale) {
-        v.picture.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, v.bench.panel.width * scale,
-                                                   v.bench.panel.height * scale));
-        v.pictureScale = scale;
-    }
+// The panel drawn as it stands, at the zoom the controls left, and shown
+// (only what changed goes to the window). Returns the milliseconds spent
+// drawing it.
+double drawPicture(LiveView& v) {
     std::vector<panel::DrawProblem> problems;
-    panel::drawPanel(v.picture.get(), v.bench.panel, v.bench.gauges, v.controls.draw, problems);
-    v.window.showPanel(v.picture.get());
+    const auto start = std::chrono::steady_clock::now();
+    cairo_surface_t* picture =
+        v.canvas.draw(v.bench.panel, v.bench.gauges, v.controls.draw, problems);
+    const auto drawn = std::chrono::steady_clock::now();
+    v.window.showPanel(picture, v.canvas.changed());
+    return std::chrono::duration<double, std::milli>(drawn - start).count();
 }
 
 // The pictures asked for in this frame, the script's and then F12's (each
@@ -490,7 +490,7 @@ void shoot(LiveView& v, std::vector<std::pair<std::string, bool>> shots, int scr
             windowShot = path;
             continue;
         }
-        if (ErrorOr<void> written = render::writePng(v.picture.get(), path); written.isError()) {
+        if (ErrorOr<void> written = render::writePng(v.canvas.picture(), path); written.isError()) {
             err << "gaugehost view: " << written.error().message << '\n';
             v.status = plan::kExitBadUsage;
         }
@@ -503,6 +503,7 @@ void shoot(LiveView& v, std::vector<std::pair<std::string, bool>> shots, int scr
 
 struct FrameTimes {
     std::vector<double> ms;
+    double drawMs = 0; // drawing the panel's picture, all frames
     void report(std::ostream& out) const {
         if (ms.empty()) return;
         std::vector<double> sorted = ms;
@@ -513,11 +514,13 @@ struct FrameTimes {
         auto at = [&](double q) {
             return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * sorted.size()))];
         };
-        char line[200];
+        const double mean = sum / sorted.size(), draw = drawMs / sorted.size();
+        char line[300];
         std::snprintf(line, sizeof line,
                       "frame time over %zu frames: mean %.2f ms, median %.2f ms, 95%% %.2f ms, max "
-                      "%.2f ms\n",
-                      sorted.size(), sum / sorted.size(), at(0.5), at(0.95), sorted.back());
+                      "%.2f ms\npanel drawing: mean %.2f ms a frame, %.0f%% of the frame time\n",
+                      sorted.size(), mean, at(0.5), at(0.95), sorted.back(), draw,
+                      mean > 0 ? 100 * draw / mean : 0.0);
         out << line;
     }
 };
@@ -546,7 +549,7 @@ int runFrames(LiveView& v, ScriptPlayer& script, const ViewOptions& options, std
         pointer(v, in);
         // The input of this frame carried out, then drawn: no frame of delay.
         v.model.tick(seconds);
-        drawPicture(v);
+        times.drawMs += drawPicture(v);
         shoot(v, std::move(scripted.shots), in.screenshots, out, err);
         times.ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)

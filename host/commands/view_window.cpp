@@ -130,21 +130,30 @@ void ViewWindow::newFrame() {
     ImGui::NewFrame();
 }
 
-void ViewWindow::showPanel(cairo_surface_t* picture) {
+void ViewWindow::showPanel(cairo_surface_t* picture, std::span<const Box> changed) {
     cairo_surface_flush(picture);
     const int w = cairo_image_surface_get_width(picture);
     const int h = cairo_image_surface_get_height(picture);
+    const Box whole{0, 0, w, h};
     if (!state_->panel || w != state_->panelWidth || h != state_->panelHeight) {
         if (state_->panel) SDL_DestroyTexture(state_->panel);
         // Cairo's ARGB32 is a native-endian 32-bit word, as SDL's ARGB8888.
         state_->panel = SDL_CreateTexture(state_->renderer, SDL_PIXELFORMAT_ARGB8888,
                                           SDL_TEXTUREACCESS_STREAMING, w, h);
+        // The picture is opaque: copied, not blended over what lies under it.
+        if (state_->panel) SDL_SetTextureBlendMode(state_->panel, SDL_BLENDMODE_NONE);
         state_->panelWidth = w;
         state_->panelHeight = h;
+        changed = {&whole, 1};
     }
-    if (state_->panel)
-        SDL_UpdateTexture(state_->panel, nullptr, cairo_image_surface_get_data(picture),
-                          cairo_image_surface_get_stride(picture));
+    if (!state_->panel) return;
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    for (const Box& b : changed) {
+        const SDL_Rect rect{b.x, b.y, b.w, b.h};
+        SDL_UpdateTexture(state_->panel, &rect,
+                          data + static_cast<std::ptrdiff_t>(b.y) * stride + 4 * b.x, stride);
+    }
 }
 
 ErrorOr<void> ViewWindow::present(const std::string& windowShot) {

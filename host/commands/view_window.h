@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "k729/mouse.h"
 #include "k729base/error.h"
 
 namespace k729::commands {
@@ -43,8 +45,9 @@ public:
     WindowInput poll();
     // Starts the controls' frame (ImGui calls are valid until present()).
     void newFrame();
-    // The panel's picture, drawn at the top left.
-    void showPanel(cairo_surface_t* picture);
+    // The panel's picture, drawn at the top left; `changed`: the parts of it
+    // that changed since the last call (a picture of another size goes whole).
+    void showPanel(cairo_surface_t* picture, std::span<const Box> changed);
     // Shows the frame; with a path, the whole window as drawn goes to that PNG first.
     ErrorOr<void> present(const std::string& windowShot = {});
     void resize(int width, int height);

@@ -120,6 +120,76 @@ void drawOnly(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The frames of the demo flight drawn one after the other as the live
+// window draws them, through a canvas that keeps its picture: the gauges'
+// values change from each frame to the next as when the flight plays, and
+// the gauges that changed are drawn again. Stepping the panel (scenario,
+// clicks, every gauge's frame) is not timed, drawing is. The flight starts
+// again after its last frame. `everything`: the canvas draws everything anew
+// every frame, background and every gauge, as if all had changed.
+void drawDemo(benchmark::State& state, bool everything) {
+    Bench& b = bench();
+    const int scale = static_cast<int>(state.range(0));
+    ErrorOr<panel::Scenario> scenario =
+        panel::parseScenario(panel::kEmbeddedDemoScenario, panel::kEmbeddedDemoScenarioName);
+    if (scenario.isError()) {
+        state.SkipWithError(scenario.error().message.c_str());
+        return;
+    }
+    const std::size_t count = scenario.value().frameCount();
+    panel::PanelCanvas canvas;
+    std::vector<panel::DrawProblem> problems;
+    auto frames = std::make_unique<panel::PanelFrames>(b.host, b.gauges, &scenario.value());
+    std::size_t next = 0;
+    double changed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (next == count) {
+            frames = std::make_unique<panel::PanelFrames>(b.host, b.gauges, &scenario.value());
+            next = 0;
+        }
+        frames->step(next++);
+        problems.clear();
+        if (everything) canvas.invalidate();
+        state.ResumeTiming();
+        canvas.draw(b.layout, b.gauges, {scale, false, false}, problems);
+        benchmark::ClobberMemory();
+        for (const Box& box : canvas.changed())
+            changed += static_cast<double>(box.w) * box.h;
+    }
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    // The share of the picture drawn again, on average.
+    state.counters["drawn"] = changed / (static_cast<double>(state.iterations()) * b.layout.width *
+                                         scale * b.layout.height * scale);
+}
+
+// The same frame again and again through the canvas: nothing changed,
+// nothing is drawn (what a paused window costs).
+void drawStill(benchmark::State& state) {
+    Bench& b = bench();
+    const int scale = static_cast<int>(state.range(0));
+    panel::PanelCanvas canvas;
+    std::vector<panel::DrawProblem> problems;
+    for (auto _ : state) {
+        canvas.draw(b.layout, b.gauges, {scale, false, false}, problems);
+        benchmark::ClobberMemory();
+    }
+}
+
+// One gauge drawn alone at its place, at scale 1, with its last frame.
+void gaugeDraw(benchmark::State& state, const panel::PlacedGauge* g) {
+    Bench& b = bench();
+    render::Surface frame = frameFor(b, 1);
+    render::DrawOptions draw;
+    draw.size = {g->place.width, g->place.height};
+    for (auto _ : state) {
+        render::drawGauge(frame.get(), g->session->elements(), g->bitmaps, g->place.x, g->place.y,
+                          draw);
+        benchmark::ClobberMemory();
+    }
+}
+
 // A run's frame without a scenario: the panel-frame step (commands, every
 // gauge's frame), then the drawing.
 void frameAndDraw(benchmark::State& state) {
@@ -341,7 +411,22 @@ int runBenchmarks() {
         benchmark::RegisterBenchmark(("gauge/" + g.place.name + "/module").c_str(),
                                      gaugeModuleCalls, g.session.get())
             ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("gauge/" + g.place.name + "/draw").c_str(), gaugeDraw, &g)
+            ->Unit(benchmark::kMicrosecond);
     }
+    benchmark::RegisterBenchmark("panel/draw-still", drawStill)
+        ->Arg(1)
+        ->Arg(2)
+        ->Unit(benchmark::kMillisecond);
+    // Last but the demo's run: the flight leaves the gauges where it ends.
+    benchmark::RegisterBenchmark("panel/draw-demo", drawDemo, false)
+        ->Arg(1)
+        ->Arg(2)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("panel/draw-demo-all", drawDemo, true)
+        ->Arg(1)
+        ->Arg(2)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("demo/run", demoRun)
         ->Iterations(1)
         ->UseRealTime()

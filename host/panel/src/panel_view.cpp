@@ -1,9 +1,13 @@
 #include "k729panel/panel_view.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <optional>
+#include <type_traits>
+#include <variant>
 
 #include "k729base/quoted.h"
 #include "k729core/element_tree.h"
@@ -131,6 +135,8 @@ ErrorOr<PlacedGauge> openGauge(core::Host& host, const Panel& panel, const Panel
     // The session's errors start with the path.
     if (session.isError()) return where("cannot load " + session.error().message);
     g.session = session.release();
+    static std::atomic<std::uint64_t> openings{0};
+    g.opening = ++openings;
     const std::optional<std::string> name = g.session->gaugeName();
     if (name != place.name)
         return where(quotedName(path) + " carries the gauge \"" + name.value_or("") + "\", not \"" +
@@ -190,56 +196,298 @@ std::string failureText(const core::ModuleFailure& failure) {
     return "failed: " + failure.describe();
 }
 
+namespace {
+
+// The panel's colour and its picture over it, both dimmed at night: the
+// whole of the target, whatever it held.
+void paintBackground(cairo_t* cr, const Panel& panel, int scale, bool night) {
+    cairo_save(cr);
+    setColour(cr, panel.background);
+    cairo_paint(cr);
+    cairo_scale(cr, scale, scale);
+    if (panel.picture.surface) {
+        // Whole pixels, as the gauges are scaled.
+        cairo_set_source_surface(cr, panel.picture.surface.get(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+    }
+    if (night) {
+        // Colour and picture dimmed as one, the way an element is dimmed.
+        cairo_set_source_rgba(cr, 0, 0, 0, 1.0 - kNightBrightness);
+        cairo_paint(cr);
+    }
+    cairo_restore(cr);
+}
+
+// One gauge at its place with its last frame, or its placeholder; `cr` is
+// scaled to panel pixels.
+void drawOne(cairo_surface_t* target, cairo_t* cr, const Panel& panel, const PlacedGauge& g,
+             const PanelDrawOptions& options, std::vector<DrawProblem>& problems) {
+    const int scale = std::clamp(options.scale, 1, render::kMaxScale);
+    if (!g.session) {
+        drawPlaceholder(cr, g.place, panel, options.night ? kNightBrightness : 1.0,
+                        !g.failure.empty());
+        return;
+    }
+    g.session->markReading();
+    render::DrawOptions draw;
+    draw.scale = scale;
+    draw.night = options.night;
+    draw.size = {g.place.width, g.place.height};
+    render::DrawReport report = render::drawGauge(target, g.session->elements(), g.bitmaps,
+                                                  g.place.x * scale, g.place.y * scale, draw);
+    for (std::string& what : report.problems)
+        problems.push_back({g.place.name, std::move(what)});
+}
+
+// A gauge's click areas, clipped to its place, as an area may reach beyond
+// its background.
+void drawAreasOf(cairo_surface_t* target, const PlacedGauge& g, int scale) {
+    if (!g.session) return;
+    g.session->markReading();
+    const Box place{g.place.x * scale, g.place.y * scale, g.place.width * scale,
+                    g.place.height * scale};
+    render::drawAreas(target, g.session->areas(), place.x, place.y, scale, place);
+}
+
+} // namespace
+
 void drawPanel(cairo_surface_t* target, const Panel& panel, const std::vector<PlacedGauge>& gauges,
                const PanelDrawOptions& options, std::vector<DrawProblem>& problems) {
     const int scale = std::clamp(options.scale, 1, render::kMaxScale);
-    const double brightness = options.night ? kNightBrightness : 1.0;
     { // the panel and its gauges, then the areas over them
         const render::Context context(cairo_create(target));
         cairo_t* cr = context.get();
-        setColour(cr, panel.background);
-        cairo_paint(cr);
+        paintBackground(cr, panel, scale, options.night);
         cairo_scale(cr, scale, scale);
-        if (panel.picture.surface) {
-            // Whole pixels, as the gauges are scaled.
-            cairo_set_source_surface(cr, panel.picture.surface.get(), 0, 0);
-            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-            cairo_paint(cr);
-        }
-        if (options.night) {
-            // Colour and picture dimmed as one, the way an element is dimmed.
-            cairo_set_source_rgba(cr, 0, 0, 0, 1.0 - brightness);
-            cairo_paint(cr);
-        }
+        for (const PlacedGauge& g : gauges)
+            drawOne(target, cr, panel, g, options, problems);
+    }
+    // After all gauges, so that none covers another's areas.
+    if (options.areas)
+        for (const PlacedGauge& g : gauges)
+            drawAreasOf(target, g, scale);
+    core::watchHost();
+}
 
-        render::DrawOptions draw;
-        draw.scale = scale;
-        draw.night = options.night;
-        for (const PlacedGauge& g : gauges) {
-            if (!g.session) {
-                drawPlaceholder(cr, g.place, panel, brightness, !g.failure.empty());
-                continue;
+namespace {
+
+// What a gauge shows, as bytes to compare from frame to frame: its module's
+// opening, its failure and, for a built one, each element's record (a
+// needle's table with it) and result.
+std::vector<unsigned char> shownBy(const PlacedGauge& g) {
+    std::vector<unsigned char> out;
+    auto put = [&](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        out.insert(out.end(), bytes, bytes + size);
+    };
+    auto putText = [&](const std::string& text) {
+        const std::size_t size = text.size();
+        put(&size, sizeof size);
+        put(text.data(), size);
+    };
+    put(&g.opening, sizeof g.opening);
+    putText(g.failure);
+    if (!g.session) return out;
+    g.session->markReading();
+    for (const core::ElementState& item : g.session->elements()) {
+        const Element* e = item.element;
+        put(&e, sizeof e);
+        if (e) {
+            switch (e->kind) {
+            case ElementKind::StaticImage:
+                put(e, sizeof(StaticImage));
+                break;
+            case ElementKind::Needle: {
+                const Needle& needle = as<Needle>(*e);
+                put(e, sizeof(Needle));
+                if (needle.nonlinearity)
+                    put(needle.nonlinearity,
+                        sizeof(NonlinearityPoint) *
+                            std::min(needle.pointCount, core::kMaxNeedlePoints));
+                break;
             }
-            g.session->markReading();
-            draw.size = {g.place.width, g.place.height};
-            render::DrawReport report =
-                render::drawGauge(target, g.session->elements(), g.bitmaps, g.place.x * scale,
-                                  g.place.y * scale, draw);
-            for (std::string& what : report.problems)
-                problems.push_back({g.place.name, std::move(what)});
+            case ElementKind::StringElement:
+                put(e, sizeof(StringElement));
+                break;
+            case ElementKind::Slider:
+                put(e, sizeof(Slider));
+                break;
+            case ElementKind::Icon:
+                put(e, sizeof(Icon));
+                break;
+            case ElementKind::MovingImage:
+                put(e, sizeof(MovingImage));
+                break;
+            case ElementKind::Sprite:
+                put(e, sizeof(Sprite));
+                break;
+            default:
+                put(e, sizeof(Element));
+                break;
+            }
+        }
+        const std::size_t kind = item.result.index();
+        put(&kind, sizeof kind);
+        std::visit(
+            [&](const auto& r) {
+                using R = std::decay_t<decltype(r)>;
+                if constexpr (std::is_same_v<R, core::ValueResult>) {
+                    put(&r.value, sizeof r.value);
+                } else if constexpr (std::is_same_v<R, core::TextResult>) {
+                    put(&r.value, sizeof r.value);
+                    putText(r.text);
+                } else if constexpr (std::is_same_v<R, core::OffsetResult>) {
+                    put(&r.x, sizeof r.x);
+                    put(&r.y, sizeof r.y);
+                } else if constexpr (std::is_same_v<R, core::SpriteResult>) {
+                    put(&r.x, sizeof r.x);
+                    put(&r.y, sizeof r.y);
+                    put(&r.rot, sizeof r.rot);
+                }
+            },
+            item.result);
+    }
+    return out;
+}
+
+bool overlap(const PanelGauge& a, const PanelGauge& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+}
+
+// A gauge's place on the picture, within it; w or h 0 when outside.
+Box placeOn(const PanelGauge& g, int scale, int width, int height) {
+    const std::int64_t x0 = std::clamp<std::int64_t>(std::int64_t{g.x} * scale, 0, width);
+    const std::int64_t y0 = std::clamp<std::int64_t>(std::int64_t{g.y} * scale, 0, height);
+    const std::int64_t x1 =
+        std::clamp<std::int64_t>((std::int64_t{g.x} + g.width) * scale, x0, width);
+    const std::int64_t y1 =
+        std::clamp<std::int64_t>((std::int64_t{g.y} + g.height) * scale, y0, height);
+    return {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
+            static_cast<std::int32_t>(x1 - x0), static_cast<std::int32_t>(y1 - y0)};
+}
+
+// The rectangle copied from one surface to another of the same size and format.
+void copyBox(cairo_surface_t* from, cairo_surface_t* to, const Box& box) {
+    if (box.w <= 0 || box.h <= 0) return;
+    cairo_surface_flush(from);
+    cairo_surface_flush(to);
+    const int stride = cairo_image_surface_get_stride(to);
+    const unsigned char* source = cairo_image_surface_get_data(from);
+    unsigned char* target = cairo_image_surface_get_data(to);
+    for (int y = box.y; y < box.y + box.h; ++y) {
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * stride + 4 * box.x;
+        std::memcpy(target + at, source + at, 4 * static_cast<std::size_t>(box.w));
+    }
+    cairo_surface_mark_dirty_rectangle(to, box.x, box.y, box.w, box.h);
+}
+
+} // namespace
+
+struct PanelCanvas::State {
+    render::Surface picture, background;
+    // What the picture was drawn for; another panel, size or option draws anew.
+    const Panel* panel = nullptr;
+    int width = 0, height = 0, scale = 0;
+    bool night = false, areas = false, whole = true;
+    std::vector<std::vector<unsigned char>> shown; // by gauge, when last drawn
+    std::vector<Box> changed;
+};
+
+PanelCanvas::PanelCanvas() : state_(std::make_unique<State>()) {}
+PanelCanvas::~PanelCanvas() = default;
+
+cairo_surface_t* PanelCanvas::picture() const {
+    return state_->picture.get();
+}
+
+const std::vector<Box>& PanelCanvas::changed() const {
+    return state_->changed;
+}
+
+void PanelCanvas::invalidate() {
+    state_->whole = true;
+}
+
+cairo_surface_t* PanelCanvas::draw(const Panel& panel, const std::vector<PlacedGauge>& gauges,
+                                   const PanelDrawOptions& options,
+                                   std::vector<DrawProblem>& problems) {
+    State& s = *state_;
+    const int scale = std::clamp(options.scale, 1, render::kMaxScale);
+    const int width = panel.width * scale, height = panel.height * scale;
+    if (!s.picture || s.width != width || s.height != height || s.scale != scale ||
+        s.night != options.night || s.panel != &panel) {
+        s.picture.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+        s.background.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+        const render::Context context(cairo_create(s.background.get()));
+        paintBackground(context.get(), panel, scale, options.night);
+        s.panel = &panel;
+        s.width = width, s.height = height, s.scale = scale, s.night = options.night;
+        s.whole = true;
+    }
+    if (s.areas != options.areas) s.whole = true;
+    s.areas = options.areas;
+    const bool usable = s.background &&
+                        cairo_surface_status(s.picture.get()) == CAIRO_STATUS_SUCCESS &&
+                        cairo_surface_status(s.background.get()) == CAIRO_STATUS_SUCCESS;
+    if (!usable) {
+        // Too large to keep a second picture: drawn as drawPanel draws.
+        s.background.reset();
+        drawPanel(s.picture.get(), panel, gauges, options, problems);
+        s.changed = {{0, 0, width, height}};
+        return s.picture.get();
+    }
+    if (s.shown.size() != gauges.size()) {
+        s.shown.assign(gauges.size(), {});
+        s.whole = true;
+    }
+
+    // The gauges whose pictures changed, then every gauge overlapping one
+    // drawn again, until none more does: each is drawn from the background up.
+    std::vector<bool> redraw(gauges.size(), s.whole);
+    for (std::size_t i = 0; i < gauges.size(); ++i) {
+        std::vector<unsigned char> shown = shownBy(gauges[i]);
+        if (shown != s.shown[i]) {
+            redraw[i] = true;
+            s.shown[i] = std::move(shown);
         }
     }
-    // After all gauges, so that none covers another's areas; each gauge's are
-    // clipped to its place, as an area may reach beyond its background.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (std::size_t i = 0; i < gauges.size(); ++i)
+            for (std::size_t j = 0; j < gauges.size() && redraw[i]; ++j)
+                if (!redraw[j] && overlap(gauges[i].place, gauges[j].place)) {
+                    redraw[j] = true;
+                    grew = true;
+                }
+    }
+
+    s.changed.clear();
+    if (s.whole) {
+        copyBox(s.background.get(), s.picture.get(), {0, 0, width, height});
+        s.changed.push_back({0, 0, width, height});
+    } else {
+        for (std::size_t i = 0; i < gauges.size(); ++i)
+            if (redraw[i]) {
+                const Box box = placeOn(gauges[i].place, scale, width, height);
+                copyBox(s.background.get(), s.picture.get(), box);
+                if (box.w > 0 && box.h > 0) s.changed.push_back(box);
+            }
+    }
+    s.whole = false;
+    {
+        const render::Context context(cairo_create(s.picture.get()));
+        cairo_scale(context.get(), scale, scale);
+        for (std::size_t i = 0; i < gauges.size(); ++i)
+            if (redraw[i])
+                drawOne(s.picture.get(), context.get(), panel, gauges[i], options, problems);
+    }
     if (options.areas)
-        for (const PlacedGauge& g : gauges) {
-            if (!g.session) continue;
-            g.session->markReading();
-            const Box place{g.place.x * scale, g.place.y * scale, g.place.width * scale,
-                            g.place.height * scale};
-            render::drawAreas(target, g.session->areas(), place.x, place.y, scale, place);
-        }
+        for (std::size_t i = 0; i < gauges.size(); ++i)
+            if (redraw[i]) drawAreasOf(s.picture.get(), gauges[i], scale);
     core::watchHost();
+    return s.picture.get();
 }
 
 ClickTarget route(const std::vector<PlacedGauge>& gauges, std::int32_t x, std::int32_t y) {

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <variant>
 
+#include "k729/mouse.h"
 #include "k729core/element_tree.h"
 #include "k729core/files.h"
 #include "k729core/text_encoding.h"
@@ -101,6 +102,11 @@ double needleDirection(const Needle& needle, double value) {
     return a.angle + t * angleBetween(a.angle, b.angle);
 }
 
+struct PatternDestroy {
+    void operator()(cairo_pattern_t* p) const { cairo_pattern_destroy(p); }
+};
+using Pattern = std::unique_ptr<cairo_pattern_t, PatternDestroy>;
+
 cairo_surface_t* newImage(cairo_format_t format, int w, int h) {
     return cairo_image_surface_create(format, w, h);
 }
@@ -192,12 +198,17 @@ private:
     }
 
     cairo_surface_t* pictureSurface(const Picture& p);
-    cairo_surface_t* windowSurface(const Picture& mask);
-    cairo_surface_t* symbolSurface(const Picture& mask);
 
     void paintAt(cairo_surface_t* surface, double x, double y);
     void paintTransformed(cairo_surface_t* surface, const cairo_matrix_t& m, bool exact);
-    void masked(const Picture* mask, Point at, const std::function<void()>& behind);
+    // A picture turned onto the layer by a matrix, picture to layer.
+    struct Turned {
+        const Picture& picture;
+        cairo_matrix_t toLayer;
+    };
+    void masked(const Picture& mask, Point at, cairo_pattern_t* behind, const Turned* turned);
+    void paintTurned(cairo_pattern_t* behind, const Picture& p, const cairo_matrix_t& m,
+                     cairo_surface_t* window, Point at);
 
     void drawKind(cairo_t* cr, const DrawItem& item, const std::string& who);
     void dimDrawn(cairo_t* cr);
@@ -213,6 +224,7 @@ private:
 
     cairo_surface_t* layer_;
     Context cr_;
+    Surface footprint_; // the layer's size, A8: where a turned picture may reach
     cairo_t* zoomed_;
     int scale_;
     bool layerDrawn_ = false; // pictures on the layer since the last flush
@@ -224,10 +236,23 @@ private:
 
 } // namespace
 
-struct Picture::Surfaces {
-    Surface picture, window, symbol;
+// A mask's parts: the window (an A8 coverage of its (1, 1, 1) pixels), the
+// rectangle that holds them, and the symbols (every other colour but black)
+// cut to the rectangle that holds them. Beyond those rectangles nothing
+// shows or is drawn.
+struct MaskPart {
+    Surface surface; // null: no such pixels
+    Point at;        // its top-left corner in the mask
 };
 
+struct Picture::Surfaces {
+    Surface picture;
+    bool inkFound = false;
+    Box ink{0, 0, 0, 0}; // the rectangle holding its pixels that are not black
+    bool maskMade = false;
+    Surface window; // the whole mask's size
+    MaskPart windowCut, symbol;
+};
 namespace {
 
 Picture::Surfaces& surfacesOf(const Picture& p) {
@@ -245,22 +270,135 @@ cairo_surface_t* Painter::pictureSurface(const Picture& p) {
     return s.get();
 }
 
-cairo_surface_t* Painter::windowSurface(const Picture& mask) {
-    Surface& s = surfacesOf(mask).window;
-    if (!s)
-        s = makeSurface(CAIRO_FORMAT_A8, mask.width, mask.height,
-                        [&](int x, int y) { return mask.at(x, y) == kMaskWindow ? 0xFFu : 0u; });
-    return s.get();
+// The smallest rectangle holding the mask's pixels that `holds`, made into
+// a surface by `pixelOf` (relative to the mask); none when no pixel does.
+template <class Holds, class PixelOf>
+MaskPart maskPart(const Picture& mask, cairo_format_t format, Holds holds, PixelOf pixelOf) {
+    int left = mask.width, top = mask.height, right = -1, bottom = -1;
+    for (int y = 0; y < mask.height; ++y)
+        for (int x = 0; x < mask.width; ++x)
+            if (holds(mask.at(x, y))) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    MaskPart part;
+    if (right < 0) return part;
+    part.at = {left, top};
+    part.surface = makeSurface(format, right - left + 1, bottom - top + 1,
+                               [&](int x, int y) { return pixelOf(mask.at(left + x, top + y)); });
+    return part;
 }
 
-cairo_surface_t* Painter::symbolSurface(const Picture& mask) {
-    Surface& s = surfacesOf(mask).symbol;
-    if (!s)
-        s = makeSurface(CAIRO_FORMAT_ARGB32, mask.width, mask.height, [&](int x, int y) {
-            const Rgb c = mask.at(x, y);
-            return c == kTransparent || c == kMaskWindow ? 0u : opaque(c);
-        });
-    return s.get();
+Picture::Surfaces& maskSurfaces(const Picture& mask) {
+    Picture::Surfaces& s = surfacesOf(mask);
+    if (!s.maskMade) {
+        s.maskMade = true;
+        auto window = [](Rgb c) { return c == kMaskWindow; };
+        auto coverage = [&](Rgb c) { return window(c) ? 0xFFu : 0u; };
+        s.window = makeSurface(CAIRO_FORMAT_A8, mask.width, mask.height,
+                               [&](int x, int y) { return coverage(mask.at(x, y)); });
+        s.windowCut = maskPart(mask, CAIRO_FORMAT_A8, window, coverage);
+        auto symbol = [](Rgb c) { return c != kTransparent && c != kMaskWindow; };
+        s.symbol = maskPart(mask, CAIRO_FORMAT_ARGB32, symbol,
+                            [&](Rgb c) { return symbol(c) ? opaque(c) : 0u; });
+    }
+    return s;
+}
+
+// The rectangle holding the picture's pixels that are not black (nothing
+// else of it ever shows); none when all are.
+Box inkOf(const Picture& p) {
+    Picture::Surfaces& s = surfacesOf(p);
+    if (!s.inkFound) {
+        s.inkFound = true;
+        int left = p.width, top = p.height, right = -1, bottom = -1;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (p.at(x, y) != kTransparent) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        if (right >= 0) s.ink = {left, top, right - left + 1, bottom - top + 1};
+    }
+    return s.ink;
+}
+
+// The leftmost and rightmost x of a convex polygon between two rows; none
+// when it does not reach them.
+std::optional<std::pair<double, double>>
+spanBetween(std::span<const std::pair<double, double>> polygon, double low, double high) {
+    double left = INFINITY, right = -INFINITY;
+    auto take = [&](double x) { left = std::min(left, x), right = std::max(right, x); };
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const auto [x0, y0] = polygon[i];
+        const auto [x1, y1] = polygon[(i + 1) % polygon.size()];
+        if (y0 >= low && y0 <= high) take(x0);
+        // Where the edge crosses either row.
+        for (double row : {low, high})
+            if ((y0 < row && y1 > row) || (y0 > row && y1 < row))
+                take(x0 + (x1 - x0) * (row - y0) / (y1 - y0));
+    }
+    if (left > right) return std::nullopt;
+    return std::pair{left, right};
+}
+
+// Paints `behind`, the picture `p` turned onto the layer by `m`, through the
+// window (an A8 coverage of the mask at `at` that covers the whole layer;
+// null: none), but only where the picture's pixels that are not black land,
+// give or take a few pixels: elsewhere each sample is of black pixels alone,
+// transparent, and draws nothing. The mask handed to cairo covers the whole
+// layer, so that the area drawn, and with it the transform cairo hands
+// pixman, is the one a paint of the picture alone would have.
+void Painter::paintTurned(cairo_pattern_t* behind, const Picture& p, const cairo_matrix_t& m,
+                          cairo_surface_t* window, Point at) {
+    const Box ink = inkOf(p);
+    if (ink.w <= 0 || ink.h <= 0) return;
+    const int w = cairo_image_surface_get_width(layer_), h = cairo_image_surface_get_height(layer_);
+    if (!footprint_) footprint_.reset(newImage(CAIRO_FORMAT_A8, w, h));
+    if (cairo_surface_status(footprint_.get()) != CAIRO_STATUS_SUCCESS) {
+        problem(std::string("turned pictures: ") +
+                cairo_status_to_string(cairo_surface_status(footprint_.get())));
+        return;
+    }
+    std::pair<double, double> corners[4] = {{ink.x, ink.y},
+                                            {ink.x + ink.w, ink.y},
+                                            {ink.x + ink.w, ink.y + ink.h},
+                                            {ink.x, ink.y + ink.h}};
+    bool finite = true;
+    for (auto& [x, y] : corners) {
+        cairo_matrix_transform_point(&m, &x, &y);
+        finite = finite && std::isfinite(x) && std::isfinite(y);
+    }
+    // Far more than a sample's reach (its pixel and the next, positions
+    // rounded to 1/65536 pixel).
+    constexpr double kMargin = 3.0;
+    cairo_surface_flush(footprint_.get());
+    unsigned char* data = cairo_image_surface_get_data(footprint_.get());
+    const int stride = cairo_image_surface_get_stride(footprint_.get());
+    std::memset(data, 0, static_cast<std::size_t>(stride) * h);
+    const unsigned char* windowData = window ? cairo_image_surface_get_data(window) : nullptr;
+    const int windowStride = window ? cairo_image_surface_get_stride(window) : 0;
+    for (int y = 0; y < h; ++y) {
+        // Corners out of all measure: the whole row, as a paint would.
+        const auto span = finite ? spanBetween(corners, y - kMargin, y + 1 + kMargin)
+                                 : std::pair<double, double>{0.0, w};
+        if (!span) continue;
+        const double right = w;
+        const int x0 = static_cast<int>(std::clamp(std::floor(span->first - kMargin), 0.0, right));
+        const int x1 = static_cast<int>(std::clamp(std::ceil(span->second + kMargin), 0.0, right));
+        if (x1 <= x0) continue;
+        unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+        if (windowData)
+            std::memcpy(row + x0,
+                        windowData + static_cast<std::ptrdiff_t>(y - at.y) * windowStride +
+                            (x0 - at.x),
+                        static_cast<std::size_t>(x1 - x0));
+        else
+            std::memset(row + x0, 0xFF, static_cast<std::size_t>(x1 - x0));
+    }
+    cairo_surface_mark_dirty(footprint_.get());
+    cairo_set_source(cr_.get(), behind);
+    cairo_mask_surface(cr_.get(), footprint_.get(), 0, 0);
 }
 
 void Painter::paintAt(cairo_surface_t* surface, double x, double y) {
@@ -279,18 +417,38 @@ void Painter::paintTransformed(cairo_surface_t* surface, const cairo_matrix_t& m
     cairo_restore(cr_.get());
 }
 
-// Draws what `behind` paints through the mask's window, then the mask's
-// symbols over it. Without a mask, `behind` is drawn as it is.
-void Painter::masked(const Picture* mask, Point at, const std::function<void()>& behind) {
-    if (!mask) {
-        behind();
-        return;
+// Draws the `behind` pattern through the mask's window, then the mask's
+// symbols over it: what the element's own group, masked by the window, gives
+// (the window's coverage is all or nothing), without the group.
+//
+// Cairo hands pixman a turned or scaled pattern's transform adjusted to the
+// middle of the area drawn, so where a pattern is `turned` rather than moved
+// by whole pixels, the area must be the group's: the gauge's pixels the
+// pattern reaches. Then the window goes whole (paintTurned), and only when
+// it covers the gauge; otherwise the group is drawn as such.
+void Painter::masked(const Picture& mask, Point at, cairo_pattern_t* behind, const Turned* turned) {
+    const Picture::Surfaces& s = maskSurfaces(mask);
+    cairo_t* cr = cr_.get();
+    if (!turned) {
+        if (s.windowCut.surface) {
+            cairo_set_source(cr, behind);
+            cairo_mask_surface(cr, s.windowCut.surface.get(), at.x + s.windowCut.at.x,
+                               at.y + s.windowCut.at.y);
+        }
+    } else if (at.x <= 0 && at.y <= 0 &&
+               at.x + mask.width >= cairo_image_surface_get_width(layer_) &&
+               at.y + mask.height >= cairo_image_surface_get_height(layer_)) {
+        if (s.windowCut.surface)
+            paintTurned(behind, turned->picture, turned->toLayer, s.window.get(), at);
+    } else {
+        cairo_push_group(cr);
+        cairo_set_source(cr, behind);
+        cairo_paint(cr);
+        cairo_pop_group_to_source(cr);
+        cairo_mask_surface(cr, s.window.get(), at.x, at.y);
     }
-    cairo_push_group(cr_.get());
-    behind();
-    cairo_pop_group_to_source(cr_.get());
-    cairo_mask_surface(cr_.get(), windowSurface(*mask), at.x, at.y);
-    paintAt(symbolSurface(*mask), at.x, at.y);
+    if (s.symbol.surface)
+        paintAt(s.symbol.surface.get(), at.x + s.symbol.at.x, at.y + s.symbol.at.y);
 }
 
 void Painter::draw(const DrawItem& item, std::size_t index) {
@@ -418,7 +576,12 @@ void Painter::drawMovingImage(const MovingImage& image, const core::OffsetResult
     const double ty = fraction(value.y, image.minY, image.maxY);
     const double x = e.position.x - std::round(tx * (picture->width - mask->width));
     const double y = e.position.y - std::round(ty * (picture->height - mask->height));
-    masked(mask, e.position, [&] { paintAt(pictureSurface(*picture), x, y); });
+    const Pattern behind(cairo_pattern_create_for_surface(pictureSurface(*picture)));
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, -x, -y);
+    cairo_pattern_set_matrix(behind.get(), &m);
+    cairo_pattern_set_filter(behind.get(), CAIRO_FILTER_NEAREST);
+    masked(*mask, e.position, behind.get(), nullptr);
 }
 
 void Painter::drawSprite(const Sprite& sprite, const core::SpriteResult& value,
@@ -442,7 +605,20 @@ void Painter::drawSprite(const Sprite& sprite, const core::SpriteResult& value,
     cairo_matrix_t m;
     cairo_matrix_init(&m, t.c, -t.s, t.s, t.c, pivotX + t.c * dx + t.s * dy,
                       pivotY - t.s * dx + t.c * dy);
-    masked(mask, e.position, [&] { paintTransformed(pictureSurface(*texture), m, t.quarter); });
+    if (!mask) {
+        paintTransformed(pictureSurface(*texture), m, t.quarter);
+        return;
+    }
+    // The pattern maps the layer's pixels to the texture's, as the turned
+    // user space of paintTransformed would.
+    cairo_matrix_t toTexture = m;
+    if (cairo_matrix_invert(&toTexture) != CAIRO_STATUS_SUCCESS) return;
+    const Pattern behind(cairo_pattern_create_for_surface(pictureSurface(*texture)));
+    cairo_pattern_set_matrix(behind.get(), &toTexture);
+    cairo_pattern_set_filter(behind.get(),
+                             t.quarter ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+    const Turned turned{*texture, m};
+    masked(*mask, e.position, behind.get(), &turned);
 }
 
 void Painter::drawNeedle(const Needle& needle, double value, const std::string& who) {
@@ -455,7 +631,13 @@ void Painter::drawNeedle(const Needle& needle, double value, const std::string& 
     cairo_matrix_t m;
     cairo_matrix_init(&m, t.c, t.s, -t.s, t.c, e.position.x - (t.c * cx - t.s * cy),
                       e.position.y - (t.s * cx + t.c * cy));
-    paintTransformed(pictureSurface(*picture), m, t.quarter);
+    cairo_matrix_t toPicture = m;
+    if (cairo_matrix_invert(&toPicture) != CAIRO_STATUS_SUCCESS) return;
+    const Pattern behind(cairo_pattern_create_for_surface(pictureSurface(*picture)));
+    cairo_pattern_set_matrix(behind.get(), &toPicture);
+    cairo_pattern_set_filter(behind.get(),
+                             t.quarter ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+    paintTurned(behind.get(), *picture, m, nullptr, {});
 }
 
 void Painter::drawText(cairo_t* cr, const StringElement& text, const std::string& content,

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -342,6 +343,59 @@ TEST(Sprite, WithoutAMaskTheTextureIsUnclipped) {
     EXPECT_EQ(r.report.problems,
               std::vector<std::string>{
                   "element 0 (Sprite): mask bitmap 11 is missing; the texture is drawn unclipped"});
+}
+
+// A turned texture through a window that covers the gauge is drawn only
+// where its ink can land; the picture must still be, byte for byte, the
+// texture turned and painted whole as cairo paints it. Ink in two small
+// islands far from the pivot, at turns and shifts of every kind.
+TEST(Sprite, ATurnedTextureIsSampledAsAWholePaintOfIt) {
+    constexpr int kSide = 48;
+    std::vector<std::string> rows(30, std::string(40, '.'));
+    rows[4].replace(31, 3, "ABC");
+    rows[5].replace(30, 5, "DEFGH");
+    rows[6].replace(32, 2, "IJ");
+    rows[25].replace(36, 2, "KL");
+    PictureMap bitmaps;
+    bitmaps.add(10, art(rows));
+    bitmaps.add(11, art(std::vector<std::string>(kSide, std::string(kSide, '+'))));
+    Sprite sprite{.base = base(ElementKind::Sprite, 10, {0, 0}, {24, 24})};
+    sprite.scaleX = 0.37;
+    sprite.scaleY = -0.61;
+    sprite.scaleRot = 1.0;
+    const Picture& texture = *bitmaps.find(10);
+    const Surface textureSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 30));
+    cairo_surface_flush(textureSurface.get());
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const Rgb c = texture.at(x, y);
+            const std::uint32_t v = c == kTransparent ? 0u
+                                                      : 0xFF000000u | std::uint32_t{c.r} << 16 |
+                                                            std::uint32_t{c.g} << 8 | c.b;
+            std::memcpy(cairo_image_surface_get_data(textureSurface.get()) +
+                            y * cairo_image_surface_get_stride(textureSurface.get()) + 4 * x,
+                        &v, 4);
+        }
+    cairo_surface_mark_dirty(textureSurface.get());
+    for (double rot = -7.5; rot < 360; rot += 11.3)
+        for (double shift : {0.0, 3.3, -17.0}) {
+            // The turn render.h describes, as the renderer makes it.
+            const double dx = shift * sprite.scaleX - 20, dy = shift * sprite.scaleY - 15;
+            const double radians = std::fmod(rot, 360.0) * std::numbers::pi / 180.0;
+            const double c = std::cos(radians), si = std::sin(radians);
+            cairo_matrix_t m;
+            cairo_matrix_init(&m, c, -si, si, c, 24 + c * dx + si * dy, 24 - si * dx + c * dy);
+            const Surface expected(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide));
+            const Context cr(cairo_create(expected.get()));
+            cairo_transform(cr.get(), &m);
+            cairo_set_source_surface(cr.get(), textureSurface.get(), 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_BILINEAR);
+            cairo_paint(cr.get());
+            const Rendering r =
+                render({item(sprite.base, shift, shift, rot)}, bitmaps, kSide, kSide);
+            ASSERT_EQ(pixelsOf(r.surface.get()), pixelsOf(expected.get()))
+                << "turned " << rot << " shifted " << shift;
+        }
 }
 
 Needle needleOf(Point position, Point centre, const NonlinearityPoint* table, std::uint32_t count) {

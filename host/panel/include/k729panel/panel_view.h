@@ -26,6 +26,9 @@ struct PlacedGauge {
     // Why its module is no longer called: it crashed, hung or ended the
     // process (k729core/module_watch.h). Empty while it has not failed.
     std::string failure;
+    // Which opening of a module this is, unique in the process (0: none):
+    // a gauge opened anew is drawn anew.
+    std::uint64_t opening = 0;
 };
 
 // Gauges not built yet that the warnings name one by one; the rest are counted.
@@ -77,6 +80,35 @@ struct DrawProblem {
 // name). The surface is the panel's size times the scale.
 void drawPanel(cairo_surface_t* target, const Panel& panel, const std::vector<PlacedGauge>& gauges,
                const PanelDrawOptions& options, std::vector<DrawProblem>& problems);
+
+// The panel drawn frame after frame onto a picture it keeps, pixel for pixel
+// as drawPanel draws it, with less work: the panel's colour and picture are
+// drawn once per zoom and lighting and kept, and a gauge is drawn again
+// only when what it shows changed since the last frame (its elements'
+// records and results, its module, its failure), or when it overlaps a
+// gauge drawn again. Only the canvas may draw on its picture.
+class PanelCanvas {
+public:
+    PanelCanvas();
+    ~PanelCanvas();
+    PanelCanvas(const PanelCanvas&) = delete;
+    PanelCanvas& operator=(const PanelCanvas&) = delete;
+
+    // The panel as it stands, on the picture (made anew when the panel's
+    // size or the scale changes). `problems`: those of the gauges drawn.
+    cairo_surface_t* draw(const Panel& panel, const std::vector<PlacedGauge>& gauges,
+                          const PanelDrawOptions& options, std::vector<DrawProblem>& problems);
+    // The picture of the last draw; null before the first.
+    cairo_surface_t* picture() const;
+    // The parts of the picture the last draw changed, in its pixels.
+    const std::vector<Box>& changed() const;
+    // The next draw draws everything anew.
+    void invalidate();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Where a click at a panel pixel lands: the topmost gauge that holds the
 // point and has a click area there, and that area (found once: the click
