@@ -54,8 +54,12 @@ std::vector<CommandDone> PanelFrames::carryOutCommands(double t) {
 }
 
 void PanelFrames::runGauges() {
-    for (PlacedGauge& g : gauges_)
-        if (g.session) g.session->frame();
+    // Each gauge's lookups are its own: the host tells which gauge reads what.
+    for (std::size_t i = 0; i < gauges_.size(); ++i) {
+        host_.setReader(static_cast<int>(i));
+        if (gauges_[i].session) gauges_[i].session->frame();
+    }
+    host_.setReader(-1);
 }
 
 } // namespace k729::panel
