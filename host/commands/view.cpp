@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <span>
 #include <sstream>
@@ -24,6 +26,7 @@
 #include "k729core/files.h"
 #include "k729core/platform.h"
 #include "k729panel/panel_file.h"
+#include "k729panel/panel_frame.h"
 #include "k729panel/panel_view.h"
 #include "k729panel/scenario.h"
 #include "k729plan/values.h"
@@ -287,9 +290,14 @@ private:
     WindowPoint releaseAt_;
 };
 
-// A module file, told by its first bytes, is shown alone; anything else is
-// read as a panel file (and refused as one: a FIFO is not waited on).
+// A module file, told by its first bytes, is shown alone, and so is a
+// file named as a module (and refused as one when it is not: a text file
+// named .gau is no panel). Anything else is read as a panel file.
 bool isModuleFile(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == ".gau") return true;
     const ErrorOr<std::string> head = core::readInputFileStart(path, 4);
     if (head.isError()) return false;
     const std::string& bytes = head.value();
@@ -332,6 +340,7 @@ ErrorOr<void> openBench(Bench& b, const ViewOptions& options, std::ostream& err)
         const std::string text = TRY(panel::readTextFile(options.scenario));
         b.scenario =
             std::make_unique<panel::Scenario>(TRY(panel::parseScenario(text, options.scenario)));
+        TRY(panel::checkActionsInside(*b.scenario, b.panel));
     }
     // The window starts anew after a gauge failed: from then on, that gauge
     // is a placeholder until its module is built again.
@@ -339,7 +348,9 @@ ErrorOr<void> openBench(Bench& b, const ViewOptions& options, std::ostream& err)
     for (core::ModuleFailure& f : failed)
         f.frame.reset();
     std::vector<std::string> warnings;
-    b.gauges = TRY(panel::openGauges(b.host, b.panel, b.modules, warnings, failed));
+    // A module that does not load is a placeholder with its error, as after a reload.
+    b.gauges = TRY(panel::openGauges(b.host, b.panel, b.modules, warnings, failed,
+                                     panel::OnLoadError::Placeholder));
     for (const std::string& w : warnings)
         err << "gaugehost view: " << w << '\n';
     return {};

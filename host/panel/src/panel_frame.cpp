@@ -53,6 +53,16 @@ std::vector<CommandDone> PanelFrames::carryOutCommands(double t) {
     return done;
 }
 
+ErrorOr<void> checkActionsInside(const Scenario& scenario, const Panel& panel) {
+    for (const MouseAction& a : scenario.actions)
+        if (a.x < 0 || a.y < 0 || a.x >= panel.width || a.y >= panel.height)
+            return Error{located(scenario.source, a.line,
+                                 "(" + std::to_string(a.x) + ", " + std::to_string(a.y) +
+                                     ") lies outside the " + std::to_string(panel.width) + "x" +
+                                     std::to_string(panel.height) + " panel " + panel.source)};
+    return {};
+}
+
 void PanelFrames::runGauges() {
     // Each gauge's lookups are its own: the host tells which gauge reads what.
     for (std::size_t i = 0; i < gauges_.size(); ++i) {

@@ -8,6 +8,7 @@
 
 #include "k729/aircraft.h"
 #include "k729/mouse.h"
+#include "k729base/quoted.h"
 #include "k729core/element_tree.h"
 
 namespace k729::view {
@@ -383,13 +384,21 @@ void ViewModel::reload(std::size_t gauge) {
     g.bitmaps = {};
     loadErrors_[gauge].clear();
     g.failure.clear(); // a new build, a new chance
+    std::vector<std::string> said;
     ErrorOr<panel::PlacedGauge> opened =
-        panel::openGauge(host_, panel_, g.place, modules_, warnings_, static_cast<int>(gauge));
+        panel::openGauge(host_, panel_, g.place, modules_, said, static_cast<int>(gauge));
     if (opened.isError()) {
         loadErrors_[gauge] = opened.error().message;
         return;
     }
     g = opened.release();
+    // Its file gone: no reload, a placeholder until it is built again.
+    if (!g.session) {
+        loadErrors_[gauge] =
+            panel::located(panel_.source, g.place.line,
+                           g.place.name + ": its module is gone (no " + quotedName(path) + ")");
+        return;
+    }
     // What it sent while loading is no command.
     host_.clearKeyEvents();
     if (g.session) g.session->frame();

@@ -141,7 +141,6 @@ public:
     // Why a gauge has no session after a reload (empty: none).
     const std::string& loadError(std::size_t gauge) const { return loadErrors_.at(gauge); }
     const std::vector<panel::PlacedGauge>& gauges() const { return gauges_; }
-    const std::vector<std::string>& warnings() const { return warnings_; }
 
     // Reload: the gauges whose module file changed since it was last
     // (re)loaded, and each such gauge killed, unloaded, loaded and
@@ -196,7 +195,6 @@ private:
     std::set<std::pair<VarToken, double>> commandTimes_;
     std::vector<FileStamp> stamps_;
     std::vector<std::string> loadErrors_;
-    std::vector<std::string> warnings_;
 };
 
 } // namespace k729::view
