@@ -430,6 +430,11 @@ void panelWindow(LiveView& v, const Layout& layout) {
         place.shownY = static_cast<int>(std::ceil(std::max(at.y, clipMin.y)));
         place.shownW = static_cast<int>(std::min(end.x, clipMax.x)) - place.shownX;
         place.shownH = static_cast<int>(std::min(end.y, clipMax.y)) - place.shownY;
+        // The pointer over the picture, yet the picture not hovered: another
+        // window is over it, and a press there is that window's.
+        const ImVec2 mouse = ImGui::GetIO().MousePos;
+        place.covered = !ImGui::IsWindowHovered() &&
+                        place.holds(static_cast<int>(mouse.x), static_cast<int>(mouse.y));
     }
     ImGui::End();
     ImGui::PopStyleVar();

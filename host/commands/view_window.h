@@ -26,8 +26,9 @@ struct WindowPoint {
 struct PanelPlace {
     double left = 0, top = 0, scale = 1;
     int shownX = 0, shownY = 0, shownW = 0, shownH = 0;
+    bool covered = false; // a window of the controls (the key list, a question) lies over it there
     bool holds(int x, int y) const {
-        return x >= shownX && y >= shownY && x < shownX + shownW && y < shownY + shownH;
+        return !covered && x >= shownX && y >= shownY && x < shownX + shownW && y < shownY + shownH;
     }
 };
 
