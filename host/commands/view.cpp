@@ -494,6 +494,7 @@ bool input(LiveView& v, int& screenshots) {
         tell(v, "the window was closed by another program");
         return false;
     }
+    if (in.quit) return false;
     if (in.closeAsked) askToLeave(v);
     screenshots = keyInput(v, in, currentLayout(v));
     if (v.controls.leaving == Leaving::Yes) return false;

@@ -222,6 +222,8 @@ ErrorOr<std::unique_ptr<ViewWindow>> ViewWindow::open(const std::string& title, 
         return Error{"no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is "
                      "set); run it in a desktop session or under xvfb-run"};
     if (!drivers->empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers->c_str());
+    // Closing the window is a question the view may ask, not a quit.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return Error{std::string("no display to open the window on (") + SDL_GetError() +
                      "); run it under X11 or Wayland, or xvfb-run"};
@@ -250,8 +252,8 @@ void ViewWindow::State::take(const SDL_Event& e, WindowInput& in) {
     ImGui_ImplSDL2_ProcessEvent(&e);
     ImGuiIO& io = ImGui::GetIO();
     switch (e.type) {
-    case SDL_QUIT:
-        in.closeAsked = true;
+    case SDL_QUIT: // a signal (Ctrl+C) or the session ending: no one to ask
+        in.quit = true;
         break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) in.closeAsked = true;

@@ -51,6 +51,7 @@ enum class WindowKey {
 
 // What happened since the last poll.
 struct WindowInput {
+    bool quit = false;                // a signal or the session's end: leave now
     bool closeAsked = false;          // the window manager asked the window to close
     bool gone = false;                // the window was destroyed by another program
     std::vector<WindowKey> keys;      // keys pressed, in order
