@@ -321,9 +321,12 @@ int badInputTest() {
     if (mkfifo((folder / "x.gau").c_str(), 0600) != 0) return fail("cannot make a FIFO");
     { std::ofstream(folder / "outside.csv") << "fps,10\nclick,1,5000,10\n"; }
     { std::ofstream(folder / "ok.csv") << "fps,10\nduration,1\n"; }
+    // SDL starts (and gives up) on the display that is not there: its
+    // libraries' own leaks are not the view's.
     const std::string view =
-        "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + absentDisplay() + " " + kBin +
-        "/gaugehost view ";
+        "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + absentDisplay() +
+        " LSAN_OPTIONS=print_suppressions=0:suppressions=" + K729_VIEW_TEST_SUPPRESSIONS + " " +
+        kBin + "/gaugehost view ";
     const std::string modules = " --modules " + kBin;
     struct Case {
         std::string arguments, words, runArguments; // run's: empty when run takes no such input
