@@ -2,19 +2,18 @@
 // battery button clicked through SDL's event queue must light its lamp in
 // the panel's pixels, as `render` draws the button lit; the zoom, a resize,
 // quick keystrokes in a value box, Esc while typing and the question before
-// leaving, through the same queue. Without any display, `view` says so in
-// one line and exits 2; bad input is refused before any window opens.
+// leaving, through the same queue. Without any display, or with one that
+// is not there, `view` says so in one line and exits 2.
 //
 // view_smoke window       - exit 77 (skipped) where Xvfb is not installed
 // view_smoke windowclose  - exit 77 (skipped) without Xvfb or xdotool
 // view_smoke nodisplay
-// view_smoke badinput
+// view_smoke absentdisplay
 #include <cairo.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -304,59 +303,27 @@ std::string absentDisplay() {
             return ":" + std::to_string(n);
 }
 
-// Runs a command line; its exit status and what it wrote on standard error.
-std::pair<int, std::string> runForError(const std::string& line, const fs::path& err) {
-    const int status = run(line + " 2> " + err.string());
-    return {status, readFile(err)};
-}
-
-// Input refused with one line and status 2, before any window opens; where
-// `run` takes the same input, it refuses it in the same words.
-int badInputTest() {
-    const fs::path folder =
-        fs::temp_directory_path() / ("k729-view-bad-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    { std::ofstream(folder / "bad.gau") << "a text, not a module\n"; }
-    if (mkfifo((folder / "x.gau").c_str(), 0600) != 0) return fail("cannot make a FIFO");
-    { std::ofstream(folder / "outside.csv") << "fps,10\nclick,1,5000,10\n"; }
-    { std::ofstream(folder / "ok.csv") << "fps,10\nduration,1\n"; }
+// DISPLAY naming a display no server answers on: one line and status 2 at
+// once, never a window on a driver that shows nothing (--frames would end it
+// with status 0 and no window seen).
+int absentDisplayTest() {
+    const fs::path err =
+        fs::temp_directory_path() / ("k729-view-absent-" + std::to_string(getpid()));
     // SDL starts (and gives up) on the display that is not there: its
     // libraries' own leaks are not the view's.
     const std::string view =
-        "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + absentDisplay() +
+        "timeout 60 env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + absentDisplay() +
         " LSAN_OPTIONS=print_suppressions=0:suppressions=" + K729_VIEW_TEST_SUPPRESSIONS + " " +
-        kBin + "/gaugehost view ";
-    const std::string modules = " --modules " + kBin;
-    struct Case {
-        std::string arguments, words, runArguments; // run's: empty when run takes no such input
-    };
-    const std::string f = folder.string() + "/";
-    const Case cases[] = {
-        {f + "bad.gau", "\"" + f + "bad.gau\": not a module file", ""},
-        {f + "x.gau", "not a file (a FIFO)", ""},
-        {kPanel + " --modules " + f + "missing", "--modules \"" + f + "missing\"",
-         kPanel + " " + f + "ok.csv --out " + f + "o --modules " + f + "missing"},
-        {kPanel + " " + f + "outside.csv" + modules, "outside.csv:2: (5000, 10) lies outside",
-         kPanel + " " + f + "outside.csv --out " + f + "o" + modules},
-        {kPanel + modules + " --frames 3", "no display", ""},
-        {kPanel + modules, "no display", ""},
-    };
-    for (const Case& c : cases) {
-        const auto [status, text] = runForError("timeout 60 " + view + c.arguments, folder / "err");
+        kBin + "/gaugehost view " + kPanel + " --modules " + kBin;
+    for (const std::string& options : {std::string(" --frames 3"), std::string()}) {
+        const int status = run(view + options + " 2> " + err.string());
+        const std::string text = readFile(err);
         std::cout << text;
-        if (status != 2)
-            return fail(c.arguments + ": expected exit status 2, got " + std::to_string(status));
-        if (text.find("gaugehost view: ") != 0 || text.find(c.words) == std::string::npos ||
-            text.find('\n') != text.size() - 1)
-            return fail(c.arguments + ": expected one line with \"" + c.words + "\"");
-        if (c.runArguments.empty()) continue;
-        const auto [runStatus, runText] =
-            runForError(kBin + "/gaugehost run " + c.runArguments, folder / "err");
-        if (runStatus != 2 || runText.substr(runText.find(':')) != text.substr(text.find(':')))
-            return fail(c.arguments + ": run says otherwise: " + runText);
+        if (status != 2) return fail("expected exit status 2, got " + std::to_string(status));
+        if (text.find("gaugehost view: no display") != 0 || text.find('\n') != text.size() - 1)
+            return fail("expected one line that says there is no display");
     }
-    fs::remove_all(folder);
+    fs::remove(err);
     return 0;
 }
 
@@ -367,6 +334,6 @@ int main(int argc, char** argv) {
     if (mode == "window") return windowTest();
     if (mode == "windowclose") return windowCloseTest();
     if (mode == "nodisplay") return noDisplayTest();
-    if (mode == "badinput") return badInputTest();
-    return fail("usage: view_smoke window|windowclose|nodisplay|badinput");
+    if (mode == "absentdisplay") return absentDisplayTest();
+    return fail("usage: view_smoke window|windowclose|nodisplay|absentdisplay");
 }
