@@ -32,8 +32,8 @@ inline constexpr const char* kViewKeys[][2] = {
     {"Left / Right", "one scenario frame back / on"},
     {"+ / -", "zoom in / out"},
     {"F12", "write the panel as drawn at the zoom to view-N.png (the next free N)"},
-    {"F1", "show or hide this list of keys"},
-    {"Esc", "cancel the value being typed; close this list"},
+    {"F1", "show or hide the list of keys"},
+    {"Esc", "cancel the value being typed; close the list of keys"},
     {"Ctrl+Q", "leave (asks first when edits or clicks made by hand are not saved)"},
 };
 
