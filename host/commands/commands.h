@@ -177,6 +177,8 @@ struct ViewOptions {
     std::string target, scenario; // a panel file or one module file; the scenario optional
     std::string modules;
     panel::PanelDrawOptions draw; // as the window starts
+    int zoom = 1;                 // 1 to 8, or 0: fitted to the window
+    bool play = false;
     double fps = 30.0;
     std::uint32_t frames = 0; // 0: until the window closes
     bool reportFrameTime = false;

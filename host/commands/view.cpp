@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <span>
 #include <sstream>
@@ -24,76 +26,138 @@
 #include "k729core/files.h"
 #include "k729core/platform.h"
 #include "k729panel/panel_file.h"
+#include "k729panel/panel_frame.h"
 #include "k729panel/panel_view.h"
 #include "k729panel/scenario.h"
 #include "k729plan/values.h"
 #include "k729render/render.h"
 #include "k729render/session_view.h"
 #include "k729view/view_model.h"
+#include "view_controls.h"
 #include "view_window.h"
 
 namespace k729::commands {
 
 namespace {
 
-// The zooms the window offers, on the command line and on its slider.
-constexpr WholeRange kViewScaleRange{1, 8};
 constexpr double kMaxViewFps = 240.0;
-constexpr int kControlsWidth = 470;
-constexpr int kMinWindowHeight = 720;
 constexpr std::uint32_t kMaxScriptWait = 100000;
+// Reloads are looked for every this many frames.
+constexpr std::uint32_t kReloadEvery = 15;
 
 // The script of the hidden test hook: input given frame by frame as if by
 // the user, so that the window can be driven without anyone at it.
 struct ScriptLine {
-    enum class Kind { Wait, Click, Shot, WindowShot, Key, Set, Seek, Play, Quit } kind = Kind::Quit;
+    enum class Kind {
+        Wait,
+        Click,
+        Shot,
+        WindowShot,
+        Key,
+        Type,
+        Focus,
+        Print,
+        Zoom,
+        Resize,
+        Close,
+        Answer,
+        Save,
+        Set,
+        Seek,
+        Play,
+        Quit
+    } kind = Kind::Quit;
     std::uint32_t frames = 0;
     std::int32_t x = 0, y = 0;
-    std::string path;
+    std::string path; // or the text typed, or the answer
     WindowKey key = WindowKey::Escape;
     VarToken token = 0;
     core::StoredValue value;
     int line = 0;
 };
 
-// One line of the script: its verb and the words after it.
-ErrorOr<ScriptLine> parseScriptLine(const std::string& verb, const std::string& a,
-                                    const std::string& b) {
-    ScriptLine s;
-    if (verb == "wait") {
-        ErrorOr<std::uint32_t> n = plan::parseUnsigned(a, kMaxScriptWait);
-        if (n.isError())
-            return Error{"wait N: N frames, at most " + std::to_string(kMaxScriptWait)};
-        s.kind = ScriptLine::Kind::Wait;
+constexpr std::pair<const char*, WindowKey> kScriptKeys[] = {
+    {"escape", WindowKey::Escape},   {"f12", WindowKey::Screenshot},
+    {"space", WindowKey::PlayPause}, {"left", WindowKey::StepBack},
+    {"right", WindowKey::StepOn},    {"plus", WindowKey::ZoomIn},
+    {"minus", WindowKey::ZoomOut},   {"f1", WindowKey::Help},
+    {"ctrl-q", WindowKey::Leave},    {"backspace", WindowKey::Backspace},
+    {"enter", WindowKey::Enter},     {"end", WindowKey::End},
+};
+
+ErrorOr<void> scriptKey(ScriptLine& s, const std::string& name) {
+    for (const auto& [word, key] : kScriptKeys)
+        if (name == word) {
+            s.kind = ScriptLine::Kind::Key;
+            s.key = key;
+            return {};
+        }
+    return Error{"key NAME: escape, f12, space, left, right, plus, minus, f1, ctrl-q, "
+                 "backspace, enter or end"};
+}
+
+ErrorOr<void> scriptZoom(ScriptLine& s, const std::string& a) {
+    s.kind = ScriptLine::Kind::Zoom;
+    if (a == "fit") return {};
+    ErrorOr<std::uint32_t> n = plan::parseUnsigned(a, kMaxZoom);
+    if (n.isError() || n.value() == 0) return Error{"zoom N|fit: N from 1 to 8"};
+    s.frames = n.value();
+    return {};
+}
+
+// The verbs that take numbers: wait, seek, click, resize, focus, print.
+ErrorOr<bool> scriptNumbers(ScriptLine& s, const std::string& verb, const std::string& a,
+                            const std::string& b) {
+    if (verb == "wait" || verb == "seek") {
+        const std::uint32_t most =
+            verb == "wait" ? kMaxScriptWait : static_cast<std::uint32_t>(panel::kMaxFrames);
+        ErrorOr<std::uint32_t> n = plan::parseUnsigned(a, most);
+        if (n.isError()) return Error{verb + " N: a count up to " + std::to_string(most)};
+        s.kind = verb == "wait" ? ScriptLine::Kind::Wait : ScriptLine::Kind::Seek;
         s.frames = n.value();
-    } else if (verb == "seek") {
-        ErrorOr<std::uint32_t> n =
-            plan::parseUnsigned(a, static_cast<std::uint32_t>(panel::kMaxFrames));
-        if (n.isError()) return Error{"seek FRAME: a scenario frame"};
-        s.kind = ScriptLine::Kind::Seek;
-        s.frames = n.value();
-    } else if (verb == "click") {
+    } else if (verb == "click" || verb == "resize") {
         ErrorOr<std::int32_t> x = plan::parseSigned(a), y = plan::parseSigned(b);
-        if (x.isError() || y.isError()) return Error{"click X Y: panel pixels"};
-        s.kind = ScriptLine::Kind::Click;
+        if (x.isError() || y.isError()) return Error{verb + " X Y: two whole numbers"};
+        s.kind = verb == "click" ? ScriptLine::Kind::Click : ScriptLine::Kind::Resize;
         s.x = x.value();
         s.y = y.value();
-    } else if (verb == "shot" || verb == "window-shot") {
+    } else if (verb == "focus" || verb == "print") {
+        s.token = TRY(plan::parseToken(a));
+        s.kind = verb == "focus" ? ScriptLine::Kind::Focus : ScriptLine::Kind::Print;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// One line of the script: its verb, the words after it and the rest of the line.
+ErrorOr<ScriptLine> parseScriptLine(const std::string& verb, const std::string& a,
+                                    const std::string& b, const std::string& rest) {
+    ScriptLine s;
+    const bool numbers = TRY(scriptNumbers(s, verb, a, b));
+    if (numbers) return s;
+    if (verb == "shot" || verb == "window-shot") {
         if (a.empty()) return Error{verb + " FILE.png"};
         s.kind = verb == "shot" ? ScriptLine::Kind::Shot : ScriptLine::Kind::WindowShot;
         s.path = a;
     } else if (verb == "key") {
-        if (a != "escape" && a != "f12") return Error{"key escape|f12"};
-        s.kind = ScriptLine::Kind::Key;
-        s.key = a == "escape" ? WindowKey::Escape : WindowKey::Screenshot;
+        TRY(scriptKey(s, a));
+    } else if (verb == "type" || verb == "answer") {
+        s.kind = verb == "type" ? ScriptLine::Kind::Type : ScriptLine::Kind::Answer;
+        s.path = verb == "type" ? rest : a;
+    } else if (verb == "zoom") {
+        TRY(scriptZoom(s, a));
     } else if (verb == "set") {
         const plan::Assignment set = TRY(plan::parseAssignment(a));
         s.kind = ScriptLine::Kind::Set;
         s.token = set.token;
         s.value = set.value;
-    } else if (verb == "play") {
-        s.kind = ScriptLine::Kind::Play;
-    } else if (verb != "quit") {
+    } else if (verb == "close" || verb == "save" || verb == "play" || verb == "quit") {
+        s.kind = verb == "close"  ? ScriptLine::Kind::Close
+                 : verb == "save" ? ScriptLine::Kind::Save
+                 : verb == "play" ? ScriptLine::Kind::Play
+                                  : ScriptLine::Kind::Quit;
+    } else {
         return Error{"unknown script command \"" + verb + "\""};
     }
     return s;
@@ -112,8 +176,10 @@ ErrorOr<std::vector<ScriptLine>> parseScript(const std::string& source) {
         std::string verb, a, b;
         words >> verb;
         if (verb.empty() || verb[0] == '#') continue;
+        const std::size_t restAt = row.find(verb) + verb.size() + 1;
+        const std::string rest = restAt < row.size() ? row.substr(restAt) : std::string();
         words >> a >> b;
-        ErrorOr<ScriptLine> line = parseScriptLine(verb, a, b);
+        ErrorOr<ScriptLine> line = parseScriptLine(verb, a, b, rest);
         if (line.isError()) return Error{panel::located(source, number, line.error().message)};
         line.value().line = number;
         script.push_back(line.release());
@@ -134,21 +200,21 @@ public:
     explicit ScriptPlayer(std::vector<ScriptLine> lines) : lines_(std::move(lines)) {}
 
     // This frame's lines, their input queued as the user's would be.
-    ScriptFrame feed(ViewWindow& window, view::ViewModel& model, int scale) {
+    ScriptFrame feed(LiveView& v) {
         ScriptFrame frame;
         if (releaseNext_) {
-            window.pushButton(releaseAt_, false);
+            v.window.pushButton(releaseAt_, false);
             releaseNext_ = false;
         }
-        while (window.shown() && waiting_ == 0 && at_ < lines_.size()) {
+        while (v.window.shown() && waiting_ == 0 && at_ < lines_.size()) {
             const ScriptLine& s = lines_[at_++];
             if (s.kind == ScriptLine::Kind::Wait) {
                 waiting_ = s.frames;
                 break;
             }
             if (s.kind == ScriptLine::Kind::Click) {
-                releaseAt_ = {s.x * scale + scale / 2, s.y * scale + scale / 2};
-                window.pushButton(releaseAt_, true);
+                releaseAt_ = windowPoint(v.window.panelPlace(), s.x, s.y);
+                v.window.pushButton(releaseAt_, true);
                 releaseNext_ = true;
                 break; // the release in the next frame
             }
@@ -157,17 +223,66 @@ public:
                 frame.shots.push_back({s.path, s.kind == ScriptLine::Kind::WindowShot});
                 break;
             }
-            if (s.kind == ScriptLine::Kind::Key) window.pushKey(s.key);
-            if (s.kind == ScriptLine::Kind::Set) model.edit(s.token, s.value);
-            if (s.kind == ScriptLine::Kind::Seek) model.seek(s.frames);
-            if (s.kind == ScriptLine::Kind::Play) model.play();
-            if (s.kind == ScriptLine::Kind::Quit) frame.quit = true;
+            act(v, s, frame);
         }
-        if (waiting_ > 0 && window.shown()) --waiting_;
+        if (waiting_ > 0 && v.window.shown()) --waiting_;
         return frame;
     }
 
 private:
+    // Where the panel's pixel shows in the window, its middle.
+    static WindowPoint windowPoint(const PanelPlace& place, int x, int y) {
+        return {static_cast<int>(std::floor(place.left + (x + 0.5) * place.scale)),
+                static_cast<int>(std::floor(place.top + (y + 0.5) * place.scale))};
+    }
+
+    void act(LiveView& v, const ScriptLine& s, ScriptFrame& frame) {
+        using K = ScriptLine::Kind;
+        switch (s.kind) {
+        case K::Key:
+            v.window.pushKey(s.key);
+            break;
+        case K::Type:
+            v.window.pushText(s.path);
+            break;
+        case K::Focus:
+            v.controls.focus = s.token;
+            break;
+        case K::Print:
+            v.out << s.token << '=' << v.model.shownValue(s.token) << '\n';
+            break;
+        case K::Zoom:
+            v.controls.zoom = static_cast<int>(s.frames);
+            break;
+        case K::Resize:
+            v.window.resize(s.x, s.y);
+            break;
+        case K::Close:
+            v.window.pushClose();
+            break;
+        case K::Answer:
+            v.controls.answer = s.path;
+            break;
+        case K::Save:
+            saveEdits(v);
+            break;
+        case K::Set:
+            v.model.edit(s.token, s.value);
+            break;
+        case K::Seek:
+            v.model.seek(s.frames);
+            break;
+        case K::Play:
+            v.model.play();
+            break;
+        case K::Quit:
+            frame.quit = true;
+            break;
+        default:
+            break;
+        }
+    }
+
     std::vector<ScriptLine> lines_;
     std::size_t at_ = 0;
     std::uint32_t waiting_ = 0;
@@ -175,9 +290,14 @@ private:
     WindowPoint releaseAt_;
 };
 
-// A module file, told by its first bytes, is shown alone; anything else is
-// read as a panel file (and refused as one: a FIFO is not waited on).
+// A module file, told by its first bytes, is shown alone, and so is a
+// file named as a module (and refused as one when it is not: a text file
+// named .gau is no panel). Anything else is read as a panel file.
 bool isModuleFile(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == ".gau") return true;
     const ErrorOr<std::string> head = core::readInputFileStart(path, 4);
     if (head.isError()) return false;
     const std::string& bytes = head.value();
@@ -205,17 +325,6 @@ ErrorOr<panel::Panel> panelOfModule(core::Host& host, const std::string& path) {
     return p;
 }
 
-// What the window shows, opened before it: the panel (or one module made a
-// panel of its own), its scenario, and its gauges on one host. Gone in
-// reverse order: the gauges (each killed and unloaded), the host last.
-struct Bench {
-    core::Host host;
-    panel::Panel panel;
-    std::string modules; // empty for a module shown alone
-    std::unique_ptr<panel::Scenario> scenario;
-    std::vector<panel::PlacedGauge> gauges;
-};
-
 ErrorOr<void> openBench(Bench& b, const ViewOptions& options, std::ostream& err) {
     // Checked as run checks it, whether or not a panel needs it.
     if (ErrorOr<void> modules = core::checkInputFolder(options.modules); modules.isError())
@@ -231,6 +340,7 @@ ErrorOr<void> openBench(Bench& b, const ViewOptions& options, std::ostream& err)
         const std::string text = TRY(panel::readTextFile(options.scenario));
         b.scenario =
             std::make_unique<panel::Scenario>(TRY(panel::parseScenario(text, options.scenario)));
+        TRY(panel::checkActionsInside(*b.scenario, b.panel));
     }
     // The window starts anew after a gauge failed: from then on, that gauge
     // is a placeholder until its module is built again.
@@ -238,234 +348,81 @@ ErrorOr<void> openBench(Bench& b, const ViewOptions& options, std::ostream& err)
     for (core::ModuleFailure& f : failed)
         f.frame.reset();
     std::vector<std::string> warnings;
-    b.gauges = TRY(panel::openGauges(b.host, b.panel, b.modules, warnings, failed));
+    // A module that does not load is a placeholder with its error, as after a reload.
+    b.gauges = TRY(panel::openGauges(b.host, b.panel, b.modules, warnings, failed,
+                                     panel::OnLoadError::Placeholder));
     for (const std::string& w : warnings)
         err << "gaugehost view: " << w << '\n';
     return {};
 }
 
-// The window for the panel at a zoom: the controls beside the panel, the log below it.
-std::pair<int, int> windowSize(const panel::Panel& panel, int scale) {
-    return {panel.width * scale + kControlsWidth,
-            std::max(panel.height * scale + 260, kMinWindowHeight)};
-}
-
-// What the controls keep between frames.
-struct Controls {
-    panel::PanelDrawOptions draw;
-    std::map<VarToken, std::array<char, 256>> entries; // typed entries being edited
-    VarToken typing = 0;
-    std::string entryError;
-    std::vector<std::string> messages;
-};
-
-// The open window and what its frames keep from one to the next.
-struct LiveView {
-    LiveView(Bench& b, ViewWindow& w, view::ViewModel& m, const panel::PanelDrawOptions& draw)
-        : bench(b), window(w), model(m) {
-        controls.draw = draw;
-    }
-
-    Bench& bench;
-    ViewWindow& window;
-    view::ViewModel& model;
-    Controls controls;
-    panel::PanelCanvas canvas; // the panel's picture, drawn again where it changed
-    bool pressedBefore = false;
-    int screenshots = 0; // F12's pictures written
-    int status = plan::kExitOk;
-};
-
-void playbackControls(view::ViewModel& model) {
-    if (!model.hasScenario()) {
-        ImGui::TextDisabled("No scenario: the values stay as you set them.");
-        return;
-    }
-    if (ImGui::Button(model.playing() ? "Pause" : "Play"))
-        model.playing() ? model.pause() : model.play();
-    ImGui::SameLine();
-    if (ImGui::Button("Step")) model.stepFrame();
-    ImGui::SameLine();
-    ImGui::Text("%.2f s  frame %zu / %zu", model.time(), model.frame(), model.frameCount() - 1);
-    int frame = static_cast<int>(model.frame());
-    const int last = static_cast<int>(model.frameCount() - 1);
-    ImGui::SetNextItemWidth(-1);
-    if (ImGui::SliderInt("##timeline", &frame, 0, last, "frame %d"))
-        model.seek(static_cast<std::size_t>(frame));
-}
-
-void viewControls(LiveView& v) {
-    Controls& c = v.controls;
-    ImGui::Checkbox("Night lighting", &c.draw.night);
-    ImGui::SameLine();
-    ImGui::Checkbox("Click areas", &c.draw.areas);
-    int zoom = c.draw.scale;
-    if (ImGui::SliderInt("Zoom", &zoom, static_cast<int>(kViewScaleRange.low),
-                         static_cast<int>(kViewScaleRange.high)) &&
-        zoom != c.draw.scale) {
-        c.draw.scale = zoom;
-        const auto [w, h] = windowSize(v.bench.panel, zoom);
-        v.window.resize(w, h);
-    }
-}
-
-void variableControls(view::ViewModel& model, const core::Host& host, Controls& c) {
-    if (!ImGui::BeginTable("variables", 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit))
-        return;
-    ImGui::TableSetupColumn("token");
-    ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
-    for (const view::TokenInfo& info : model.tokens()) {
-        ImGui::TableNextRow();
-        ImGui::TableNextColumn();
-        ImGui::Text("%u", static_cast<unsigned>(info.token));
-        ImGui::TableNextColumn();
-        ImGui::PushID(static_cast<int>(info.token));
-        ImGui::SetNextItemWidth(-1);
-        const std::string shown = model.shownValue(info.token);
-        const bool number = !shown.starts_with("int:") && !shown.starts_with("text:");
-        double v = host.variables().number(info.token);
-        // A value that is not finite has no place on a slider: it is typed.
-        if (info.range && number && std::isfinite(v)) {
-            if (ImGui::SliderScalar("##v", ImGuiDataType_Double, &v, &info.range->low,
-                                    &info.range->high, "%.3f"))
-                model.edit(info.token, core::StoredValue::ofNumber(v));
-        } else {
-            std::array<char, 256>& entry = c.entries[info.token];
-            if (c.typing != info.token)
-                std::snprintf(entry.data(), entry.size(), "%s", shown.c_str());
-            if (ImGui::InputText("##v", entry.data(), entry.size(),
-                                 ImGuiInputTextFlags_EnterReturnsTrue)) {
-                ErrorOr<core::StoredValue> v = plan::parseValue(entry.data());
-                if (v.isError())
-                    c.entryError = std::to_string(info.token) + ": " + v.error().message;
-                else {
-                    c.entryError.clear();
-                    model.edit(info.token, v.value());
-                }
-            }
-            if (ImGui::IsItemActivated()) c.typing = info.token;
-            if (ImGui::IsItemDeactivated() && c.typing == info.token) c.typing = 0;
-        }
-        ImGui::PopID();
-    }
-    ImGui::EndTable();
-    if (!c.entryError.empty()) ImGui::TextColored({1, 0.4f, 0.4f, 1}, "%s", c.entryError.c_str());
-}
-
-void logControls(view::ViewModel& model, const core::Host& host) {
-    if (ImGui::BeginTabBar("below")) {
-        if (ImGui::BeginTabItem("Key events")) {
-            const auto& log = model.keyLog();
-            for (auto it = log.rbegin(); it != log.rend(); ++it) {
-                const panel::CommandResult& r = it->result;
-                if (r.rule)
-                    ImGui::Text("%7.2f s  %u  %s: token %u %g -> %g", it->clock,
-                                static_cast<unsigned>(it->event.event), r.rule->what,
-                                static_cast<unsigned>(r.rule->token), r.before, r.after);
-                else
-                    ImGui::TextDisabled("%7.2f s  %u  not in the command model", it->clock,
-                                        static_cast<unsigned>(it->event.event));
-            }
-            ImGui::EndTabItem();
-        }
-        if (ImGui::BeginTabItem("Named variables")) {
-            for (const core::NamedVariable& v : host.namedVariables()) {
-                const std::uint32_t bits = v.read();
-                float f;
-                std::memcpy(&f, &bits, sizeof f);
-                ImGui::Text("%-12s %10u  (as float %g)", v.name.c_str(), bits,
-                            static_cast<double>(f));
-            }
-            ImGui::EndTabItem();
-        }
-        if (ImGui::BeginTabItem("Elements")) {
-            for (std::size_t i = 0; i < model.gauges().size(); ++i) {
-                const panel::PlacedGauge& g = model.gauges()[i];
-                if (!ImGui::TreeNode(g.place.name.c_str())) continue;
-                if (!model.loadError(i).empty())
-                    ImGui::TextColored({1, 0.4f, 0.4f, 1}, "%s", model.loadError(i).c_str());
-                else if (!g.session)
-                    ImGui::TextDisabled("not built");
-                for (const view::ElementLine& e : model.elements(i))
-                    ImGui::Text("%*s%zu %s bitmap %d%s", e.depth * 2, "", e.index, e.kind.c_str(),
-                                e.bitmap, e.hidden ? "  (hidden)" : "");
-                ImGui::TreePop();
-            }
-            ImGui::EndTabItem();
-        }
-        ImGui::EndTabBar();
-    }
-}
-
-// The controls: beside the panel and below it, never over it.
-void controlWindows(LiveView& v, int panelW, int panelH) {
-    ImGui::SetNextWindowPos({static_cast<float>(panelW), 0});
-    ImGui::SetNextWindowSize(
-        {static_cast<float>(kControlsWidth), static_cast<float>(v.window.height())});
-    ImGui::Begin("Bench", nullptr,
-                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse);
-    if (ImGui::CollapsingHeader("Playback", ImGuiTreeNodeFlags_DefaultOpen))
-        playbackControls(v.model);
-    if (ImGui::CollapsingHeader("View", ImGuiTreeNodeFlags_DefaultOpen)) viewControls(v);
-    if (ImGui::CollapsingHeader("Variables", ImGuiTreeNodeFlags_DefaultOpen))
-        variableControls(v.model, v.bench.host, v.controls);
-    ImGui::End();
-    ImGui::SetNextWindowPos({0, static_cast<float>(panelH)});
-    ImGui::SetNextWindowSize(
-        {static_cast<float>(panelW), static_cast<float>(v.window.height() - panelH)});
-    ImGui::Begin("Log", nullptr,
-                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
-                     ImGuiWindowFlags_NoTitleBar);
-    for (std::size_t g = 0; g < v.bench.gauges.size(); ++g)
-        if (!v.model.loadError(g).empty())
-            ImGui::TextColored({1, 0.4f, 0.4f, 1}, "%s", v.model.loadError(g).c_str());
-    // The last reloads and failures, newest last.
-    const std::vector<std::string>& messages = v.controls.messages;
-    for (std::size_t m = messages.size() > 3 ? messages.size() - 3 : 0; m < messages.size(); ++m)
-        ImGui::TextColored({1, 0.8f, 0.3f, 1}, "%s", messages[m].c_str());
-    logControls(v.model, v.bench.host);
-    ImGui::End();
-}
-
 // Modules rebuilt since the last look are reloaded; each outcome is shown
 // and told.
-void reloadChanged(LiveView& v, std::ostream& err) {
-    std::vector<std::string>& messages = v.controls.messages;
-    for (std::size_t g : v.model.reloadChanged()) {
-        messages.push_back(v.model.loadError(g).empty() ? "reloaded " + v.bench.gauges[g].place.name
-                                                        : v.model.loadError(g));
-        err << "gaugehost view: " << messages.back() << '\n';
-    }
+void reloadChanged(LiveView& v) {
+    for (std::size_t g : v.model.reloadChanged())
+        tell(v, v.model.loadError(g).empty() ? "reloaded " + v.bench.gauges[g].place.name
+                                             : v.model.loadError(g));
+}
+
+// A window pixel in panel pixels, where the picture showed it.
+std::pair<std::int32_t, std::int32_t> panelPixel(const PanelPlace& place, WindowPoint p) {
+    return {static_cast<std::int32_t>(std::floor((p.x - place.left) / place.scale)),
+            static_cast<std::int32_t>(std::floor((p.y - place.top) / place.scale))};
 }
 
 // The user's presses and holds on the panel, in panel pixels.
 void mouseInput(LiveView& v, const WindowInput& in) {
-    const int scale = v.controls.draw.scale;
-    for (const WindowPoint& p : in.presses)
-        v.model.press(p.x / scale, p.y / scale);
-    if (in.leftHeld && v.pressedBefore && in.presses.empty())
-        v.model.holdOn(in.mouse.x / scale, in.mouse.y / scale);
+    const PanelPlace& place = v.window.panelPlace();
+    for (const WindowPoint& p : in.presses) {
+        const auto [x, y] = panelPixel(place, p);
+        v.model.press(x, y);
+    }
+    if (in.leftHeld && v.pressedBefore && in.presses.empty()) {
+        const auto [x, y] = panelPixel(place, in.mouse);
+        v.model.holdOn(x, y);
+    }
     v.pressedBefore = in.leftHeld;
 }
 
-// The pointer: the area's cursor and the gauge's tooltip.
-void pointer(LiveView& v, const WindowInput& in) {
-    std::int32_t cursor = kNoCursor;
-    if (!in.mouseOverControls) {
-        const int scale = v.controls.draw.scale;
-        const panel::ClickTarget t =
-            panel::route(v.bench.gauges, in.mouse.x / scale, in.mouse.y / scale);
-        if (t.area) cursor = t.area->cursor;
-        if (t.gauge && t.gauge->session && t.gauge->session->tooltip())
-            ImGui::SetTooltip("%s", t.gauge->session->tooltip()->c_str());
+// The keys of this frame; the count of F12's pictures asked for. The keys
+// that type do nothing while a value is being typed: they are its text.
+int keyInput(LiveView& v, const WindowInput& in, const Layout& layout) {
+    Controls& c = v.controls;
+    const bool typing = ImGui::GetIO().WantTextInput;
+    int screenshots = 0;
+    for (WindowKey key : in.keys) {
+        if (key == WindowKey::Screenshot) ++screenshots;
+        if (key == WindowKey::Help) c.help = !c.help;
+        if (key == WindowKey::Leave) askToLeave(v);
+        // Esc while typing is the value box's: it puts the value back.
+        if (key == WindowKey::Escape && !typing) c.help = false;
+        if (typing) continue;
+        if (key == WindowKey::PlayPause) v.model.playing() ? v.model.pause() : v.model.play();
+        if (key == WindowKey::StepBack && v.model.frame() > 0) v.model.seek(v.model.frame() - 1);
+        if (key == WindowKey::StepOn) v.model.stepFrame();
+        if (key == WindowKey::ZoomIn) c.zoom = zoomStep(c.zoom, layout.shownScale, 1);
+        if (key == WindowKey::ZoomOut) c.zoom = zoomStep(c.zoom, layout.shownScale, -1);
     }
+    return screenshots;
+}
+
+// The pointer over the panel: the area's cursor and the gauge's tooltip.
+void pointer(LiveView& v, const WindowInput& in) {
+    if (!in.mouseOnPanel) return;
+    std::int32_t cursor = kNoCursor;
+    const auto [x, y] = panelPixel(v.window.panelPlace(), in.mouse);
+    const panel::ClickTarget t = panel::route(v.bench.gauges, x, y);
+    if (t.area) cursor = t.area->cursor;
+    if (t.gauge && t.gauge->session && t.gauge->session->tooltip())
+        ImGui::SetTooltip("%s", t.gauge->session->tooltip()->c_str());
     v.window.setCursor(cursor);
 }
 
-// The panel drawn as it stands, at the zoom the controls left, and shown
+// The panel drawn as it stands, at the zoom the layout gives it, and shown
 // (only what changed goes to the window). Returns the milliseconds spent
 // drawing it.
-double drawPicture(LiveView& v) {
+double drawPicture(LiveView& v, int scale) {
+    v.controls.draw.scale = scale;
     std::vector<panel::DrawProblem> problems;
     const auto start = std::chrono::steady_clock::now();
     cairo_surface_t* picture =
@@ -476,13 +433,17 @@ double drawPicture(LiveView& v) {
 }
 
 // The pictures asked for in this frame, the script's and then F12's (each
-// named on standard output), and the frame presented.
-void shoot(LiveView& v, std::vector<std::pair<std::string, bool>> shots, int screenshots,
-           std::ostream& out, std::ostream& err) {
+// under the next free name, said on standard output), and the frame presented.
+void shoot(LiveView& v, std::vector<std::pair<std::string, bool>> shots, int screenshots) {
     for (int i = 0; i < screenshots; ++i) {
-        std::string path = "view-" + std::to_string(++v.screenshots) + ".png";
-        shots.push_back({path, false});
-        out << path << '\n';
+        std::string path = view::freeFileName({}, "view", ".png");
+        // Taken now, so that two in one frame do not pick one name.
+        if (ErrorOr<void> written = render::writePng(v.canvas.picture(), path); written.isError()) {
+            tell(v, written.error().message);
+            v.status = plan::kExitBadUsage;
+            continue;
+        }
+        v.out << path << '\n';
     }
     std::string windowShot;
     for (const auto& [path, whole] : shots) {
@@ -491,12 +452,12 @@ void shoot(LiveView& v, std::vector<std::pair<std::string, bool>> shots, int scr
             continue;
         }
         if (ErrorOr<void> written = render::writePng(v.canvas.picture(), path); written.isError()) {
-            err << "gaugehost view: " << written.error().message << '\n';
+            tell(v, written.error().message);
             v.status = plan::kExitBadUsage;
         }
     }
     if (ErrorOr<void> shown = v.window.present(windowShot); shown.isError()) {
-        err << "gaugehost view: " << shown.error().message << '\n';
+        tell(v, shown.error().message);
         v.status = plan::kExitBadUsage;
     }
 }
@@ -525,11 +486,33 @@ struct FrameTimes {
     }
 };
 
+// The layout of the window as it is now.
+Layout currentLayout(const LiveView& v) {
+    return layoutOf(v.window.width(), v.window.height(), v.bench.panel, v.controls.zoom);
+}
+
+// The input of a frame; false when the window is to close now.
+bool input(LiveView& v, int& screenshots) {
+    const WindowInput in = v.window.poll();
+    if (in.gone) {
+        tell(v, "the window was closed by another program");
+        return false;
+    }
+    if (in.quit) return false;
+    if (in.closeAsked) askToLeave(v);
+    screenshots = keyInput(v, in, currentLayout(v));
+    if (v.controls.leaving == Leaving::Yes) return false;
+    mouseInput(v, in);
+    v.window.newFrame(in.mouseOnPanel);
+    controlWindows(v, currentLayout(v));
+    pointer(v, in);
+    return true;
+}
+
 // The frames until the user, the script or --frames ends them. Each: the
-// script's input, reloads, the user's input, the controls, the model's
+// script's input, reloads, the user's input and the controls, the model's
 // tick, the picture, the shots. Returns the exit status.
-int runFrames(LiveView& v, ScriptPlayer& script, const ViewOptions& options, std::ostream& out,
-              std::ostream& err) {
+int runFrames(LiveView& v, ScriptPlayer& script, const ViewOptions& options) {
     const auto period = std::chrono::duration<double>(1.0 / options.fps);
     auto last = std::chrono::steady_clock::now();
     FrameTimes times;
@@ -537,27 +520,23 @@ int runFrames(LiveView& v, ScriptPlayer& script, const ViewOptions& options, std
         const auto start = std::chrono::steady_clock::now();
         const double seconds = std::chrono::duration<double>(start - last).count();
         last = start;
-        ScriptFrame scripted = script.feed(v.window, v.model, v.controls.draw.scale);
-        if (frame % 15 == 0) reloadChanged(v, err);
-        const WindowInput in = v.window.poll();
-        if (in.quit) break;
-        mouseInput(v, in);
-        v.window.newFrame();
-        const int panelW = v.bench.panel.width * v.controls.draw.scale;
-        const int panelH = v.bench.panel.height * v.controls.draw.scale;
-        controlWindows(v, panelW, panelH);
-        pointer(v, in);
+        ScriptFrame scripted = script.feed(v);
+        if (frame % kReloadEvery == 0) reloadChanged(v);
+        int screenshots = 0;
+        if (!input(v, screenshots)) break;
         // The input of this frame carried out, then drawn: no frame of delay.
         v.model.tick(seconds);
-        times.drawMs += drawPicture(v);
-        shoot(v, std::move(scripted.shots), in.screenshots, out, err);
+        const Layout layout = currentLayout(v);
+        times.drawMs += drawPicture(v, layout.pictureScale);
+        panelWindow(v, layout);
+        shoot(v, std::move(scripted.shots), screenshots);
         times.ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
-        if (scripted.quit) break;
+        if (scripted.quit || v.controls.leaving == Leaving::Yes) break;
         std::this_thread::sleep_until(start + period);
     }
-    if (options.reportFrameTime) times.report(out);
+    if (options.reportFrameTime) times.report(v.out);
     return v.status;
 }
 
@@ -569,14 +548,16 @@ ErrorOr<int> openAndRun(const ViewOptions& options, std::ostream& out, std::ostr
     ScriptPlayer script(std::move(lines));
     Bench bench;
     TRY(openBench(bench, options, err));
-    const auto [w, h] = windowSize(bench.panel, options.draw.scale);
+    const auto [w, h] = windowSizeFor(bench.panel, options.zoom);
+    const auto [minW, minH] = minimumWindowSize();
     const std::unique_ptr<ViewWindow> window =
-        TRY(ViewWindow::open("gaugehost view " + options.target, w, h));
+        TRY(ViewWindow::open("gaugehost view " + options.target, w, h, minW, minH));
     // Gone in reverse order: the model, the window, then the bench.
     view::ViewModel model(bench.host, bench.panel, bench.gauges, bench.scenario.get(),
                           bench.modules);
-    LiveView v(bench, *window, model, options.draw);
-    return runFrames(v, script, options, out, err);
+    LiveView v(bench, *window, model, options.draw, options.zoom, out, err);
+    if (options.play) model.play();
+    return runFrames(v, script, options);
 }
 
 // --fps once the command line is parsed: frames drawn a second, above 0
@@ -591,15 +572,32 @@ ErrorOr<double> fpsOption(const CLI::Option& option, double fallback) {
     return v.value().number;
 }
 
+// --scale once the command line is parsed: 1 to kMaxZoom, or "fit".
+ErrorOr<int> zoomOption(const CLI::Option& option) {
+    if (option.count() && option.as<std::string>() == "fit") return kFitZoom;
+    return static_cast<int>(TRY(wholeOption(option, WholeRange{1, kMaxZoom}, 1)));
+}
+
+// What --help says of the keys and the files: the help pane's own list.
+std::string viewFooter() {
+    std::string text = "Keys:\n";
+    for (const auto& [key, what] : kViewKeys)
+        text += "  " + std::string(key) + std::string(14 - std::strlen(key), ' ') + what + "\n";
+    text += "Buttons write view-edits-N.csv (a scenario with the edits and clicks made by hand, "
+            "for gaugehost run), view-set-N.txt (the values held by hand as --set words) and "
+            "view-keys-N.csv (the key log) into the current folder, never over a file.\n"
+            "Exit status: 0, 2 for a bad argument or file, or when there is no display to open "
+            "the window on.";
+    return text;
+}
+
 } // namespace
 
 std::unique_ptr<CommandOf<ViewOptions>> viewCommand(CLI::App& parent) {
     CLI::App* app = parent.add_subcommand(
         "view", "Open a window on a panel (or one module) to fly it by hand: edit values, "
                 "click, play a scenario; modules reload when rebuilt");
-    app->footer("Keys: F12 writes the panel to view-N.png in the current folder; Esc or "
-                "closing the window leaves.\nExit status: 0, 2 for a bad argument or file, or "
-                "when there is no display to open the window on.");
+    app->footer(viewFooter());
     CLI::Option* target =
         app->add_option("PANEL", "Panel file, or one module file (.gau) shown alone")->required();
     CLI::Option* scenario =
@@ -611,14 +609,16 @@ std::unique_ptr<CommandOf<ViewOptions>> viewCommand(CLI::App& parent) {
     CLI::Option* scale =
         app->add_option("--scale")
             ->description("Zoom: every panel pixel as KxK pixels, K from 1 to " +
-                          std::to_string(kViewScaleRange.high) + " (default 1; also in the window)")
-            ->type_name("K");
+                          std::to_string(kMaxZoom) +
+                          ", or fit: the panel fitted to its area (default 1; also in the window)")
+            ->type_name("K|fit");
     CLI::Option* fps = app->add_option("--fps")
                            ->description("Frames drawn per second, above 0 and at most 240 "
                                          "(default 30)")
                            ->type_name("N");
     CLI::Option* night = app->add_flag("--night")->description("Start with night lighting");
     CLI::Option* areas = app->add_flag("--areas")->description("Start with the click areas shown");
+    CLI::Option* play = app->add_flag("--play")->description("Start playing the scenario");
     CLI::Option* frames =
         app->add_option("--frames", "Leave after N frames (default: when the window closes)")
             ->type_name("N");
@@ -635,11 +635,12 @@ std::unique_ptr<CommandOf<ViewOptions>> viewCommand(CLI::App& parent) {
         if (scenario->count()) o.scenario = scenario->as<std::string>();
         o.modules =
             modules->count() ? modules->as<std::string>() : core::platform().executableFolder();
-        o.draw.scale = static_cast<int>(TRY(wholeOption(*scale, kViewScaleRange, 1)));
+        o.zoom = TRY(zoomOption(*scale));
         o.fps = TRY(fpsOption(*fps, o.fps));
         o.frames = TRY(wholeOption(*frames, WholeRange{1}, 0));
         o.draw.night = night->count() > 0;
         o.draw.areas = areas->count() > 0;
+        o.play = play->count() > 0;
         o.reportFrameTime = report->count() > 0;
         if (script->count()) o.script = script->as<std::string>();
         o.watch = TRY(readCallLimit(*callLimit, true));

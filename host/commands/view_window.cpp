@@ -1,17 +1,148 @@
 #include "view_window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <optional>
+#include <set>
 
 #include "k729/mouse.h"
 #include "k729render/render.h"
 
 namespace k729::commands {
+
+namespace {
+
+// Set by the X error handler: the window was destroyed under us (a window
+// manager's or a tool's XDestroyWindow). Xlib's own handler would end the
+// process with status 1 in the middle of a frame.
+std::atomic<bool> xWindowGone{false};
+
+int onXError(Display*, XErrorEvent* e) {
+    if (e->error_code == BadWindow || e->error_code == BadDrawable) xWindowGone = true;
+    return 0;
+}
+
+// The SDL drivers that show a window to someone: X11 or Wayland, by the
+// session's variables (the user's own SDL_VIDEODRIVER wins). SDL would
+// otherwise try drivers that show nothing when the display named is not there.
+std::optional<std::string> videoDrivers() {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (set("SDL_VIDEODRIVER")) return std::string();
+    std::string drivers;
+    if (set("WAYLAND_DISPLAY")) drivers = "wayland";
+    if (set("DISPLAY")) drivers = drivers.empty() ? "x11" : "x11," + drivers;
+    if (drivers.empty()) return std::nullopt;
+    return drivers;
+}
+
+// The keys the view acts on, from SDL's.
+std::optional<WindowKey> keyOf(const SDL_KeyboardEvent& key) {
+    switch (key.keysym.sym) {
+    case SDLK_ESCAPE:
+        return WindowKey::Escape;
+    case SDLK_F12:
+        if (key.repeat) return std::nullopt;
+        return WindowKey::Screenshot;
+    case SDLK_SPACE:
+        return WindowKey::PlayPause;
+    case SDLK_LEFT:
+        return WindowKey::StepBack;
+    case SDLK_RIGHT:
+        return WindowKey::StepOn;
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS:
+        return WindowKey::ZoomIn;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+        return WindowKey::ZoomOut;
+    case SDLK_F1:
+        return WindowKey::Help;
+    case SDLK_q:
+        if (key.keysym.mod & KMOD_CTRL) return WindowKey::Leave;
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+struct KeyCode {
+    SDL_Scancode scancode;
+    SDL_Keycode sym;
+    Uint16 mod;
+};
+
+KeyCode codeOf(WindowKey key) {
+    switch (key) {
+    case WindowKey::Escape:
+        return {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0};
+    case WindowKey::Screenshot:
+        return {SDL_SCANCODE_F12, SDLK_F12, 0};
+    case WindowKey::PlayPause:
+        return {SDL_SCANCODE_SPACE, SDLK_SPACE, 0};
+    case WindowKey::StepBack:
+        return {SDL_SCANCODE_LEFT, SDLK_LEFT, 0};
+    case WindowKey::StepOn:
+        return {SDL_SCANCODE_RIGHT, SDLK_RIGHT, 0};
+    case WindowKey::ZoomIn:
+        return {SDL_SCANCODE_EQUALS, SDLK_PLUS, 0};
+    case WindowKey::ZoomOut:
+        return {SDL_SCANCODE_MINUS, SDLK_MINUS, 0};
+    case WindowKey::Help:
+        return {SDL_SCANCODE_F1, SDLK_F1, 0};
+    case WindowKey::Leave:
+        return {SDL_SCANCODE_Q, SDLK_q, KMOD_LCTRL};
+    case WindowKey::Backspace:
+        return {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0};
+    case WindowKey::Enter:
+        return {SDL_SCANCODE_RETURN, SDLK_RETURN, 0};
+    case WindowKey::End:
+        return {SDL_SCANCODE_END, SDLK_END, 0};
+    }
+    return {SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN, 0};
+}
+
+// What one frame has fed ImGui so far: ImGui 1.86 reads a key's state once
+// a frame, so a key's second change in a frame would be lost, and text
+// typed after an editing key (Backspace) would be inserted before it acts.
+struct FrameFeed {
+    std::set<int> changed; // scancodes, and mouse buttons as 1000 + button
+    bool editingKeyDown = false;
+
+    bool waits(const SDL_Event& e) const {
+        if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP)
+            return changed.count(e.key.keysym.scancode) != 0;
+        if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)
+            return changed.count(1000 + e.button.button) != 0;
+        return e.type == SDL_TEXTINPUT && editingKeyDown;
+    }
+    void fed(const SDL_Event& e) {
+        if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+            changed.insert(e.key.keysym.scancode);
+            const int* map = ImGui::GetIO().KeyMap;
+            if (e.type == SDL_KEYDOWN &&
+                std::find(map, map + ImGuiKey_COUNT, e.key.keysym.scancode) != map + ImGuiKey_COUNT)
+                editingKeyDown = true;
+        }
+        if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)
+            changed.insert(1000 + e.button.button);
+    }
+};
+
+} // namespace
 
 struct ViewWindow::State {
     SDL_Window* window = nullptr;
@@ -21,6 +152,9 @@ struct ViewWindow::State {
     bool imgui = false, platform = false, renderBackend = false;
     bool leftHeld = false;
     bool onScreen = false;
+    std::deque<SDL_Event> pending; // SDL's events not yet fed to ImGui
+    PanelPlace place;
+    bool cursorOurs = false; // the cursor last set is the area's, not the controls'
     SDL_SystemCursor shown = SDL_SYSTEM_CURSOR_ARROW;
     SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};
 
@@ -37,30 +171,68 @@ struct ViewWindow::State {
         // unloads the X11 libraries SDL loaded, which strands what they keep
         // in their globals (a leak to the sanitizer, of code no longer there).
     }
+
+    // One event of SDL's, to ImGui and to what the view reads.
+    void take(const SDL_Event& e, WindowInput& in);
 };
 
 ViewWindow::ViewWindow(std::unique_ptr<State> state) : state_(std::move(state)) {}
 ViewWindow::~ViewWindow() = default;
 
+namespace {
+
+// The window's size, no larger than the display's usable area less the
+// window's frame.
+void fitDisplay(SDL_Window* window) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &usable) != 0)
+        return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
+    int w = 0, h = 0, minW = 0, minH = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GetWindowMinimumSize(window, &minW, &minH);
+    const int fitW = std::max(usable.w - left - right, 1),
+              fitH = std::max(usable.h - top - bottom, 1);
+    SDL_SetWindowMinimumSize(window, std::min(minW, fitW), std::min(minH, fitH));
+    if (w > fitW || h > fitH) {
+        SDL_SetWindowSize(window, std::min(w, fitW), std::min(h, fitH));
+        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+}
+
+// Where the window is destroyed by another client, X's error ends no frame.
+void watchXWindow(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        XSetErrorHandler(onXError);
+}
+
+} // namespace
+
 ErrorOr<std::unique_ptr<ViewWindow>> ViewWindow::open(const std::string& title, int width,
-                                                      int height) {
+                                                      int height, int minWidth, int minHeight) {
     auto s = std::make_unique<State>();
     // A window needs an X server or Wayland. Without either (and no SDL
     // driver asked for by name) SDL would fall back on drivers that show
     // nothing to anyone, or take over the console.
-    auto set = [](const char* name) {
-        const char* v = std::getenv(name);
-        return v && *v;
-    };
-    if (!set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY"))
+    const std::optional<std::string> drivers = videoDrivers();
+    if (!drivers)
         return Error{"no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is "
                      "set); run it in a desktop session or under xvfb-run"};
+    if (!drivers->empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers->c_str());
+    // Closing the window is a question the view may ask, not a quit.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return Error{std::string("no display to open the window on (") + SDL_GetError() +
                      "); run it under X11 or Wayland, or xvfb-run"};
     s->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 width, height, 0);
+                                 width, height, SDL_WINDOW_RESIZABLE);
     if (!s->window) return Error{std::string("cannot open the window: ") + SDL_GetError()};
+    SDL_SetWindowMinimumSize(s->window, minWidth, minHeight);
+    fitDisplay(s->window);
+    watchXWindow(s->window);
     // The accelerated renderer where there is one, else software (Xvfb has no GPU).
     s->renderer = SDL_CreateRenderer(s->window, -1, SDL_RENDERER_ACCELERATED);
     if (!s->renderer) s->renderer = SDL_CreateRenderer(s->window, -1, SDL_RENDERER_SOFTWARE);
@@ -76,55 +248,72 @@ ErrorOr<std::unique_ptr<ViewWindow>> ViewWindow::open(const std::string& title, 
     return std::unique_ptr<ViewWindow>(new ViewWindow(std::move(s)));
 }
 
+void ViewWindow::State::take(const SDL_Event& e, WindowInput& in) {
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    ImGuiIO& io = ImGui::GetIO();
+    switch (e.type) {
+    case SDL_QUIT: // a signal (Ctrl+C) or the session ending: no one to ask
+        in.quit = true;
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) in.closeAsked = true;
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) onScreen = true;
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        // The modifiers as they were with this key, not as they are by the
+        // time a queued key is fed.
+        io.KeyCtrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+        io.KeyShift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+        io.KeyAlt = (e.key.keysym.mod & KMOD_ALT) != 0;
+        io.KeySuper = (e.key.keysym.mod & KMOD_GUI) != 0;
+        if (e.type == SDL_KEYDOWN)
+            if (const std::optional<WindowKey> key = keyOf(e.key)) in.keys.push_back(*key);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        // The controls never cover the panel's picture: a press on it is the panel's.
+        if (e.button.button == SDL_BUTTON_LEFT && place.holds(e.button.x, e.button.y)) {
+            in.presses.push_back({e.button.x, e.button.y});
+            leftHeld = true;
+        }
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT) leftHeld = false;
+        break;
+    default:
+        break;
+    }
+}
+
 WindowInput ViewWindow::poll() {
     WindowInput in;
-    SDL_Event e;
-    auto onPanel = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < state_->panelWidth && y < state_->panelHeight;
-    };
-    while (SDL_PollEvent(&e)) {
-        ImGui_ImplSDL2_ProcessEvent(&e);
-        switch (e.type) {
-        case SDL_QUIT:
-            in.quit = true;
-            break;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) in.quit = true;
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) state_->onScreen = true;
-            break;
-        case SDL_KEYDOWN:
-            if (e.key.keysym.sym == SDLK_ESCAPE) in.quit = true;
-            if (e.key.keysym.sym == SDLK_F12 && !e.key.repeat) ++in.screenshots;
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            // The controls never cover the panel: a press on it is the panel's.
-            if (e.button.button == SDL_BUTTON_LEFT && onPanel(e.button.x, e.button.y)) {
-                in.presses.push_back({e.button.x, e.button.y});
-                state_->leftHeld = true;
-            }
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.button == SDL_BUTTON_LEFT) state_->leftHeld = false;
-            break;
-        case SDL_MOUSEMOTION:
-            in.mouse = {e.motion.x, e.motion.y};
-            break;
-        default:
-            break;
-        }
+    for (SDL_Event e; SDL_PollEvent(&e);)
+        state_->pending.push_back(e);
+    FrameFeed feed;
+    while (!state_->pending.empty() && !feed.waits(state_->pending.front())) {
+        const SDL_Event e = state_->pending.front();
+        state_->pending.pop_front();
+        state_->take(e, in);
+        feed.fed(e);
     }
+    in.gone = xWindowGone;
     int x = 0, y = 0;
     SDL_GetMouseState(&x, &y);
-    if (in.presses.empty())
-        in.mouse = {x, y};
-    else
-        in.mouse = in.presses.back();
+    in.mouse = in.presses.empty() ? WindowPoint{x, y} : in.presses.back();
     in.leftHeld = state_->leftHeld;
-    in.mouseOverControls = !onPanel(in.mouse.x, in.mouse.y);
+    in.mouseOnPanel = state_->place.holds(in.mouse.x, in.mouse.y);
     return in;
 }
 
-void ViewWindow::newFrame() {
+void ViewWindow::newFrame(bool pointerOnPanel) {
+    // ImGui's backend sets the pointer's shape each frame; over the panel
+    // the area's shape is set after it, and must not be undone.
+    ImGuiIO& io = ImGui::GetIO();
+    if (pointerOnPanel)
+        io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+    else
+        io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
+    if (!pointerOnPanel) state_->cursorOurs = false;
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
@@ -140,8 +329,12 @@ void ViewWindow::showPanel(cairo_surface_t* picture, std::span<const Box> change
         // Cairo's ARGB32 is a native-endian 32-bit word, as SDL's ARGB8888.
         state_->panel = SDL_CreateTexture(state_->renderer, SDL_PIXELFORMAT_ARGB8888,
                                           SDL_TEXTUREACCESS_STREAMING, w, h);
-        // The picture is opaque: copied, not blended over what lies under it.
-        if (state_->panel) SDL_SetTextureBlendMode(state_->panel, SDL_BLENDMODE_NONE);
+        if (state_->panel) {
+            // Shown smaller to fit the window, it is smoothed. It is opaque:
+            // copied, not blended over what lies under it.
+            SDL_SetTextureScaleMode(state_->panel, SDL_ScaleModeLinear);
+            SDL_SetTextureBlendMode(state_->panel, SDL_BLENDMODE_NONE);
+        }
         state_->panelWidth = w;
         state_->panelHeight = h;
         changed = {&whole, 1};
@@ -156,14 +349,23 @@ void ViewWindow::showPanel(cairo_surface_t* picture, std::span<const Box> change
     }
 }
 
+void* ViewWindow::panelTexture() const {
+    return state_->panel;
+}
+
+void ViewWindow::placePanel(const PanelPlace& place) {
+    state_->place = place;
+}
+
+const PanelPlace& ViewWindow::panelPlace() const {
+    return state_->place;
+}
+
 ErrorOr<void> ViewWindow::present(const std::string& windowShot) {
     ImGui::Render();
     SDL_SetRenderDrawColor(state_->renderer, 24, 26, 28, 255);
     SDL_RenderClear(state_->renderer);
-    if (state_->panel) {
-        const SDL_Rect to{0, 0, state_->panelWidth, state_->panelHeight};
-        SDL_RenderCopy(state_->renderer, state_->panel, nullptr, &to);
-    }
+    // The panel's picture is among the controls' draw data (an image).
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
     ErrorOr<void> shot;
     if (!windowShot.empty()) {
@@ -216,11 +418,13 @@ void ViewWindow::setCursor(std::int32_t code) {
         want = SDL_SYSTEM_CURSOR_SIZEWE;
     else if (code > 0)
         want = SDL_SYSTEM_CURSOR_CROSSHAIR;
-    if (want == state_->shown) return;
+    // The controls may have set another since: set again unless it is ours.
+    if (state_->cursorOurs && want == state_->shown) return;
     SDL_Cursor*& cursor = state_->cursors[want];
     if (!cursor) cursor = SDL_CreateSystemCursor(want);
     if (cursor) SDL_SetCursor(cursor);
     state_->shown = want;
+    state_->cursorOurs = true;
 }
 
 void ViewWindow::pushButton(WindowPoint at, bool down) {
@@ -237,13 +441,42 @@ void ViewWindow::pushButton(WindowPoint at, bool down) {
 }
 
 void ViewWindow::pushKey(WindowKey key) {
+    const KeyCode code = codeOf(key);
+    for (bool down : {true, false}) {
+        SDL_Event e;
+        std::memset(&e, 0, sizeof e);
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = SDL_GetWindowID(state_->window);
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = code.sym;
+        e.key.keysym.scancode = code.scancode;
+        e.key.keysym.mod = code.mod;
+        SDL_PushEvent(&e);
+    }
+}
+
+void ViewWindow::pushText(const std::string& text) {
+    // One event a character, as typing gives them.
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = 1;
+        while (at + length < text.size() && (text[at + length] & 0xC0) == 0x80)
+            ++length;
+        SDL_Event e;
+        std::memset(&e, 0, sizeof e);
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = SDL_GetWindowID(state_->window);
+        std::memcpy(e.text.text, text.data() + at, std::min(length, sizeof e.text.text - 1));
+        SDL_PushEvent(&e);
+        at += length;
+    }
+}
+
+void ViewWindow::pushClose() {
     SDL_Event e;
     std::memset(&e, 0, sizeof e);
-    e.type = SDL_KEYDOWN;
-    e.key.windowID = SDL_GetWindowID(state_->window);
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = key == WindowKey::Escape ? SDLK_ESCAPE : SDLK_F12;
-    e.key.keysym.scancode = key == WindowKey::Escape ? SDL_SCANCODE_ESCAPE : SDL_SCANCODE_F12;
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(state_->window);
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
     SDL_PushEvent(&e);
 }
 

@@ -1,7 +1,8 @@
 // The window of `gaugehost view`: SDL2 with its software-capable renderer and
 // Dear ImGui for the controls. The command sees only this: input translated
-// into what the view acts on, the panel's picture shown at the top left, the
-// controls drawn with ImGui between newFrame() and present().
+// into what the view acts on, the panel's picture as a texture the controls
+// show (scaled and scrolled), the controls drawn with ImGui between
+// newFrame() and present().
 #pragma once
 
 #include <cairo.h>
@@ -21,46 +22,92 @@ struct WindowPoint {
     int x = 0, y = 0; // window pixels
 };
 
-// What happened since the last poll.
-struct WindowInput {
-    bool quit = false;                // the window closed, or Esc
-    int screenshots = 0;              // the screenshot key (F12) pressed
-    std::vector<WindowPoint> presses; // left button pressed, not over the controls
-    bool leftHeld = false;            // the left button down now (pressed outside the controls)
-    WindowPoint mouse;                // where the pointer is
-    bool mouseOverControls = false;
+// Where the panel's picture lies in the window: the picture's top left (it
+// may lie outside, scrolled away), its pixels per panel pixel, and the
+// rectangle of it that shows.
+struct PanelPlace {
+    double left = 0, top = 0, scale = 1;
+    int shownX = 0, shownY = 0, shownW = 0, shownH = 0;
+    bool covered = false; // a window of the controls (the key list, a question) lies over it there
+    bool holds(int x, int y) const {
+        return !covered && x >= shownX && y >= shownY && x < shownX + shownW && y < shownY + shownH;
+    }
 };
 
-enum class WindowKey { Escape, Screenshot };
+// The keys the view acts on itself, apart from what the controls take.
+enum class WindowKey {
+    Escape,
+    Screenshot, // F12
+    PlayPause,  // Space
+    StepBack,   // Left
+    StepOn,     // Right
+    ZoomIn,     // + or =
+    ZoomOut,    // -
+    Help,       // F1
+    Leave,      // Ctrl+Q
+    // Only for the test hook's typing: the controls take them.
+    Backspace,
+    Enter,
+    End,
+};
+
+// What happened since the last poll.
+struct WindowInput {
+    bool quit = false;                // a signal or the session's end: leave now
+    bool closeAsked = false;          // the window manager asked the window to close
+    bool gone = false;                // the window was destroyed by another program
+    std::vector<WindowKey> keys;      // keys pressed, in order
+    std::vector<WindowPoint> presses; // left button pressed on the panel
+    bool leftHeld = false;            // the left button down now (pressed on the panel)
+    WindowPoint mouse;                // where the pointer is
+    bool mouseOnPanel = false;
+};
 
 class ViewWindow {
 public:
-    // Opens the window, or says in one line why there is none (no display).
+    // Opens the window at the size asked for, made smaller to fit the
+    // display's usable area (the minimum too); or says in one line why
+    // there is none (no display).
     static ErrorOr<std::unique_ptr<ViewWindow>> open(const std::string& title, int width,
-                                                     int height);
+                                                     int height, int minWidth, int minHeight);
     ~ViewWindow();
     ViewWindow(const ViewWindow&) = delete;
     ViewWindow& operator=(const ViewWindow&) = delete;
 
+    // Input for one frame. A key's second press or release, and what SDL
+    // queued after it, wait for the next frame: the controls see every
+    // keystroke, however quick.
     WindowInput poll();
     // Starts the controls' frame (ImGui calls are valid until present()).
-    void newFrame();
-    // The panel's picture, drawn at the top left; `changed`: the parts of it
-    // that changed since the last call (a picture of another size goes whole).
+    // Over the panel the pointer takes the area's cursor, not the controls'.
+    void newFrame(bool pointerOnPanel);
+    // The panel's picture, uploaded into the texture the controls show;
+    // `changed`: the parts of it that changed since the last call (a picture
+    // of another size goes whole).
     void showPanel(cairo_surface_t* picture, std::span<const Box> changed);
+    // The texture for ImGui::Image (null before the first picture).
+    void* panelTexture() const;
+    // Where the controls showed the picture this frame, for the next poll.
+    void placePanel(const PanelPlace& place);
+    const PanelPlace& panelPlace() const;
     // Shows the frame; with a path, the whole window as drawn goes to that PNG first.
     ErrorOr<void> present(const std::string& windowShot = {});
     void resize(int width, int height);
     int width() const;
     int height() const;
-    // The pointer's shape for an area's cursor code (-1: the arrow).
+    // The pointer's shape for an area's cursor code (-1: the arrow), set
+    // after the controls' frame so that it holds while over the panel.
     void setCursor(std::int32_t code);
 
     // Whether the window has been on the screen: input queued before is lost.
     bool shown() const;
-    // Test hooks: input queued as if the user gave it, seen by the next poll.
+    // Test hooks: input queued as if the user gave it, seen by the next polls.
     void pushButton(WindowPoint at, bool down);
+    // A key pressed and released at once, as a quick tap.
     void pushKey(WindowKey key);
+    void pushText(const std::string& text);
+    // The test hook's close of the window by the window manager.
+    void pushClose();
 
     struct State;
 

@@ -78,7 +78,7 @@ bool oneLine(const std::string& text) {
 struct RefusedCase {
     const char* what;
     std::vector<std::string> arguments;
-    const char* message; // part of the one-line error
+    std::string message; // part of the one-line error
 };
 
 void expectRefused(const RefusedCase& c) {
@@ -579,6 +579,13 @@ TEST(ViewProgram, BadInputGivesOneLineAndStatusTwo) {
     const std::string misplaced = (folder / "misplaced.panel").string();
     std::ofstream(misplaced)
         << "panel 40 40\ngauge QT_K729_Gen2Btn.gau QT_K729_BattBtn 0 0 40 40\n";
+    const std::string textModule = (folder / "bad.gau").string();
+    std::ofstream(textModule) << "a text, not a module\n";
+    const std::string fifoModule = (folder / "x.gau").string();
+    ASSERT_EQ(mkfifo(fifoModule.c_str(), 0600), 0);
+    const std::string outside = (folder / "outside.csv").string();
+    std::ofstream(outside) << "fps,10\nclick,1,50,10\n";
+    const std::string out = (folder / "out").string();
     using Case = RefusedCase;
     const Case cases[] = {
         {"no panel", {"view"}, "PANEL"},
@@ -597,7 +604,20 @@ TEST(ViewProgram, BadInputGivesOneLineAndStatusTwo) {
         {"script bad",
          {"view", panel, "--modules", modules, "--script", badScript},
          "bad.script:2"},
-        {"gauge not the panel's", {"view", misplaced, "--modules", modules}, "misplaced.panel:2"},
+        // A file named as a module is refused as one, with the reason, and
+        // checked for what it is before it is opened.
+        {"a text named .gau", {"view", textModule}, "bad.gau\": not a module file"},
+        {"a FIFO named .gau", {"view", fifoModule}, "x.gau\": not a file (a FIFO)"},
+        // Refused as run refuses them, in the same words.
+        {"clicks outside the panel",
+         {"view", panel, outside, "--modules", modules},
+         "outside.csv:2: (50, 10) lies outside the 40x40 panel"},
+        {"run's clicks outside the panel",
+         {"run", panel, outside, "--out", out, "--modules", modules},
+         "gaugehost run: " + outside + ":2: (50, 10) lies outside the 40x40 panel"},
+        {"run's modules missing",
+         {"run", panel, goodScenario, "--out", out, "--modules", (folder / "none").string()},
+         "/none\": no such folder"},
         {"module cut short",
          {"view", test::truncatedCopy("view-cut.gau", kGen2, 4096)},
          "not a loadable module"},
@@ -622,6 +642,13 @@ TEST(ViewProgram, BadInputGivesOneLineAndStatusTwo) {
     for (const Case& c : cases) {
         expectRefused(c);
     }
+    // A module that does not load is a placeholder with its error, as after
+    // a reload: the view goes on to its window (here, none to open).
+    const test::ProgramResult placeholder =
+        runGaugehost({"view", misplaced, "--modules", modules, "--frames", "1"});
+    EXPECT_NE(placeholder.err.find("misplaced.panel:2"), std::string::npos) << placeholder.err;
+    EXPECT_TRUE(placeholder.status == 0 || placeholder.err.find("no display") != std::string::npos)
+        << placeholder.err;
 }
 
 } // namespace

@@ -126,6 +126,7 @@ void Host::lookup(ModuleVar& var) const {
     static_assert(sizeof var.value == sizeof(RawValue));
     RawValue bytes = variables_.raw(var.token);
     if (var.token != 0) tokensRead_.insert(var.token);
+    if (var.token != 0 && reader_ >= 0) readers_[var.token].insert(reader_);
     std::memcpy(&var.value, bytes.data(), bytes.size());
 }
 

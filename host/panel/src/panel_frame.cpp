@@ -53,9 +53,23 @@ std::vector<CommandDone> PanelFrames::carryOutCommands(double t) {
     return done;
 }
 
+ErrorOr<void> checkActionsInside(const Scenario& scenario, const Panel& panel) {
+    for (const MouseAction& a : scenario.actions)
+        if (a.x < 0 || a.y < 0 || a.x >= panel.width || a.y >= panel.height)
+            return Error{located(scenario.source, a.line,
+                                 "(" + std::to_string(a.x) + ", " + std::to_string(a.y) +
+                                     ") lies outside the " + std::to_string(panel.width) + "x" +
+                                     std::to_string(panel.height) + " panel " + panel.source)};
+    return {};
+}
+
 void PanelFrames::runGauges() {
-    for (PlacedGauge& g : gauges_)
-        if (g.session) g.session->frame();
+    // Each gauge's lookups are its own: the host tells which gauge reads what.
+    for (std::size_t i = 0; i < gauges_.size(); ++i) {
+        host_.setReader(static_cast<int>(i));
+        if (gauges_[i].session) gauges_[i].session->frame();
+    }
+    host_.setReader(-1);
 }
 
 } // namespace k729::panel

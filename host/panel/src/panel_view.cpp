@@ -156,7 +156,8 @@ ErrorOr<PlacedGauge> openGauge(core::Host& host, const Panel& panel, const Panel
 ErrorOr<std::vector<PlacedGauge>> openGauges(core::Host& host, const Panel& panel,
                                              const std::string& modules,
                                              std::vector<std::string>& warnings,
-                                             const std::vector<core::ModuleFailure>& failed) {
+                                             const std::vector<core::ModuleFailure>& failed,
+                                             OnLoadError onError) {
     std::vector<PlacedGauge> gauges;
     std::size_t notBuilt = 0;
     for (std::size_t i = 0; i < panel.gauges.size(); ++i) {
@@ -169,7 +170,14 @@ ErrorOr<std::vector<PlacedGauge>> openGauges(core::Host& host, const Panel& pane
             continue;
         }
         std::vector<std::string> said;
-        gauges.push_back(TRY(openGauge(host, panel, panel.gauges[i], modules, said, slot)));
+        ErrorOr<PlacedGauge> opened = openGauge(host, panel, panel.gauges[i], modules, said, slot);
+        if (opened.isError() && onError == OnLoadError::Placeholder) {
+            warnings.push_back(opened.error().message);
+            gauges.push_back({panel.gauges[i], nullptr, {}, opened.error().message});
+            continue;
+        }
+        if (opened.isError()) return opened.error();
+        gauges.push_back(opened.release());
         if (!gauges.back().session && ++notBuilt > kNotBuiltNamed) continue;
         warnings.insert(warnings.end(), said.begin(), said.end());
     }

@@ -263,13 +263,7 @@ ErrorOr<void> checkInputs(const RunOptions& o, const Panel& panel, const Scenari
                      std::to_string(kMaxFrameSide) + " pixels a side"};
     if (const std::uint32_t every = o.picture.framesEvery; !kFramesEveryRange.holds(every))
         return kFramesEveryRange.refusal("--frames-every", std::to_string(every));
-    for (const MouseAction& a : scenario.actions)
-        if (a.x < 0 || a.y < 0 || a.x >= panel.width || a.y >= panel.height)
-            return Error{located(scenario.source, a.line,
-                                 "(" + std::to_string(a.x) + ", " + std::to_string(a.y) +
-                                     ") lies outside the " + std::to_string(panel.width) + "x" +
-                                     std::to_string(panel.height) + " panel " + panel.source)};
-    return {};
+    return checkActionsInside(scenario, panel);
 }
 
 // The output folder, a link to a folder followed, once every file the run

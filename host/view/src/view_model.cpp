@@ -1,10 +1,14 @@
 #include "k729view/view_model.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
+#include "k729/aircraft.h"
 #include "k729/mouse.h"
+#include "k729base/quoted.h"
 #include "k729core/element_tree.h"
 
 namespace k729::view {
@@ -49,7 +53,104 @@ std::string numberText(double v) {
     return text;
 }
 
+// The variables an element's record names as its sources.
+std::vector<VarToken> sourcesOf(const Element& e) {
+    std::vector<ModuleVar> vars;
+    switch (e.kind) {
+    case ElementKind::Needle:
+        vars = {as<Needle>(e).sourceVar};
+        break;
+    case ElementKind::StringElement: {
+        const StringElement& s = as<StringElement>(e);
+        vars = {s.sourceVars[0], s.sourceVars[1], s.sourceVars[2]};
+        break;
+    }
+    case ElementKind::Slider:
+        vars = {as<Slider>(e).sourceVarX, as<Slider>(e).sourceVarY};
+        break;
+    case ElementKind::Icon:
+        vars = {as<Icon>(e).sourceVar};
+        break;
+    case ElementKind::MovingImage:
+        vars = {as<MovingImage>(e).sourceVarX, as<MovingImage>(e).sourceVarY};
+        break;
+    case ElementKind::Sprite: {
+        const Sprite& s = as<Sprite>(e);
+        vars = {s.sourceVarX, s.sourceVarY, s.sourceVarRot};
+        break;
+    }
+    default:
+        break;
+    }
+    std::vector<VarToken> tokens;
+    for (const ModuleVar& v : vars)
+        if (v.token != 0) tokens.push_back(v.token);
+    return tokens;
+}
+
+const VariableName* variableNamed(VarToken token) {
+    for (const VariableName& v : kVariables)
+        if (v.token == token) return &v;
+    return nullptr;
+}
+
+// The shortest text that reads back as the same double.
+std::string exactText(double v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+    return std::string(text, end);
+}
+
+// A CSV field: quoted when it holds what would end or change it.
+std::string csvField(const std::string& text) {
+    const bool plain = text.find_first_of(",\"\r\n") == std::string::npos &&
+                       (text.empty() || (text.front() != ' ' && text.back() != ' ' &&
+                                         text.front() != '\t' && text.back() != '\t'));
+    if (plain) return text;
+    std::string quoted = "\"";
+    for (char c : text)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+// A word of a shell command line, quoted when it needs to be.
+std::string shellWord(const std::string& text) {
+    if (!text.empty() &&
+        text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                               "0123456789-_.:=+,/") == std::string::npos)
+        return text;
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 } // namespace
+
+std::string valueText(const core::StoredValue& value) {
+    if (value.kind == core::StoredValue::Kind::Integer)
+        return "int:" + std::to_string(value.integer);
+    if (value.kind == core::StoredValue::Kind::Text) return "text:" + value.text;
+    return exactText(value.number);
+}
+
+std::string freeFileName(const std::string& folder, const std::string& stem,
+                         const std::string& ext) {
+    constexpr unsigned kMostTried = 1000000;
+    std::string path;
+    for (unsigned n = 1; n <= kMostTried; ++n) {
+        const std::string name = stem + "-" + std::to_string(n) + ext;
+        path = folder.empty() ? name : (std::filesystem::path(folder) / name).string();
+        std::error_code ec;
+        // A dangling link takes its name too.
+        if (std::filesystem::symlink_status(path, ec).type() ==
+            std::filesystem::file_type::not_found)
+            break;
+    }
+    return path; // past the most tried, taken: the writer refuses it
+}
 
 FileStamp stampOf(const std::string& path) {
     FileStamp stamp;
@@ -123,10 +224,13 @@ void ViewModel::edit(VarToken token, const core::StoredValue& value) {
     host_.variables().set(token, value);
     edited_[token] = value;
     if (playback_) playback_->commanded(token, time());
+    handEdits_.push_back({time(), token, value});
 }
 
 panel::ActionDone ViewModel::press(std::int32_t x, std::int32_t y) {
-    return frames_.act(x, y, 0);
+    panel::ActionDone done = frames_.act(x, y, 0);
+    if (done.target.gauge) handClicks_.push_back({time(), x, y});
+    return done;
 }
 
 panel::ActionDone ViewModel::holdOn(std::int32_t x, std::int32_t y) {
@@ -171,6 +275,7 @@ void ViewModel::carryOutCommands(double t) {
         if (done.result.rule) {
             if (playback_) playback_->commanded(done.result.rule->token, t);
             edited_.erase(done.result.rule->token);
+            commandTimes_.insert({done.result.rule->token, t});
         }
         log(done);
     }
@@ -179,6 +284,7 @@ void ViewModel::carryOutCommands(double t) {
 void ViewModel::log(const panel::CommandDone& done) {
     keyLog_.push_back({clock_, done.event, done.result});
     if (keyLog_.size() > kKeyLogMax) keyLog_.pop_front();
+    if (keyHistory_.size() < kKeyHistoryMax) keyHistory_.push_back(keyLog_.back());
 }
 
 std::vector<TokenInfo> ViewModel::tokens() const {
@@ -189,12 +295,50 @@ std::vector<TokenInfo> ViewModel::tokens() const {
                 rangesOf(*state.element, ranges);
     std::vector<TokenInfo> out;
     for (VarToken token : host_.tokensRead()) {
-        TokenInfo info{token, std::nullopt};
+        TokenInfo info;
+        info.token = token;
         if (auto it = ranges.find(token); it != ranges.end() && it->second.low < it->second.high)
             info.range = it->second;
-        out.push_back(info);
+        if (const VariableName* v = variableNamed(token)) {
+            info.name = v->name;
+            info.unit = v->unit;
+        }
+        if (auto it = host_.readers().find(token); it != host_.readers().end())
+            for (int g : it->second)
+                if (g >= 0 && static_cast<std::size_t>(g) < gauges_.size())
+                    info.readers.push_back(gauges_[static_cast<std::size_t>(g)].place.name);
+        out.push_back(std::move(info));
     }
     return out;
+}
+
+std::vector<std::size_t> ViewModel::handEditFrames() const {
+    std::set<std::size_t> frames;
+    if (scenario_)
+        for (const HandEdit& e : handEdits_)
+            frames.insert(panel::frameAt(e.time, scenario_->fps));
+    return {frames.begin(), frames.end()};
+}
+
+bool ViewModel::heldByHand(VarToken token) const {
+    return edited_.count(token) != 0 && (!playback_ || playback_->heldByCommand(token));
+}
+
+std::vector<std::size_t> ViewModel::keyframeFrames() const {
+    std::set<std::size_t> frames;
+    if (scenario_)
+        for (const panel::Track& track : scenario_->tracks)
+            for (const panel::Keyframe& k : track.keys)
+                frames.insert(panel::frameAt(k.time, scenario_->fps));
+    return {frames.begin(), frames.end()};
+}
+
+std::vector<std::size_t> ViewModel::actionFrames() const {
+    std::set<std::size_t> frames;
+    if (scenario_)
+        for (const panel::MouseAction& a : scenario_->actions)
+            frames.insert(a.frame);
+    return {frames.begin(), frames.end()};
 }
 
 std::string ViewModel::shownValue(VarToken token) const {
@@ -217,7 +361,8 @@ std::vector<ElementLine> ViewModel::elements(std::size_t gauge) const {
     std::size_t index = 0;
     for (const core::ElementState& state : g.session->elements())
         out.push_back({state.depth, index++, core::kindName(state.element->kind),
-                       state.element->bitmapId, (state.element->drawFlags & HiddenFlag) != 0});
+                       state.element->bitmapId, (state.element->drawFlags & HiddenFlag) != 0,
+                       sourcesOf(*state.element)});
     return out;
 }
 
@@ -239,13 +384,21 @@ void ViewModel::reload(std::size_t gauge) {
     g.bitmaps = {};
     loadErrors_[gauge].clear();
     g.failure.clear(); // a new build, a new chance
+    std::vector<std::string> said;
     ErrorOr<panel::PlacedGauge> opened =
-        panel::openGauge(host_, panel_, g.place, modules_, warnings_, static_cast<int>(gauge));
+        panel::openGauge(host_, panel_, g.place, modules_, said, static_cast<int>(gauge));
     if (opened.isError()) {
         loadErrors_[gauge] = opened.error().message;
         return;
     }
     g = opened.release();
+    // Its file gone: no reload, a placeholder until it is built again.
+    if (!g.session) {
+        loadErrors_[gauge] =
+            panel::located(panel_.source, g.place.line,
+                           g.place.name + ": its module is gone (no " + quotedName(path) + ")");
+        return;
+    }
     // What it sent while loading is no command.
     host_.clearKeyEvents();
     if (g.session) g.session->frame();
@@ -256,6 +409,133 @@ std::vector<std::size_t> ViewModel::reloadChanged() {
     for (std::size_t i : changed)
         reload(i);
     return changed;
+}
+
+std::optional<double> ViewModel::holdEnd(const HandEdit& edit) const {
+    constexpr double kSlack = 1e-9;
+    double nextKey = panel::kMaxDuration + 1;
+    if (scenario_)
+        if (const panel::Track* track = scenario_->track(edit.token))
+            for (const panel::Keyframe& k : track->keys)
+                if (k.time > edit.time + kSlack) {
+                    nextKey = std::min(nextKey, k.time);
+                    break;
+                }
+    for (const HandEdit& other : handEdits_)
+        if (other.token == edit.token && other.time > edit.time + kSlack)
+            nextKey = std::min(nextKey, other.time);
+    // A command takes the value over where it stands: the edit's value is
+    // what it acts on.
+    const auto command = commandTimes_.upper_bound({edit.token, edit.time + kSlack});
+    if (command != commandTimes_.end() && command->first == edit.token && command->second < nextKey)
+        return command->second;
+    if (nextKey > panel::kMaxDuration || !scenario_) return std::nullopt;
+    // Held through the last frame before the next keyframe, which takes over.
+    const std::size_t next = panel::frameAt(nextKey, scenario_->fps);
+    if (next == 0) return std::nullopt;
+    const double last = scenario_->timeOf(next - 1);
+    if (last <= edit.time + kSlack) return std::nullopt;
+    return last;
+}
+
+std::map<VarToken, std::map<double, core::StoredValue>> ViewModel::handKeyframes() const {
+    std::map<VarToken, std::map<double, core::StoredValue>> keys;
+    // In the order made: of two edits at one time the later one stands.
+    for (const HandEdit& e : handEdits_)
+        keys[e.token][e.time] = e.value;
+    std::vector<HandEdit> ends;
+    for (const auto& [token, byTime] : keys)
+        for (const auto& [t, value] : byTime)
+            if (const std::optional<double> end = holdEnd({t, token, value}))
+                ends.push_back({*end, token, value});
+    for (const HandEdit& e : ends)
+        keys[e.token].try_emplace(e.time, e.value);
+    return keys;
+}
+
+ErrorOr<std::string> ViewModel::editedScenario() const {
+    const std::map<VarToken, std::map<double, core::StoredValue>> hand = handKeyframes();
+    std::ostringstream out;
+    out << "# gaugehost view: " << (scenario_ ? scenario_->source : std::string("no scenario"))
+        << " with the edits and clicks made by hand\n";
+    if (scenario_) {
+        out << "fps," << exactText(scenario_->fps) << "\nduration,"
+            << exactText(scenario_->duration) << '\n';
+        for (const panel::Track& track : scenario_->tracks) {
+            if (track.discrete) out << "discrete," << track.token << '\n';
+            if (track.circular) out << "circular," << track.token << '\n';
+        }
+        for (const panel::Track& track : scenario_->tracks)
+            for (const panel::Keyframe& k : track.keys) {
+                // A hand edit at a keyframe's time takes its place.
+                auto h = hand.find(track.token);
+                if (h != hand.end() && h->second.count(k.time)) continue;
+                out << "set," << exactText(k.time) << ',' << track.token << ','
+                    << csvField(valueText(k.value)) << '\n';
+            }
+        for (const panel::MouseAction& a : scenario_->actions) {
+            out << (a.repeats ? "hold," : "click,") << exactText(a.time) << ',' << a.x << ','
+                << a.y;
+            if (a.repeats) out << ',' << a.repeats;
+            out << '\n';
+        }
+    }
+    if (!hand.empty()) {
+        out << "# by hand\ncolumns";
+        std::set<double> times;
+        for (const auto& [token, keys] : hand) {
+            out << ',' << token;
+            for (const auto& key : keys)
+                times.insert(key.first);
+        }
+        out << '\n';
+        for (double t : times) {
+            out << "at," << exactText(t);
+            for (const auto& [token, keys] : hand) {
+                out << ',';
+                if (auto k = keys.find(t); k != keys.end()) out << csvField(valueText(k->second));
+            }
+            out << '\n';
+        }
+    }
+    for (const HandClick& c : handClicks_)
+        out << "click," << exactText(c.time) << ',' << c.x << ',' << c.y << '\n';
+    std::string text = out.str();
+    // What cannot be replayed is not saved as if it could.
+    if (ErrorOr<panel::Scenario> parsed = panel::parseScenario(text, "the saved scenario");
+        parsed.isError())
+        return Error{"the edits cannot be saved as a scenario: " + parsed.error().message};
+    return text;
+}
+
+std::string ViewModel::setArguments() const {
+    std::string words;
+    for (const auto& [token, value] : edited_) {
+        if (!heldByHand(token)) continue;
+        const VariableName* v = variableNamed(token);
+        if (!words.empty()) words += ' ';
+        words += "--set " + shellWord((v ? std::string(v->name) : std::to_string(token)) + "=" +
+                                      valueText(value));
+    }
+    return words;
+}
+
+std::string ViewModel::keyHistoryCsv() const {
+    std::ostringstream out;
+    out << "clock,event,name,token,what,before,after\n";
+    for (const KeyLogEntry& e : keyHistory_) {
+        const char* name = "";
+        for (const KeyEventName& k : kKeyEvents)
+            if (k.event == e.event.event) name = k.name;
+        out << exactText(e.clock) << ',' << e.event.event << ',' << name << ',';
+        if (e.result.rule)
+            out << e.result.rule->token << ',' << csvField(e.result.rule->what) << ','
+                << exactText(e.result.before) << ',' << exactText(e.result.after);
+        else
+            out << ",not in the command model,,";
+        out << '\n';
+    }
+    return out.str();
 }
 
 } // namespace k729::view

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -142,12 +143,15 @@ TEST(ViewModel, AnEditHoldsUntilTheScenariosNextKeyframe) {
     m.edit(kGenerator2, core::StoredValue::ofNumber(1));
     m.tick(0.1);
     EXPECT_EQ(b.value(61), 5.0);
+    EXPECT_TRUE(m.heldByHand(61));
     m.stepFrame();
     m.seek(9);
     EXPECT_EQ(b.value(61), 5.0) << "no keyframe between the edit and 0.9 s";
     EXPECT_EQ(m.shownValue(61), "5");
+    EXPECT_TRUE(m.heldByHand(61));
     m.stepFrame(); // 1 s: the keyframes of both tokens
     EXPECT_EQ(b.value(61), 200.0);
+    EXPECT_FALSE(m.heldByHand(61)) << "the keyframe took the token back";
     EXPECT_EQ(b.value(kGenerator2), 1.0);
     m.seek(12);
     EXPECT_EQ(b.value(61), 200.0);
@@ -158,6 +162,7 @@ TEST(ViewModel, AnEditHoldsUntilTheScenariosNextKeyframe) {
     m.tick(0.01);
     EXPECT_EQ(b.value(kBattery), 1.0);
     EXPECT_EQ(m.shownValue(kBattery), "1");
+    EXPECT_FALSE(m.heldByHand(kBattery)) << "the command holds it, not the hand";
 }
 
 TEST(ViewModel, ValuesShowAsTheyAreTyped) {
@@ -198,10 +203,22 @@ TEST(ViewModel, ListsTheTokensReadWithTheirRanges) {
     EXPECT_EQ(bearing->range->high, 359.0);
     EXPECT_EQ(find(0), nullptr);
 
+    // Named from the one table of variables, with the gauges that read each.
+    EXPECT_STREQ(find(kBattery)->name, "battery");
+    EXPECT_STREQ(find(kBattery)->unit, "state");
+    EXPECT_EQ(find(kBattery)->readers, std::vector<std::string>{"QT_K729_BattBtn"});
+    EXPECT_STREQ(bearing->name, "green-bearing");
+    EXPECT_EQ(bearing->readers, std::vector<std::string>{"QT_ORV_HSI"});
+
     const std::vector<ElementLine> elements = b.model->elements(0);
     ASSERT_FALSE(elements.empty());
     EXPECT_EQ(elements.front().depth, 0);
     EXPECT_EQ(elements.front().kind, "StaticImage");
+    // The HSI's elements name their source variables.
+    bool bearingRead = false;
+    for (const ElementLine& e : b.model->elements(2))
+        bearingRead |= std::find(e.reads.begin(), e.reads.end(), kGreenBearing) != e.reads.end();
+    EXPECT_TRUE(bearingRead);
 }
 
 void copyModules(const fs::path& to) {
@@ -249,6 +266,14 @@ TEST(ViewModel, AChangedModuleIsReloadedKeepingTheValues) {
         m.tick(0.1); // the others run on
         EXPECT_EQ(m.press(kBatteryX, kBatteryY).target.gauge, nullptr);
 
+        // Gone from disk: a placeholder that says so.
+        fs::remove(battery);
+        m.reloadChanged();
+        EXPECT_EQ(b.gauges[0].session, nullptr);
+        EXPECT_NE(m.loadError(0).find("QT_K729_BattBtn: its module is gone"), std::string::npos)
+            << m.loadError(0);
+        EXPECT_TRUE(m.changedModules().empty()) << "told once";
+
         // Rebuilt again: back, lit as before.
         replaceFile(battery, fs::path(K729_VIEW_TEST_BIN) / "QT_K729_BattBtn.gau");
         m.reloadChanged();
@@ -258,6 +283,87 @@ TEST(ViewModel, AChangedModuleIsReloadedKeepingTheValues) {
         m.tick(0.1);
         EXPECT_EQ(b.value(kBattery), 0.0);
     }
+    fs::remove_all(folder);
+}
+
+// The values of airspeed, the battery and generator 2 after each frame of a
+// model from its frame on, stepped (seek would pass over the clicks).
+std::vector<std::vector<double>> stepToTheEnd(Bench& b) {
+    std::vector<std::vector<double>> values;
+    for (;; b.model->stepFrame()) {
+        values.push_back({b.value(61), b.value(kBattery), b.value(kGenerator2)});
+        if (b.model->frame() + 1 >= b.model->frameCount()) return values;
+    }
+}
+
+TEST(ViewModel, SavedEditsReplayAsTheWindowShowedThem) {
+    std::vector<std::vector<double>> shown;
+    std::string saved;
+    {
+        Bench b(kScenario);
+        ViewModel& m = *b.model;
+        m.seek(2);
+        m.edit(61, core::StoredValue::ofNumber(5)); // held until the keyframe at 1 s
+        m.press(kBatteryX, kBatteryY);              // on
+        m.tick(0.01);
+        m.stepFrame();
+        m.stepFrame();
+        m.edit(kBattery, core::StoredValue::ofNumber(0.5)); // frame 4
+        m.stepFrame();
+        m.stepFrame();
+        m.press(kBatteryX, kBatteryY); // frame 6: the command takes over from 0.5
+        m.tick(0.01);
+        m.edit(kNavIdent, core::StoredValue::ofText("VOR, \"1\"")); // a comma and quotes
+        shown = stepToTheEnd(b);
+        EXPECT_EQ(shown.front(), (std::vector<double>{5, 1, 0}));
+        const ErrorOr<std::string> text = m.editedScenario();
+        ASSERT_FALSE(text.isError()) << text.error().message;
+        saved = text.value();
+    }
+    Bench replay(saved);
+    ASSERT_NE(replay.scenario, nullptr) << saved;
+    const panel::Track* ident = replay.scenario->track(kNavIdent);
+    ASSERT_NE(ident, nullptr) << saved;
+    EXPECT_EQ(ident->keys.front().value.text, "VOR, \"1\"");
+    // The replay steps every frame from 0, making the clicks where they were made.
+    while (replay.model->frame() < 6)
+        replay.model->stepFrame();
+    EXPECT_EQ(stepToTheEnd(replay), shown) << saved;
+}
+
+TEST(ViewModel, SavesTheHeldValuesAsSetWordsAndTheKeyLogAsCsv) {
+    Bench b;
+    b.model->edit(61, core::StoredValue::ofNumber(5));
+    b.model->edit(kNavIdent, core::StoredValue::ofText("VOR 1"));
+    b.model->edit(9999, core::StoredValue::ofInteger(7));
+    EXPECT_EQ(b.model->setArguments(),
+              "--set 'nav-ident=text:VOR 1' --set airspeed=5 --set 9999=int:7");
+    b.model->press(kBatteryX, kBatteryY);
+    b.model->tick(0.01);
+    b.model->tick(kKeyLogSeconds + 1); // gone from the window's log, kept for export
+    EXPECT_TRUE(b.model->keyLog().empty());
+    const std::string csv = b.model->keyHistoryCsv();
+    EXPECT_EQ(csv.substr(0, csv.find('\n')), "clock,event,name,token,what,before,after");
+    EXPECT_NE(csv.find(",66241,battery-toggle,364,"), std::string::npos) << csv;
+}
+
+TEST(ViewModel, AnEditTheScenarioParserWouldRefuseIsNotSaved) {
+    Bench circular("circular,81\nset,0,81,10\nset,1,81,20\n");
+    circular.model->edit(81, core::StoredValue::ofText("north"));
+    const ErrorOr<std::string> saved = circular.model->editedScenario();
+    ASSERT_TRUE(saved.isError());
+    EXPECT_NE(saved.error().message.find("circular"), std::string::npos) << saved.error().message;
+}
+
+TEST(ViewModel, FreeFileNamesTakeTheNextNumber) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("k729-view-names-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    EXPECT_EQ(freeFileName(folder.string(), "view", ".png"), (folder / "view-1.png").string());
+    { std::ofstream(folder / "view-1.png") << "x"; }
+    fs::create_symlink(folder / "nowhere", folder / "view-2.png"); // a dangling link is a name
+    EXPECT_EQ(freeFileName(folder.string(), "view", ".png"), (folder / "view-3.png").string());
     fs::remove_all(folder);
 }
 

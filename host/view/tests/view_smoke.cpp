@@ -1,10 +1,14 @@
 // The real window of `gaugehost view` on an X server of its own (Xvfb): the
 // battery button clicked through SDL's event queue must light its lamp in
-// the panel's pixels, as `render` draws the button lit. And without any
-// display, `view` says so in one line and exits 2.
+// the panel's pixels, as `render` draws the button lit; the zoom, a resize,
+// quick keystrokes in a value box, Esc while typing and the question before
+// leaving, through the same queue. Without any display, or with one that
+// is not there, `view` says so in one line and exits 2.
 //
-// view_smoke window   - exit 77 (skipped) where Xvfb is not installed
+// view_smoke window       - exit 77 (skipped) where Xvfb is not installed
+// view_smoke windowclose  - exit 77 (skipped) without Xvfb or xdotool
 // view_smoke nodisplay
+// view_smoke absentdisplay
 #include <cairo.h>
 
 #include <fcntl.h>
@@ -126,6 +130,90 @@ double differing(const Picture& panel, const Picture& gauge) {
     return static_cast<double>(off) / (kBatterySide * kBatterySide);
 }
 
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// The user's session, line by line: the battery clicked at zoom 1, F12 at
+// zoom 2, the window made smaller with the panel fitted to it and the
+// battery clicked there again, eight quick Backspaces in the station's
+// identifier, Esc while typing, then closing with the edits unsaved: the
+// window asks, and the answer saves them.
+void writeScript(const fs::path& folder) {
+    std::ofstream script(folder / "script");
+    script << "wait 3\nshot " << (folder / "before.png").string() << "\nclick 746 320\nwait 1\n"
+           << "shot " << (folder / "after.png").string() << "\nzoom 2\nwait 2\nkey f12\nwait 2\n"
+           << "resize 900 600\nzoom fit\nwait 5\nwindow-shot " << (folder / "resized.png").string()
+           << "\nclick 746 320\nwait 2\nshot " << (folder / "fitted.png").string() << "\nkey f12\n"
+           << "focus 47\nwait 2\nkey end\ntype ABCDEFGHIJ\n";
+    for (int i = 0; i < 8; ++i)
+        script << "key backspace\n";
+    script << "key enter\nwait 30\nprint 47\n"
+           << "focus 47\nwait 2\nkey end\ntype XY\nkey escape\nwait 10\nprint 47\n"
+           << "close\nwait 5\nprint 61\nanswer save\nwait 5\nprint 99\nquit\n";
+}
+
+int pictureChecks(const fs::path& folder) {
+    const Picture before(folder / "before.png"), after(folder / "after.png");
+    const Picture fitted(folder / "fitted.png");
+    const Picture dark(folder / "battery-0.png"), lit(folder / "battery-1.png");
+    if (!before.ok() || !after.ok() || !fitted.ok() || !dark.ok() || !lit.ok())
+        return fail("a picture is missing");
+    const double beforeDark = differing(before, dark), afterLit = differing(after, lit),
+                 afterDark = differing(after, dark), fittedDark = differing(fitted, dark);
+    std::cout << "battery before the click vs dark: " << beforeDark * 100
+              << " %, after vs lit: " << afterLit * 100 << " %, after vs dark: " << afterDark * 100
+              << " %, clicked again fitted vs dark: " << fittedDark * 100 << " %\n";
+    if (beforeDark > 0.02) return fail("before the click the button is not dark");
+    if (afterLit > 0.02) return fail("after the click the lamp is not lit");
+    if (afterDark < 0.02) return fail("the click changed nothing");
+    if (fittedDark > 0.02) return fail("the click on the fitted panel missed the button");
+    return 0;
+}
+
+// The pictures' sizes: F12 at zoom 2 and fitted (drawn at 1), the window resized.
+int sizeChecks(const fs::path& folder) {
+    struct Case {
+        const char* file;
+        int w, h;
+    };
+    for (const Case& c : {Case{"view-1.png", 1880, 720}, Case{"view-2.png", 940, 360},
+                          Case{"resized.png", 900, 600}}) {
+        const Picture p(folder / c.file);
+        if (!p.ok()) return fail(std::string(c.file) + " is missing");
+        const int w = cairo_image_surface_get_width(p.surface);
+        const int h = cairo_image_surface_get_height(p.surface);
+        if (w != c.w || h != c.h)
+            return fail(std::string(c.file) + " is " + std::to_string(w) + "x" + std::to_string(h) +
+                        ", expected " + std::to_string(c.w) + "x" + std::to_string(c.h));
+    }
+    return 0;
+}
+
+// What the script printed, and the saved edits replayed by `run`.
+int outputChecks(const fs::path& folder) {
+    const std::string out = readFile(folder / "out.txt");
+    std::cout << out;
+    if (count(out, "47=text:AB\n") != 2)
+        return fail("eight quick Backspaces, then Esc while typing, should leave text:AB");
+    if (count(out, "61=") != 1) return fail("the window did not stay open when asked to close");
+    if (count(out, "99=") != 0) return fail("answering Save did not leave the window");
+    const std::string saved = readFile(folder / "view-edits-1.csv");
+    if (saved.find("text:AB") == std::string::npos) return fail("the saved edits lack text:AB");
+    if (run(kBin + "/gaugehost run " + kPanel + " " + (folder / "view-edits-1.csv").string() +
+            " --modules " + kBin + " --out " + (folder / "replay").string() + " > /dev/null") != 0)
+        return fail("gaugehost run refused the saved edits");
+    return 0;
+}
+
 int windowTest() {
     const std::string xvfb = findOnPath("Xvfb");
     if (xvfb.empty()) {
@@ -136,9 +224,7 @@ int windowTest() {
         fs::temp_directory_path() / ("k729-view-smoke-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    std::ofstream(folder / "script")
-        << "wait 3\nshot " << (folder / "before.png").string() << "\nclick 746 320\nwait 1\nshot "
-        << (folder / "after.png").string() << "\nquit\n";
+    writeScript(folder);
     const std::string gaugehost = kBin + "/gaugehost";
     for (const char* state : {"0", "1"})
         if (run(gaugehost + " render " + kBin + "/QT_K729_BattBtn.gau --set 364=" + state +
@@ -149,26 +235,48 @@ int windowTest() {
     {
         Xvfb server(xvfb);
         if (server.display().empty()) return fail("Xvfb did not start");
-        // Under the sanitizers, the system libraries' own leaks are not the window's.
-        status = run("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + server.display() +
+        // In the folder, where F12 and the buttons write. Under the
+        // sanitizers, the system libraries' own leaks are not the window's.
+        status = run("cd " + folder.string() +
+                     " && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + server.display() +
                      " LSAN_OPTIONS=suppressions=" + K729_VIEW_TEST_SUPPRESSIONS + " " + gaugehost +
-                     " view " + kPanel + " --modules " + kBin + " --frames 600 --script " +
-                     (folder / "script").string());
+                     " view " + kPanel + " --modules " + kBin + " --frames 900 --script " +
+                     (folder / "script").string() + " > " + (folder / "out.txt").string());
     }
     if (status != 0) return fail("gaugehost view exited with " + std::to_string(status));
-
-    const Picture before(folder / "before.png"), after(folder / "after.png");
-    const Picture dark(folder / "battery-0.png"), lit(folder / "battery-1.png");
-    if (!before.ok() || !after.ok() || !dark.ok() || !lit.ok()) return fail("a picture is missing");
-    const double beforeDark = differing(before, dark), afterLit = differing(after, lit),
-                 afterDark = differing(after, dark);
-    std::cout << "battery before the click vs dark: " << beforeDark * 100
-              << " %, after vs lit: " << afterLit * 100 << " %, after vs dark: " << afterDark * 100
-              << " %\n";
-    if (beforeDark > 0.02) return fail("before the click the button is not dark");
-    if (afterLit > 0.02) return fail("after the click the lamp is not lit");
-    if (afterDark < 0.02) return fail("the click changed nothing");
+    if (int failed = pictureChecks(folder)) return failed;
+    if (int failed = sizeChecks(folder)) return failed;
+    if (int failed = outputChecks(folder)) return failed;
     fs::remove_all(folder);
+    return 0;
+}
+
+// Another program destroys the window (xdotool windowclose): the view ends
+// cleanly, saying so, where Xlib's handler would end it with status 1.
+int windowCloseTest() {
+    const std::string xvfb = findOnPath("Xvfb"), xdotool = findOnPath("xdotool");
+    if (xvfb.empty() || xdotool.empty()) {
+        std::cout << "view_smoke: skipped, Xvfb or xdotool is not installed\n";
+        return kSkipped;
+    }
+    const fs::path err =
+        fs::temp_directory_path() / ("k729-view-close-" + std::to_string(getpid()));
+    int status;
+    {
+        Xvfb server(xvfb);
+        if (server.display().empty()) return fail("Xvfb did not start");
+        status = run("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + server.display() +
+                     " LSAN_OPTIONS=suppressions=" + K729_VIEW_TEST_SUPPRESSIONS + " sh -c '" +
+                     kBin + "/gaugehost view " + kPanel + " --modules " + kBin +
+                     " --frames 3000 2> " + err.string() + " & view=$!; " + xdotool +
+                     " search --sync --name \"gaugehost view\" windowclose; wait $view'");
+    }
+    const std::string text = readFile(err);
+    fs::remove(err);
+    std::cout << text;
+    if (status != 0) return fail("expected exit status 0, got " + std::to_string(status));
+    if (text.find("closed by another program") == std::string::npos)
+        return fail("expected the window's close to be told");
     return 0;
 }
 
@@ -187,11 +295,45 @@ int noDisplayTest() {
     return 0;
 }
 
+// A display number no X server answers on.
+std::string absentDisplay() {
+    for (int n = 900;; ++n)
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+            !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+            return ":" + std::to_string(n);
+}
+
+// DISPLAY naming a display no server answers on: one line and status 2 at
+// once, never a window on a driver that shows nothing (--frames would end it
+// with status 0 and no window seen).
+int absentDisplayTest() {
+    const fs::path err =
+        fs::temp_directory_path() / ("k729-view-absent-" + std::to_string(getpid()));
+    // SDL starts (and gives up) on the display that is not there: its
+    // libraries' own leaks are not the view's.
+    const std::string view =
+        "timeout 60 env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + absentDisplay() +
+        " LSAN_OPTIONS=print_suppressions=0:suppressions=" + K729_VIEW_TEST_SUPPRESSIONS + " " +
+        kBin + "/gaugehost view " + kPanel + " --modules " + kBin;
+    for (const std::string& options : {std::string(" --frames 3"), std::string()}) {
+        const int status = run(view + options + " 2> " + err.string());
+        const std::string text = readFile(err);
+        std::cout << text;
+        if (status != 2) return fail("expected exit status 2, got " + std::to_string(status));
+        if (text.find("gaugehost view: no display") != 0 || text.find('\n') != text.size() - 1)
+            return fail("expected one line that says there is no display");
+    }
+    fs::remove(err);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "window") return windowTest();
+    if (mode == "windowclose") return windowCloseTest();
     if (mode == "nodisplay") return noDisplayTest();
-    return fail("usage: view_smoke window|nodisplay");
+    if (mode == "absentdisplay") return absentDisplayTest();
+    return fail("usage: view_smoke window|windowclose|nodisplay|absentdisplay");
 }

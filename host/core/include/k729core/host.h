@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -116,6 +117,11 @@ public:
     // Every token looked up is remembered: what a panel's gauges read.
     void lookup(ModuleVar& var) const;
     const std::set<VarToken>& tokensRead() const { return tokensRead_; }
+    // Who reads: the lookups made while a reader is set (a panel's gauge
+    // index, -1 none) are remembered by token, so a bench can say which
+    // gauge reads what.
+    void setReader(int reader) { reader_ = reader; }
+    const std::map<VarToken, std::set<int>>& readers() const { return readers_; }
 
     const std::vector<KeyEvent>& keyEvents() const { return keyEvents_; }
     // Forgets the key events sent so far: a long run hands them on frame by frame.
@@ -137,6 +143,8 @@ private:
     HostServices services_;
     VariableStore variables_;
     mutable std::set<VarToken> tokensRead_;
+    int reader_ = -1;
+    mutable std::map<VarToken, std::set<int>> readers_;
     std::vector<KeyEvent> keyEvents_;
     std::vector<NamedVariable> namedVariables_;
     std::vector<HostCallProblem> problems_;

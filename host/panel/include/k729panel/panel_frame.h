@@ -35,6 +35,10 @@ struct FrameDone {
     std::vector<CommandDone> commands;
 };
 
+// Every mouse action of the scenario lands on the panel; the first that
+// does not is the error, naming its line.
+ErrorOr<void> checkActionsInside(const Scenario& scenario, const Panel& panel);
+
 class PanelFrames {
 public:
     // The host and the gauges must outlive this; so must the scenario, which

@@ -41,11 +41,14 @@ inline constexpr std::size_t kNotBuiltNamed = 5;
 // one that `failed` lists as failing before the first frame, with its
 // failure. A module that cannot be looked at, does not load, carries another
 // gauge name or another size than the panel gives it is an error naming the
-// panel line.
+// panel line; with `onError` Placeholder, that gauge is a placeholder with
+// the error as its failure instead, and the error is among the warnings.
+enum class OnLoadError { Refuse, Placeholder };
 ErrorOr<std::vector<PlacedGauge>> openGauges(core::Host& host, const Panel& panel,
                                              const std::string& modules,
                                              std::vector<std::string>& warnings,
-                                             const std::vector<core::ModuleFailure>& failed = {});
+                                             const std::vector<core::ModuleFailure>& failed = {},
+                                             OnLoadError onError = OnLoadError::Refuse);
 // One gauge of them, as openGauges opens it; `slot` is its index in the
 // panel, for the watcher.
 ErrorOr<PlacedGauge> openGauge(core::Host& host, const Panel& panel, const PanelGauge& place,

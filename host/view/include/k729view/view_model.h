@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ namespace k729::view {
 // How long the key events stay in the log, in seconds of the window's clock.
 inline constexpr double kKeyLogSeconds = 10.0;
 inline constexpr std::size_t kKeyLogMax = 500;
+// The key events kept for export.
+inline constexpr std::size_t kKeyHistoryMax = 100000;
 
 // A token the gauges read, and the range their elements give it (a needle's
 // table, a moving image's limits), if any.
@@ -38,6 +41,21 @@ struct TokenRange {
 struct TokenInfo {
     VarToken token = 0;
     std::optional<TokenRange> range;
+    const char* name = nullptr; // from k729/aircraft.h's table, when it names the token
+    const char* unit = nullptr;
+    std::vector<std::string> readers; // the gauges that read it, in panel order
+};
+
+// What the user did by hand, kept so that it can be saved: a value given at
+// a scenario time, or a click on a panel pixel.
+struct HandEdit {
+    double time;
+    VarToken token;
+    core::StoredValue value;
+};
+struct HandClick {
+    double time;
+    std::int32_t x, y;
 };
 
 struct KeyLogEntry {
@@ -53,6 +71,7 @@ struct ElementLine {
     std::string kind;
     std::int32_t bitmap;
     bool hidden;
+    std::vector<VarToken> reads; // its source variables
 };
 
 // A module file as last seen on disk; a change of either means a rebuild.
@@ -63,6 +82,14 @@ struct FileStamp {
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 FileStamp stampOf(const std::string& path);
+
+// `stem-N.ext` in `folder` for the lowest N from 1 that names nothing yet:
+// what the window writes never replaces a file.
+std::string freeFileName(const std::string& folder, const std::string& stem,
+                         const std::string& ext);
+
+// A value as a scenario or --set takes it: a number, int:N or text:S.
+std::string valueText(const core::StoredValue& value);
 
 class ViewModel {
 public:
@@ -99,6 +126,13 @@ public:
 
     // What the window shows.
     std::vector<TokenInfo> tokens() const;
+    // Whether the token holds a value given by hand against the scenario.
+    bool heldByHand(VarToken token) const;
+    // The frames that hold a keyframe or a mouse action of the scenario.
+    std::vector<std::size_t> keyframeFrames() const;
+    std::vector<std::size_t> actionFrames() const;
+    // The frames at which values were given by hand.
+    std::vector<std::size_t> handEditFrames() const;
     // The value as the user would type it: a number, int:N or text:S.
     std::string shownValue(VarToken token) const;
     const std::deque<KeyLogEntry>& keyLog() const { return keyLog_; }
@@ -107,7 +141,6 @@ public:
     // Why a gauge has no session after a reload (empty: none).
     const std::string& loadError(std::size_t gauge) const { return loadErrors_.at(gauge); }
     const std::vector<panel::PlacedGauge>& gauges() const { return gauges_; }
-    const std::vector<std::string>& warnings() const { return warnings_; }
 
     // Reload: the gauges whose module file changed since it was last
     // (re)loaded, and each such gauge killed, unloaded, loaded and
@@ -117,10 +150,29 @@ public:
     // Both, for the window's frame; the gauges reloaded.
     std::vector<std::size_t> reloadChanged();
 
+    // What was done by hand: the edits and clicks in the order made, and a
+    // count that grows with each (for "saved since?").
+    const std::vector<HandEdit>& handEdits() const { return handEdits_; }
+    const std::vector<HandClick>& handClicks() const { return handClicks_; }
+    std::size_t handChanges() const { return handEdits_.size() + handClicks_.size(); }
+    // The scenario with the hand's edits and clicks in it, as a scenario
+    // file that `gaugehost run` replays: an edit holds until the scenario's
+    // next keyframe for its token or a command on it, as in the window.
+    // Refused when the scenario parser would refuse it (a text on a
+    // circular token, too many clicks).
+    ErrorOr<std::string> editedScenario() const;
+    // The values held by hand now, as --set words of a command line.
+    std::string setArguments() const;
+    // Every key event since the window opened (up to kKeyHistoryMax), as CSV.
+    std::string keyHistoryCsv() const;
+
 private:
     void stepTo(std::size_t frame);
     void carryOutCommands(double t);
     void log(const panel::CommandDone& done);
+    // When the hold of a hand edit ends, as a keyframe time: none while it lasts.
+    std::optional<double> holdEnd(const HandEdit& edit) const;
+    std::map<VarToken, std::map<double, core::StoredValue>> handKeyframes() const;
 
     core::Host& host_;
     const panel::Panel& panel_;
@@ -136,9 +188,13 @@ private:
     double clock_ = 0.0;
     std::map<VarToken, core::StoredValue> edited_; // the last value the user gave each token
     std::deque<KeyLogEntry> keyLog_;
+    std::vector<KeyLogEntry> keyHistory_;
+    std::vector<HandEdit> handEdits_;
+    std::vector<HandClick> handClicks_;
+    // (token, scenario time) of each command carried out: where an edit's hold ends.
+    std::set<std::pair<VarToken, double>> commandTimes_;
     std::vector<FileStamp> stamps_;
     std::vector<std::string> loadErrors_;
-    std::vector<std::string> warnings_;
 };
 
 } // namespace k729::view
