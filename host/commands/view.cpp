@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <span>
 #include <sstream>
@@ -62,6 +63,7 @@ struct ScriptLine {
         Close,
         Answer,
         Save,
+        Overwrite,
         Set,
         Seek,
         Play,
@@ -69,7 +71,8 @@ struct ScriptLine {
     } kind = Kind::Quit;
     std::uint32_t frames = 0;
     std::int32_t x = 0, y = 0;
-    std::string path; // or the text typed, or the answer
+    std::string path;   // or the text typed, or the answer, or the file copied
+    std::string target; // the file written over in place
     WindowKey key = WindowKey::Escape;
     VarToken token = 0;
     core::StoredValue value;
@@ -147,6 +150,11 @@ ErrorOr<ScriptLine> parseScriptLine(const std::string& verb, const std::string& 
         s.path = verb == "type" ? rest : a;
     } else if (verb == "zoom") {
         TRY(scriptZoom(s, a));
+    } else if (verb == "overwrite") {
+        if (a.empty() || b.empty()) return Error{"overwrite FROM TO: two files"};
+        s.kind = ScriptLine::Kind::Overwrite;
+        s.path = a;
+        s.target = b;
     } else if (verb == "set") {
         const plan::Assignment set = TRY(plan::parseAssignment(a));
         s.kind = ScriptLine::Kind::Set;
@@ -266,6 +274,9 @@ private:
         case K::Save:
             saveEdits(v);
             break;
+        case K::Overwrite:
+            overwrite(v, s.path, s.target);
+            break;
         case K::Set:
             v.model.edit(s.token, s.value);
             break;
@@ -280,6 +291,17 @@ private:
             break;
         default:
             break;
+        }
+    }
+
+    // What a build or `cp` does to a module while the window is open: the
+    // file written over in place, the same file.
+    static void overwrite(LiveView& v, const std::string& from, const std::string& to) {
+        const ErrorOr<std::string> bytes = core::readInputFile(from, core::kMaxModuleFileBytes);
+        std::ofstream file(to, std::ios::binary | std::ios::trunc);
+        if (bytes.isError() || !(file << bytes.value()) || !file.flush()) {
+            tell(v, "the script cannot write " + quotedName(from) + " over " + quotedName(to));
+            v.status = plan::kExitBadUsage;
         }
     }
 

@@ -7,6 +7,7 @@
 //
 // view_smoke window       - exit 77 (skipped) where Xvfb is not installed
 // view_smoke windowclose  - exit 77 (skipped) without Xvfb or xdotool
+// view_smoke overwrite    - exit 77 (skipped) where Xvfb is not installed
 // view_smoke nodisplay
 // view_smoke absentdisplay
 #include <cairo.h>
@@ -113,11 +114,12 @@ struct Picture {
 
 // Of the battery's square in the panel, the share of pixels that differ from
 // the gauge's own picture by more than antialiasing would.
-double differing(const Picture& panel, const Picture& gauge) {
+double differing(const Picture& panel, const Picture& gauge, int left = kBatteryX,
+                 int top = kBatteryY) {
     int off = 0;
     for (int y = 0; y < kBatterySide; ++y)
         for (int x = 0; x < kBatterySide; ++x) {
-            const std::uint32_t a = panel.at(kBatteryX + x, kBatteryY + y), b = gauge.at(x, y);
+            const std::uint32_t a = panel.at(left + x, top + y), b = gauge.at(x, y);
             for (int shift = 0; shift < 24; shift += 8) {
                 const int d =
                     static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
@@ -251,6 +253,67 @@ int windowTest() {
     return 0;
 }
 
+// A build or a copy writes over the module the window has loaded, in place:
+// with the same bytes the gauge reloads and works on, with bytes that are
+// no module it is a placeholder, and built again it is back, with the
+// variables as they were. Nothing may end the window.
+int overwriteTest() {
+    const std::string xvfb = findOnPath("Xvfb");
+    if (xvfb.empty()) {
+        std::cout << "view_smoke: skipped, Xvfb is not installed (Debian package xvfb)\n";
+        return kSkipped;
+    }
+    const fs::path folder =
+        fs::temp_directory_path() / ("k729-view-overwrite-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path built = kBin + "/QT_K729_BattBtn.gau", loaded = folder / "QT_K729_BattBtn.gau";
+    fs::copy_file(built, loaded);
+    std::ofstream(folder / "garbage") << "no module";
+    // The window looks for changed modules every 15 frames.
+    std::ofstream(folder / "script")
+        << "wait 3\noverwrite " << built.string() << " " << loaded.string()
+        << "\nwait 40\nclick 20 20\nwait 2\nshot " << (folder / "reloaded.png").string()
+        << "\noverwrite " << (folder / "garbage").string() << " " << loaded.string()
+        << "\nwait 40\nshot " << (folder / "broken.png").string() << "\noverwrite "
+        << built.string() << " " << loaded.string() << "\nwait 40\nshot "
+        << (folder / "rebuilt.png").string() << "\nquit\n";
+    const std::string gaugehost = kBin + "/gaugehost";
+    for (const char* state : {"0", "1"})
+        if (run(gaugehost + " render " + built.string() + " --set 364=" + state + " --out " +
+                (folder / ("battery-" + std::string(state) + ".png")).string()) != 0)
+            return fail("gaugehost render failed");
+    int status;
+    {
+        Xvfb server(xvfb);
+        if (server.display().empty()) return fail("Xvfb did not start");
+        status = run("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + server.display() +
+                     " LSAN_OPTIONS=suppressions=" + K729_VIEW_TEST_SUPPRESSIONS + " " + gaugehost +
+                     " view " + loaded.string() + " --frames 900 --script " +
+                     (folder / "script").string() + " 2> " + (folder / "err.txt").string());
+    }
+    const std::string err = readFile(folder / "err.txt");
+    std::cout << err;
+    if (status != 0) return fail("gaugehost view exited with " + std::to_string(status));
+    if (count(err, "reloaded QT_K729_BattBtn") != 2)
+        return fail("expected the module reloaded twice, after each good overwrite");
+    if (count(err, "not a module file") != 1)
+        return fail("expected one line saying the garbage is no module");
+    const Picture reloaded(folder / "reloaded.png"), broken(folder / "broken.png"),
+        rebuilt(folder / "rebuilt.png"), dark(folder / "battery-0.png"),
+        lit(folder / "battery-1.png");
+    if (!reloaded.ok() || !broken.ok() || !rebuilt.ok() || !dark.ok() || !lit.ok())
+        return fail("a picture is missing");
+    if (differing(reloaded, lit, 0, 0) > 0.02)
+        return fail("the reloaded module did not light its lamp when clicked");
+    if (differing(broken, lit, 0, 0) < 0.02 || differing(broken, dark, 0, 0) < 0.02)
+        return fail("the module that is no module is not shown as a placeholder");
+    if (differing(rebuilt, lit, 0, 0) > 0.02)
+        return fail("the module built again is not back, lit as the variables left it");
+    fs::remove_all(folder);
+    return 0;
+}
+
 // Another program destroys the window (xdotool windowclose): the view ends
 // cleanly, saying so, where Xlib's handler would end it with status 1.
 int windowCloseTest() {
@@ -333,7 +396,8 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "window") return windowTest();
     if (mode == "windowclose") return windowCloseTest();
+    if (mode == "overwrite") return overwriteTest();
     if (mode == "nodisplay") return noDisplayTest();
     if (mode == "absentdisplay") return absentDisplayTest();
-    return fail("usage: view_smoke window|windowclose|nodisplay|absentdisplay");
+    return fail("usage: view_smoke window|windowclose|overwrite|nodisplay|absentdisplay");
 }
