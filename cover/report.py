@@ -175,6 +175,17 @@ def main():
             totals[i] += v
         apart = f"{percent(bt, bn - bu)} ({bu} listed)" if bu else ""
         print(f"  {area:<28} {percent(lr, lt)} {lr:5}/{lt:<5} {percent(bt, bn)} {bt:5}/{bn:<5}  {apart}")
+    # gauges/ and host/ as a whole, where they have several areas.
+    groups = OrderedDict()
+    for area, figures in areas.items():
+        group = area.split("/")[0] + "/"
+        if group != area:
+            g = groups.setdefault(group, [0, 0, 0, 0, 0])
+            for i, v in enumerate(figures):
+                g[i] += v
+    for group, (lr, lt, bt, bn, bu) in groups.items():
+        apart = f"{percent(bt, bn - bu)} ({bu} listed)" if bu else ""
+        print(f"  {group + ' (all)':<28} {percent(lr, lt)} {lr:5}/{lt:<5} {percent(bt, bn)} {bt:5}/{bn:<5}  {apart}")
     lr, lt, bt, bn, bu = totals
     print(f"  {'all':<28} {percent(lr, lt)} {lr:5}/{lt:<5} {percent(bt, bn)} {bt:5}/{bn:<5}")
 
