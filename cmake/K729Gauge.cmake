@@ -19,10 +19,14 @@ endif()
 add_library(k729_module_options INTERFACE)
 target_compile_options(k729_module_options INTERFACE
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>
-    -ffunction-sections -fdata-sections
+    -ffunction-sections -fdata-sections)
+if(NOT K729_COVERAGE)
     # No build folder in a module (debug information, __FILE__): the trees by
     # fixed names. The later option wins for a build tree inside the sources.
-    -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+    # (A coverage build keeps the real paths: gcov finds the sources by them.)
+    target_compile_options(k729_module_options INTERFACE
+        -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+endif()
 if(WIN32)
     # 32-bit Windows code uses these tables only to carry a C++ exception
     # through a frame; no exception is thrown in a module or may cross into one
