@@ -443,14 +443,15 @@ void pointer(LiveView& v, const WindowInput& in) {
 // The panel drawn as it stands, at the zoom the layout gives it, and shown
 // (only what changed goes to the window). Returns the milliseconds spent
 // drawing it.
-double drawPicture(LiveView& v, int scale) {
+double drawPicture(LiveView& v, const Layout& layout) {
+    const int scale = layout.pictureScale;
     v.controls.draw.scale = scale;
     std::vector<panel::DrawProblem> problems;
     const auto start = std::chrono::steady_clock::now();
     cairo_surface_t* picture =
         v.canvas.draw(v.bench.panel, v.bench.gauges, v.controls.draw, problems);
     const auto drawn = std::chrono::steady_clock::now();
-    v.window.showPanel(picture, v.canvas.changed());
+    v.window.showPanel(picture, v.canvas.changed(), layout.shownScale < scale);
     return std::chrono::duration<double, std::milli>(drawn - start).count();
 }
 
@@ -549,7 +550,7 @@ int runFrames(LiveView& v, ScriptPlayer& script, const ViewOptions& options) {
         // The input of this frame carried out, then drawn: no frame of delay.
         v.model.tick(seconds);
         const Layout layout = currentLayout(v);
-        times.drawMs += drawPicture(v, layout.pictureScale);
+        times.drawMs += drawPicture(v, layout);
         panelWindow(v, layout);
         shoot(v, std::move(scripted.shots), screenshots);
         times.ms.push_back(

@@ -414,7 +414,7 @@ void panelWindow(LiveView& v, const Layout& layout) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
     ImGui::Begin("##panel", nullptr,
                  kFixed | ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_HorizontalScrollbar |
-                     ImGuiWindowFlags_NoBringToFrontOnFocus);
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoBackground);
     PanelPlace place;
     if (void* texture = v.window.panelTexture()) {
         ImGui::Image(texture, vec(v.bench.panel.width * layout.shownScale,

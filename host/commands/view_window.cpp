@@ -319,7 +319,7 @@ void ViewWindow::newFrame(bool pointerOnPanel) {
     ImGui::NewFrame();
 }
 
-void ViewWindow::showPanel(cairo_surface_t* picture, std::span<const Box> changed) {
+void ViewWindow::showPanel(cairo_surface_t* picture, std::span<const Box> changed, bool smoothed) {
     cairo_surface_flush(picture);
     const int w = cairo_image_surface_get_width(picture);
     const int h = cairo_image_surface_get_height(picture);
@@ -329,17 +329,16 @@ void ViewWindow::showPanel(cairo_surface_t* picture, std::span<const Box> change
         // Cairo's ARGB32 is a native-endian 32-bit word, as SDL's ARGB8888.
         state_->panel = SDL_CreateTexture(state_->renderer, SDL_PIXELFORMAT_ARGB8888,
                                           SDL_TEXTUREACCESS_STREAMING, w, h);
-        if (state_->panel) {
-            // Shown smaller to fit the window, it is smoothed. It is opaque:
-            // copied, not blended over what lies under it.
-            SDL_SetTextureScaleMode(state_->panel, SDL_ScaleModeLinear);
-            SDL_SetTextureBlendMode(state_->panel, SDL_BLENDMODE_NONE);
-        }
+        // It is opaque: copied, not blended over what lies under it.
+        if (state_->panel) SDL_SetTextureBlendMode(state_->panel, SDL_BLENDMODE_NONE);
         state_->panelWidth = w;
         state_->panelHeight = h;
         changed = {&whole, 1};
     }
     if (!state_->panel) return;
+    // Filtering costs a software renderer dearly, and shows nothing at one
+    // window pixel a picture pixel.
+    SDL_SetTextureScaleMode(state_->panel, smoothed ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     const unsigned char* data = cairo_image_surface_get_data(picture);
     const int stride = cairo_image_surface_get_stride(picture);
     for (const Box& b : changed) {

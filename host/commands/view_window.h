@@ -83,8 +83,9 @@ public:
     void newFrame(bool pointerOnPanel);
     // The panel's picture, uploaded into the texture the controls show;
     // `changed`: the parts of it that changed since the last call (a picture
-    // of another size goes whole).
-    void showPanel(cairo_surface_t* picture, std::span<const Box> changed);
+    // of another size goes whole). `smoothed`: shown smaller than drawn, it
+    // is filtered; else each pixel is copied as it is.
+    void showPanel(cairo_surface_t* picture, std::span<const Box> changed, bool smoothed);
     // The texture for ImGui::Image (null before the first picture).
     void* panelTexture() const;
     // Where the controls showed the picture this frame, for the next poll.
