@@ -32,6 +32,12 @@ int onXError(Display*, XErrorEvent* e) {
     return 0;
 }
 
+// The X window behind an SDL window, if it is one.
+struct XWindow {
+    Display* display = nullptr;
+    Window window = 0;
+};
+
 // The SDL drivers that show a window to someone: X11 or Wayland, by the
 // session's variables (the user's own SDL_VIDEODRIVER wins). SDL would
 // otherwise try drivers that show nothing when the display named is not there.
@@ -157,6 +163,7 @@ struct ViewWindow::State {
     bool cursorOurs = false; // the cursor last set is the area's, not the controls'
     SDL_SystemCursor shown = SDL_SYSTEM_CURSOR_ARROW;
     SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};
+    XWindow x;
 
     ~State() {
         if (panel) SDL_DestroyTexture(panel);
@@ -202,11 +209,21 @@ void fitDisplay(SDL_Window* window) {
 }
 
 // Where the window is destroyed by another client, X's error ends no frame.
-void watchXWindow(SDL_Window* window) {
+XWindow watchXWindow(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
-        XSetErrorHandler(onXError);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+    XSetErrorHandler(onXError);
+    return {info.info.x11.display, info.info.x11.window};
+}
+
+// Whether the X window is gone, asked of the server: a software renderer
+// that draws into a window destroyed under it may write into buffers its
+// own threads have freed.
+bool xWindowDestroyed(const XWindow& x) {
+    XWindowAttributes attributes;
+    if (x.display && !XGetWindowAttributes(x.display, x.window, &attributes)) xWindowGone = true;
+    return xWindowGone;
 }
 
 } // namespace
@@ -232,11 +249,12 @@ ErrorOr<std::unique_ptr<ViewWindow>> ViewWindow::open(const std::string& title, 
     if (!s->window) return Error{std::string("cannot open the window: ") + SDL_GetError()};
     SDL_SetWindowMinimumSize(s->window, minWidth, minHeight);
     fitDisplay(s->window);
-    watchXWindow(s->window);
     // The accelerated renderer where there is one, else software (Xvfb has no GPU).
     s->renderer = SDL_CreateRenderer(s->window, -1, SDL_RENDERER_ACCELERATED);
     if (!s->renderer) s->renderer = SDL_CreateRenderer(s->window, -1, SDL_RENDERER_SOFTWARE);
     if (!s->renderer) return Error{std::string("cannot draw in the window: ") + SDL_GetError()};
+    // Only now: an OpenGL renderer makes the window anew, another X window.
+    s->x = watchXWindow(s->window);
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     s->imgui = true;
@@ -362,6 +380,7 @@ const PanelPlace& ViewWindow::panelPlace() const {
 
 ErrorOr<void> ViewWindow::present(const std::string& windowShot) {
     ImGui::Render();
+    if (xWindowDestroyed(state_->x)) return {}; // nothing to draw on: the next poll says so
     SDL_SetRenderDrawColor(state_->renderer, 24, 26, 28, 255);
     SDL_RenderClear(state_->renderer);
     // The panel's picture is among the controls' draw data (an image).
