@@ -238,8 +238,7 @@ std::string readsText(const std::vector<VarToken>& reads) {
     for (VarToken t : reads) {
         text += text.empty() ? "  reads " : ", ";
         text += std::to_string(t);
-        for (const VariableName& n : kVariables)
-            if (n.token == t) text += std::string(" ") + n.name;
+        if (const VariableName* n = view::variableNamed(t)) text += std::string(" ") + n->name;
     }
     return text;
 }

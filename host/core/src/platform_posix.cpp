@@ -159,12 +159,9 @@ public:
 
     void unloadLibrary(Library library) override {
         if (!library) return;
-        const auto copy = copies_.find(library);
-        if (copy == copies_.end()) {
-            dlclose(library);
-            return;
-        }
         dlclose(library);
+        const auto copy = copies_.find(library);
+        if (copy == copies_.end()) return;
         // A module the loader keeps (one marked never to be unloaded) keeps
         // its name: the number stays taken, lest the next copy given it be
         // taken for that module.

@@ -88,12 +88,6 @@ std::vector<VarToken> sourcesOf(const Element& e) {
     return tokens;
 }
 
-const VariableName* variableNamed(VarToken token) {
-    for (const VariableName& v : kVariables)
-        if (v.token == token) return &v;
-    return nullptr;
-}
-
 // The shortest text that reads back as the same double.
 std::string exactText(double v) {
     if (std::isnan(v)) return "nan";
@@ -150,6 +144,12 @@ std::string freeFileName(const std::string& folder, const std::string& stem,
             break;
     }
     return path; // past the most tried, taken: the writer refuses it
+}
+
+const VariableName* variableNamed(VarToken token) {
+    for (const VariableName& v : kVariables)
+        if (v.token == token) return &v;
+    return nullptr;
 }
 
 FileStamp stampOf(const std::string& path) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "k729/aircraft.h"
 #include "k729core/host.h"
 #include "k729panel/panel_file.h"
 #include "k729panel/panel_frame.h"
@@ -90,6 +91,9 @@ std::string freeFileName(const std::string& folder, const std::string& stem,
 
 // A value as a scenario or --set takes it: a number, int:N or text:S.
 std::string valueText(const core::StoredValue& value);
+
+// The row of the table of variables for a token; null for one not in it.
+const VariableName* variableNamed(VarToken token);
 
 class ViewModel {
 public:
