@@ -34,6 +34,13 @@ Calls& install() {
     return calls;
 }
 
+Calls& installWithoutEntries() {
+    calls = Calls{};
+    table = k729::HostServices{};
+    ::ImportTable.services.pointer = &table;
+    return calls;
+}
+
 void uninstall() {
     ::ImportTable.services.pointer = nullptr;
 }

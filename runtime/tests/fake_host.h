@@ -23,5 +23,7 @@ struct Calls {
 Calls& install();
 // Empties the import slot, as before the host's write.
 void uninstall();
+// Installs a table whose four entries are empty: a host that offers none of them.
+Calls& installWithoutEntries();
 
 } // namespace fake_host

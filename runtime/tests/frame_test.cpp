@@ -136,6 +136,29 @@ TEST(MouseFunction, BeforeTheHostWritesItsTableNothingIsCalled) {
     EXPECT_TRUE(host.keyEvents.empty());
 }
 
+TEST(HostCalls, WithoutTheHostsTableOrItsEntryNothingIsCalled) {
+    struct Case {
+        const char* host;
+        void (*install)();
+    };
+    const Case cases[] = {
+        {"no table yet", [] { fake_host::uninstall(); }},
+        {"a table without the four entries", [] { fake_host::installWithoutEntries(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        c.install();
+        triggerKeyEvent(kBatteryToggle);
+        int variable = 0;
+        registerNamedVariable(&variable, 0, "K729_TEST");
+        ModuleVar var = moduleVar(575);
+        var.value = 42.0;
+        lookupModuleVar(var);
+        EXPECT_EQ(var.value, 42.0) << "a lookup that was not made leaves the value";
+        unregisterNamedVariable("K729_TEST"); // a call through an empty entry would crash
+    }
+}
+
 TEST(ImportTable, ReadsAsDeclaredUntilTheHostWrites) {
     fake_host::uninstall();
     EXPECT_EQ(::ImportTable.services.id, kServicesImportId);

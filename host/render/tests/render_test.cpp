@@ -74,6 +74,19 @@ TEST(StaticImage, DrawsInOrderWithPureBlackTransparent) {
               (Grid{"AAAA.", "AAAA.", "AAAA.", "....."}));
 }
 
+TEST(StaticImage, OnlyPureBlackIsTransparentNotAColourOneStepFromIt) {
+    PictureMap bitmaps;
+    Picture near{4, 1, {}, {}};
+    near.pixels = {Rgb{1, 0, 0}, Rgb{0, 1, 0}, Rgb{0, 0, 1}, kTransparent};
+    bitmaps.add(1, near);
+    const StaticImage image{base(ElementKind::StaticImage, 1, {0, 0})};
+    const Rendering r = render({item(image.base)}, bitmaps, 4, 1);
+    EXPECT_EQ(pixelAt(r.surface.get(), 0, 0), (Pixel{1, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(r.surface.get(), 1, 0), (Pixel{0, 1, 0, 255}));
+    EXPECT_EQ(pixelAt(r.surface.get(), 2, 0), (Pixel{0, 0, 1, 255}));
+    EXPECT_EQ(pixelAt(r.surface.get(), 3, 0).a, 0);
+}
+
 TEST(HiddenFlag, SkipsTheElementButNotItsChildren) {
     PictureMap bitmaps;
     bitmaps.add(1, art({"AAA", "AAA"}));
