@@ -8,6 +8,7 @@
 // view_smoke window       - exit 77 (skipped) where Xvfb is not installed
 // view_smoke windowclose  - exit 77 (skipped) without Xvfb or xdotool
 // view_smoke overwrite    - exit 77 (skipped) where Xvfb is not installed
+// view_smoke playback     - exit 77 (skipped) where Xvfb is not installed
 // view_smoke nodisplay
 // view_smoke absentdisplay
 #include <cairo.h>
@@ -26,6 +27,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -34,6 +36,7 @@ namespace {
 constexpr int kSkipped = 77;
 const std::string kBin = K729_VIEW_TEST_BIN;
 const std::string kPanel = K729_VIEW_TEST_PANEL;
+const std::string kScenario = K729_VIEW_TEST_SCENARIO;
 // Where the panel file places the battery button.
 constexpr int kBatteryX = 726, kBatteryY = 300, kBatterySide = 40;
 
@@ -314,6 +317,81 @@ int overwriteTest() {
     return 0;
 }
 
+// The values "N=V" that the script printed, in order.
+std::vector<double> printedValues(const std::string& out) {
+    std::vector<double> values;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (const std::size_t equals = line.find('='); equals != std::string::npos)
+            values.push_back(std::strtod(line.c_str() + equals + 1, nullptr));
+    return values;
+}
+
+// The demo flight played by keys as a designer plays it: Right and Left
+// step one frame as seeking there does, Space plays and pauses, + and -
+// zoom (F12's picture has the zoom's size), F1 opens the list of keys and
+// Esc closes it, and a value set by hand is held and saved as a scenario.
+// The airspeed (61) rises through these frames, so each frame shows apart.
+int playbackTest() {
+    const std::string xvfb = findOnPath("Xvfb");
+    if (xvfb.empty()) {
+        std::cout << "view_smoke: skipped, Xvfb is not installed (Debian package xvfb)\n";
+        return kSkipped;
+    }
+    const fs::path folder =
+        fs::temp_directory_path() / ("k729-view-playback-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(folder / "script")
+        << "wait 3\nseek 100\nwait 1\nprint 61\nkey right\nkey right\nwait 3\nprint 61\n"
+        << "seek 102\nwait 1\nprint 61\nkey left\nwait 2\nprint 61\nseek 101\nwait 1\nprint 61\n"
+        << "key space\nwait 20\nkey space\nwait 2\nprint 61\nwait 10\nprint 61\n"
+        << "key plus\nwait 2\nkey f12\nwait 2\nkey minus\nwait 2\nkey f12\nwait 2\n"
+        << "key f1\nwait 3\nkey escape\nwait 2\n"
+        << "set 61=300\nwait 3\nprint 61\nsave\nwait 2\nquit\n";
+    int status;
+    {
+        Xvfb server(xvfb);
+        if (server.display().empty()) return fail("Xvfb did not start");
+        status = run("cd " + folder.string() +
+                     " && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + server.display() +
+                     " LSAN_OPTIONS=suppressions=" + K729_VIEW_TEST_SUPPRESSIONS + " " + kBin +
+                     "/gaugehost view " + kPanel + " " + kScenario + " --modules " + kBin +
+                     " --frames 900 --script " + (folder / "script").string() + " > " +
+                     (folder / "out.txt").string());
+    }
+    if (status != 0) return fail("gaugehost view exited with " + std::to_string(status));
+    const std::string out = readFile(folder / "out.txt");
+    std::cout << out;
+    const std::vector<double> v = printedValues(out);
+    if (v.size() != 8) return fail("expected 8 values printed");
+    if (!(v[0] < v[1])) return fail("Right did not step the scenario on");
+    if (v[1] != v[2]) return fail("two steps on from frame 100 do not show frame 102");
+    if (!(v[3] < v[2]) || v[3] != v[4]) return fail("Left did not step back to frame 101");
+    if (!(v[5] > v[4])) return fail("Space did not play the scenario");
+    if (v[6] != v[5]) return fail("Space again did not pause it");
+    if (v[7] != 300) return fail("the value set by hand is not held");
+    if (int failed = [&] {
+            struct Case {
+                const char* file;
+                int w, h;
+            };
+            for (const Case& c : {Case{"view-1.png", 1880, 720}, Case{"view-2.png", 940, 360}}) {
+                const Picture p(folder / c.file);
+                if (!p.ok()) return fail(std::string(c.file) + " is missing");
+                if (cairo_image_surface_get_width(p.surface) != c.w ||
+                    cairo_image_surface_get_height(p.surface) != c.h)
+                    return fail(std::string(c.file) + ": + and - did not zoom in and out");
+            }
+            return 0;
+        }())
+        return failed;
+    if (readFile(folder / "view-edits-1.csv").find("300") == std::string::npos)
+        return fail("the saved edits lack the value set by hand");
+    fs::remove_all(folder);
+    return 0;
+}
+
 // Another program destroys the window (xdotool windowclose): the view ends
 // cleanly, saying so, where Xlib's handler would end it with status 1.
 int windowCloseTest() {
@@ -397,7 +475,8 @@ int main(int argc, char** argv) {
     if (mode == "window") return windowTest();
     if (mode == "windowclose") return windowCloseTest();
     if (mode == "overwrite") return overwriteTest();
+    if (mode == "playback") return playbackTest();
     if (mode == "nodisplay") return noDisplayTest();
     if (mode == "absentdisplay") return absentDisplayTest();
-    return fail("usage: view_smoke window|windowclose|overwrite|nodisplay|absentdisplay");
+    return fail("usage: view_smoke window|windowclose|overwrite|playback|nodisplay|absentdisplay");
 }
