@@ -331,6 +331,43 @@ TEST(ViewModel, SavedEditsReplayAsTheWindowShowedThem) {
     EXPECT_EQ(stepToTheEnd(replay), shown) << saved;
 }
 
+// Whatever a text holds, the saved scenario gives it back as typed: CSV's
+// quotes around what would end or trim a field, and none elsewhere.
+TEST(ViewModel, SavedTextsReadBackAsTyped) {
+    for (const std::string text :
+         {"VOR1", "VOR, \"1\"", " VOR", "VOR ", "\tVOR", "VOR\t", "", "O'HARE"}) {
+        SCOPED_TRACE("[" + text + "]");
+        Bench b;
+        b.model->edit(kNavIdent, core::StoredValue::ofText(text));
+        const ErrorOr<std::string> saved = b.model->editedScenario();
+        ASSERT_FALSE(saved.isError()) << saved.error().message;
+        const ErrorOr<panel::Scenario> replay = panel::parseScenario(saved.value(), "saved.csv");
+        ASSERT_FALSE(replay.isError()) << replay.error().message << "\n" << saved.value();
+        const panel::Track* ident = replay.value().track(kNavIdent);
+        ASSERT_NE(ident, nullptr) << saved.value();
+        EXPECT_EQ(ident->keys.front().value.text, text) << saved.value();
+    }
+}
+
+// The timeline's marks: keyframes (0 s and 1 s at 10 frames a second), the
+// scenario's click and the edits made by hand, each at its frame.
+TEST(ViewModel, TheTimelineMarksKeyframesClicksAndEditsAtTheirFrames) {
+    {
+        Bench b(kScenario);
+        EXPECT_EQ(b.model->keyframeFrames(), (std::vector<std::size_t>{0, 10}));
+        EXPECT_EQ(b.model->actionFrames(), (std::vector<std::size_t>{3}));
+        EXPECT_TRUE(b.model->handEditFrames().empty());
+        b.model->seek(5);
+        b.model->edit(61, core::StoredValue::ofNumber(5));
+        b.model->seek(2);
+        b.model->edit(61, core::StoredValue::ofNumber(7));
+        EXPECT_EQ(b.model->handEditFrames(), (std::vector<std::size_t>{2, 5}));
+    }
+    Bench none; // one host at a time
+    EXPECT_TRUE(none.model->keyframeFrames().empty() && none.model->actionFrames().empty() &&
+                none.model->handEditFrames().empty());
+}
+
 TEST(ViewModel, SavesTheHeldValuesAsSetWordsAndTheKeyLogAsCsv) {
     Bench b;
     b.model->edit(61, core::StoredValue::ofNumber(5));
@@ -338,6 +375,10 @@ TEST(ViewModel, SavesTheHeldValuesAsSetWordsAndTheKeyLogAsCsv) {
     b.model->edit(9999, core::StoredValue::ofInteger(7));
     EXPECT_EQ(b.model->setArguments(),
               "--set 'nav-ident=text:VOR 1' --set airspeed=5 --set 9999=int:7");
+    b.model->edit(kNavIdent, core::StoredValue::ofText("O'HARE"));
+    EXPECT_EQ(b.model->setArguments(),
+              "--set 'nav-ident=text:O'\\''HARE' --set airspeed=5 --set 9999=int:7")
+        << "a quote inside a shell word";
     b.model->press(kBatteryX, kBatteryY);
     b.model->tick(0.01);
     b.model->tick(kKeyLogSeconds + 1); // gone from the window's log, kept for export
