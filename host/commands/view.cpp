@@ -126,6 +126,7 @@ ErrorOr<bool> scriptNumbers(ScriptLine& s, const std::string& verb, const std::s
         s.y = y.value();
     } else if (verb == "focus" || verb == "print") {
         s.token = TRY(plan::parseToken(a));
+        TRY(plan::checkVariableToken(s.token));
         s.kind = verb == "focus" ? ScriptLine::Kind::Focus : ScriptLine::Kind::Print;
     } else {
         return false;

@@ -167,6 +167,12 @@ TEST(ParseAssignment, TokenThenValue) {
     for (const char* text : {"575", "=1", "575=", "-1=1", "4294967296=1", "x=1", "5=abc", "47=1",
                              "47=int:0", "nav-ident=1"})
         EXPECT_TRUE(parseAssignment(text).isError()) << text;
+    // As a scenario refuses it: token 0 is no variable, in any spelling.
+    for (const char* text : {"0=1", "0x0=1", "00=text:a"}) {
+        ErrorOr<Assignment> zero = parseAssignment(text);
+        ASSERT_TRUE(zero.isError()) << text;
+        EXPECT_EQ(zero.error().message, "token 0 names no variable") << text;
+    }
 }
 
 TEST(ParsePoint, TwoSignedIntegers) {

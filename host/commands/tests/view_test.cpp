@@ -651,5 +651,45 @@ TEST(ViewProgram, BadInputGivesOneLineAndStatusTwo) {
         << placeholder.err;
 }
 
+// A script that drives the window is read whole before the window opens: a
+// line that is not one of its commands, or not in the command's form, is
+// named with its line number and the form expected.
+TEST(ViewProgram, ABadScriptLineIsNamedWithTheFormExpected) {
+    const fs::path folder = scratch("view-script");
+    const std::string panel = (folder / "one.panel").string();
+    std::ofstream(panel) << "panel 40 40\ngauge QT_K729_Gen2Btn.gau QT_K729_Gen2Btn 0 0 40 40\n";
+    const std::string modules = fs::path(kGen2).parent_path().string();
+    struct Case {
+        const char* line;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"wait x", "wait N: a count up to "},
+        {"wait 99999999999", "wait N: a count up to "},
+        {"seek -1", "seek N: a count up to "},
+        {"resize 10", "resize X Y: two whole numbers"},
+        {"focus", "neither a token number nor the name of a variable"},
+        {"print 0", "token 0 names no variable"},
+        {"shot", "shot FILE.png"},
+        {"window-shot", "window-shot FILE.png"},
+        {"key f13", "key NAME: escape, f12, space"},
+        {"zoom 0", "zoom N|fit: N from 1 to 8"},
+        {"zoom 9", "zoom N|fit: N from 1 to 8"},
+        {"zoom wide", "zoom N|fit: N from 1 to 8"},
+        {"overwrite a.gau", "overwrite FROM TO: two files"},
+        {"set 61", "expected TOKEN=VALUE"},
+        {"set 0=1", "token 0 names no variable"},
+        {"fly", "unknown script command \"fly\""},
+    };
+    const std::string script = (folder / "bad.script").string();
+    for (const Case& c : cases) {
+        // Comments and blank lines count as lines.
+        std::ofstream(script) << "# the user's session\n\nwait 1\n" << c.line << "\nquit\n";
+        expectRefused({c.line,
+                       {"view", panel, "--modules", modules, "--script", script},
+                       "bad.script:4: " + c.message});
+    }
+}
+
 } // namespace
 } // namespace k729::commands

@@ -114,7 +114,7 @@ ErrorOr<VarToken> tokenField(const std::string& text) {
     ErrorOr<VarToken> token = plan::parseToken(text);
     if (token.isError())
         return Error{"token " + quotedField(text) + " is not a token number or a variable's name"};
-    if (token.value() == 0) return Error{"token 0 names no variable"};
+    TRY(plan::checkVariableToken(token.value()));
     return token.value();
 }
 

@@ -98,11 +98,17 @@ ErrorOr<VarToken> parseToken(std::string_view text) {
     return Error{"neither a token number nor the name of a variable the instruments read"};
 }
 
+ErrorOr<void> checkVariableToken(VarToken token) {
+    if (token == 0) return Error{"token 0 names no variable"};
+    return {};
+}
+
 ErrorOr<Assignment> parseAssignment(std::string_view text) {
     std::size_t equals = text.find('=');
     if (equals == std::string_view::npos) return Error{"expected TOKEN=VALUE"};
     ErrorOr<VarToken> token = parseToken(text.substr(0, equals));
     if (token.isError()) return Error{"token " + token.error().message};
+    TRY(checkVariableToken(token.value()));
     core::StoredValue value = TRY(parseValue(text.substr(equals + 1)));
     if (core::carriesText(token.value()) && value.kind != core::StoredValue::Kind::Text)
         return Error{"token " + std::to_string(token.value()) +

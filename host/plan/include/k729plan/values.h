@@ -30,6 +30,8 @@ ErrorOr<std::int32_t> parseSigned(std::string_view text);
 // A host variable: its token number (decimal or 0x hex), or its name among
 // those the instruments read (k729/aircraft.h: "pitch" is 78).
 ErrorOr<VarToken> parseToken(std::string_view text);
+// Token 0 is the host's "no variable": nothing may set, read or hold it.
+ErrorOr<void> checkVariableToken(VarToken token);
 
 struct Assignment {
     VarToken token;
