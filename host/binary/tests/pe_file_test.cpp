@@ -400,22 +400,25 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"ExportDirectoryOutsideEverySection",
                    [](auto& f) { put32(f, directory(0), 0x9000); },
                    "export directory at RVA 0x9000 lies outside every section"},
-        Corruption{"ExportDirectoryPastItsSection", [](auto& f) { put32(f, directory(0), 0x2150); },
-                   "export directory (40 bytes at 0x0) runs past the end of 16 bytes"},
+        Corruption{
+            "ExportDirectoryPastItsSection", [](auto& f) { put32(f, directory(0), 0x2150); },
+            "export directory (40 bytes at RVA 0x2150) runs past the data of section '.rdata'"},
         Corruption{"ExportDirectoryNameOutsideEverySection",
                    [](auto& f) { put32(f, kRdata + 12, 0x9000); },
                    "export directory name at RVA 0x9000 lies outside every section"},
         // Tables are bounded by their section before any is sized by a count.
         Corruption{"ExportCountBeyondItsSection",
                    [](auto& f) { put32(f, kRdata + 20, 0xFFFFFFFF); },
-                   "export address table (17179869180 bytes at 0x0) runs past the end of 288 "
-                   "bytes"},
+                   "export address table (17179869180 bytes at RVA 0x2040) runs past the data of "
+                   "section '.rdata'"},
         Corruption{"ExportNameCountBeyondItsSection",
                    [](auto& f) { put32(f, kRdata + 24, 0x40000000); },
-                   "export name table (4294967296 bytes at 0x0) runs past the end of 280 bytes"},
+                   "export name table (4294967296 bytes at RVA 0x2048) runs past the data of "
+                   "section '.rdata'"},
         Corruption{"ExportOrdinalTablePastItsSection",
                    [](auto& f) { put32(f, kRdata + 36, 0x215E); },
-                   "export ordinal table (4 bytes at 0x0) runs past the end of 2 bytes"},
+                   "export ordinal table (4 bytes at RVA 0x215e) runs past the data of section "
+                   "'.rdata'"},
         Corruption{"ExportAddressOutsideEverySection",
                    [](auto& f) { put32(f, kExportFunctions, 0x8000); },
                    "export 'Data' at RVA 0x8000 lies outside every section"},
@@ -433,14 +436,25 @@ INSTANTIATE_TEST_SUITE_P(
                        put32(f, kRdata + 0x15C, 0x41414141); // to the section's end
                        put32(f, kRdata + 0x48, 0x215C);
                    },
-                   "export name at 0x0 has no terminating NUL"},
+                   "export name at RVA 0x215c has no terminating NUL in section '.rdata'"},
+        Corruption{"ExportNameLongerThan4096Characters",
+                   [](auto& f) {
+                       // .didat grown to hold a name of 4097 characters.
+                       put32(f, kSectionTable + 3 * 40 + 8, 0x1200);
+                       put32(f, kSectionTable + 3 * 40 + 16, 0x1200);
+                       f.resize(kDidat + 0x1200);
+                       std::memset(&f[kDidat + 0x100], 'A', 4097);
+                       put32(f, kRdata + 0x48, 0x4100);
+                   },
+                   "export name at RVA 0x4100 is longer than 4096 characters"},
         Corruption{"ExportForwarderWithoutNul",
                    [](auto& f) {
                        put32(f, directory(0) + 4, 0x160); // the directory spans .rdata
                        put32(f, kRdata + 0x15C, 0x41414141);
                        put32(f, kExportFunctions, 0x215C);
                    },
-                   "export 'Data' forwarder at 0x0 has no terminating NUL"},
+                   "export 'Data' forwarder at RVA 0x215c has no terminating NUL in section "
+                   "'.rdata'"},
 
         // Imports.
         Corruption{"ImportDirectoryOutsideEverySection",
@@ -448,7 +462,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "import directory at RVA 0x9000 lies outside every section"},
         Corruption{"ImportDescriptorsWithoutTheNullOne",
                    [](auto& f) { put32(f, directory(1), 0x2150); },
-                   "import descriptor (20 bytes at 0x0) runs past the end of 16 bytes"},
+                   "import directory at RVA 0x2150 runs past the data of section '.rdata' before "
+                   "its null entry"},
         Corruption{"ImportNameOutsideEverySection",
                    [](auto& f) { put32(f, kImportDescriptor + 12, 0x7000); },
                    "imported DLL name at RVA 0x7000 lies outside every section"},
@@ -466,7 +481,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "delay-load directory at RVA 0x9000 lies outside every section"},
         Corruption{"DelayLoadDescriptorsWithoutTheNullOne",
                    [](auto& f) { put32(f, directory(13), 0x40F0); },
-                   "delay-load descriptor (32 bytes at 0x0) runs past the end of 16 bytes"},
+                   "delay-load directory at RVA 0x40f0 runs past the data of section '.didat' "
+                   "before its null entry"},
         // An old descriptor holding an RVA where an address belongs.
         Corruption{"DelayLoadAddressBelowTheImageBase",
                    [](auto& f) { put32(f, kDidat + 0x24, 0x4070); },
@@ -481,11 +497,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "resource directory at RVA 0x9000 lies outside every section"},
         Corruption{"ResourceDirectoryPastItsSection",
                    [](auto& f) { put32(f, kResources + 20, 0x80000058); },
-                   "resource directory (16 bytes at 0x0) runs past the end of 8 bytes"},
+                   "resource directory (16 bytes at RVA 0x2158) runs past the data of section "
+                   "'.rdata'"},
         Corruption{"ResourceEntriesPastItsSection",
                    [](auto& f) { put16(f, kResources + 12, 0xFFFF); },
-                   "resource directory entries (524288 bytes at 0x0) runs past the end of 80 "
-                   "bytes"},
+                   "resource directory entries (524288 bytes at RVA 0x2110) runs past the data of "
+                   "section '.rdata'"},
         Corruption{"ResourceDirectoryLoop",
                    [](auto& f) { put32(f, kTypeDirectoryEntry + 4, 0x80000000); },
                    "resource directory at offset 0x0 is reached twice (a loop in the tree)"},
@@ -506,13 +523,15 @@ INSTANTIATE_TEST_SUITE_P(
                        put16(f, kDidatFree, 0x80);
                        put32(f, kTypeDirectoryEntry, 0x80000000 | kDidatFreeOffset);
                    },
-                   "resource name (256 bytes at 0x0) runs past the end of 94 bytes"},
+                   "resource name (256 bytes at RVA 0x40a2) runs past the data of section "
+                   "'.didat'"},
         Corruption{"ResourceNameOutsideEverySection",
                    [](auto& f) { put32(f, kTypeDirectoryEntry, 0xFFFFFFFF); },
                    "resource name at RVA 0x800020ff lies outside every section"},
         Corruption{"ResourceDataEntryPastItsSection",
                    [](auto& f) { put32(f, kLanguageDirectoryEntry + 4, 0x58); },
-                   "resource data entry (16 bytes at 0x0) runs past the end of 8 bytes"},
+                   "resource data entry (16 bytes at RVA 0x2158) runs past the data of section "
+                   "'.rdata'"},
         // Two languages sharing one data entry.
         Corruption{"ResourceDataEntryUsedTwice",
                    [](auto& f) {
@@ -527,7 +546,8 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"ResourceLargerThanTheFile", [](auto& f) { put32(f, kDataEntry + 4, 0x800); },
                    "resources larger than the file"},
         Corruption{"ResourceDataPastItsSection", [](auto& f) { put32(f, kDataEntry + 4, 0x100); },
-                   "resource data (256 bytes at 0x0) runs past the end of 8 bytes"},
+                   "resource data (256 bytes at RVA 0x2158) runs past the data of section "
+                   "'.rdata'"},
         Corruption{"ResourceDataOutsideEverySection", [](auto& f) { put32(f, kDataEntry, 0x9000); },
                    "resource data at RVA 0x9000 lies outside every section"}),
     [](const testing::TestParamInfo<Corruption>& info) { return info.param.what; });
