@@ -123,29 +123,64 @@ private:
         return std::nullopt;
     }
 
-    // The bytes of the section from `rva` to the end of its data in the file.
-    ErrorOr<Bytes> from(std::uint64_t rva, const std::string& what) const {
+    // The bytes of a section from an RVA to the end of its data in the file.
+    // Errors name RVAs and sections, the terms the file's tables use.
+    struct Tail {
+        std::span<const std::uint8_t> bytes;
+        const PeSection* section = nullptr;
+    };
+    ErrorOr<Tail> from(std::uint64_t rva, const std::string& what) const {
         const std::optional<std::size_t> index = sectionOf(rva);
         if (!index) return Error{what + " at RVA " + hex(rva) + " lies outside every section"};
         const PeSection& s = pe_.sections[*index];
         const std::uint64_t backed = std::min(s.rawSize, extent(s));
         const std::uint64_t into = rva - s.virtualAddress;
         if (into >= backed) return Error{what + " at RVA " + hex(rva) + " has no data in the file"};
-        return Bytes(TRY(file_.slice(s.rawOffset + into, backed - into, what.c_str())));
+        const auto bytes = TRY(file_.slice(s.rawOffset + into, backed - into, what.c_str()));
+        return Tail{bytes, &s};
     }
 
     ErrorOr<std::span<const std::uint8_t>> at(std::uint64_t rva, std::uint64_t count,
                                               const std::string& what) const {
-        return TRY(from(rva, what)).slice(0, count, what.c_str());
-    }
-    ErrorOr<std::uint32_t> u32(std::uint64_t rva, const std::string& what) const {
-        return TRY(from(rva, what)).u32(0, what.c_str());
+        const Tail tail = TRY(from(rva, what));
+        if (count > tail.bytes.size())
+            return Error{what + " (" + std::to_string(count) + " bytes at RVA " + hex(rva) +
+                         ") runs past the data of section '" + tail.section->name + "'"};
+        return tail.bytes.first(static_cast<std::size_t>(count));
     }
     ErrorOr<std::uint16_t> u16(std::uint64_t rva, const std::string& what) const {
-        return TRY(from(rva, what)).u16(0, what.c_str());
+        return Bytes(TRY(at(rva, 2, what))).u16(0, what.c_str());
     }
+    // A name ends with a NUL within the data of its section.
     ErrorOr<std::string> cString(std::uint64_t rva, const std::string& what) const {
-        return TRY(from(rva, what)).cString(0, what.c_str());
+        constexpr std::ptrdiff_t kLongest = 4096;
+        const Tail tail = TRY(from(rva, what));
+        const auto nul = std::find(tail.bytes.begin(), tail.bytes.end(), std::uint8_t{0});
+        if (nul == tail.bytes.end())
+            return Error{what + " at RVA " + hex(rva) + " has no terminating NUL in section '" +
+                         tail.section->name + "'"};
+        if (nul - tail.bytes.begin() > kLongest)
+            return Error{what + " at RVA " + hex(rva) + " is longer than " +
+                         std::to_string(kLongest) + " characters"};
+        return std::string(tail.bytes.begin(), nul);
+    }
+
+    // A table of descriptors of `size` bytes from `rva`, ended by an all-zero
+    // one, lies within the data of its section.
+    ErrorOr<std::vector<Bytes>> descriptors(std::uint64_t rva, std::uint64_t size,
+                                            const std::string& what) const {
+        const Tail tail = TRY(from(rva, what));
+        std::vector<Bytes> entries;
+        for (std::uint64_t at = 0;; at += size) {
+            if (size > tail.bytes.size() - at)
+                return Error{what + " at RVA " + hex(rva) + " runs past the data of section '" +
+                             tail.section->name + "' before its null entry"};
+            const auto entry =
+                tail.bytes.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(size));
+            if (std::all_of(entry.begin(), entry.end(), [](std::uint8_t b) { return b == 0; }))
+                return entries;
+            entries.emplace_back(entry);
+        }
     }
 
     ErrorOr<void> readExports() {
@@ -204,18 +239,11 @@ private:
         return {};
     }
 
-    // Descriptor tables end with an all-zero entry.
-    static bool allZero(std::span<const std::uint8_t> bytes) {
-        return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
-    }
-
     ErrorOr<void> readImports() {
         const DataDirectory dir = directory(kDirectoryImport);
         if (dir.rva == 0) return {};
-        const Bytes table = TRY(from(dir.rva, "import directory"));
-        for (std::uint64_t at = 0;; at += 20) {
-            const Bytes entry(TRY(table.slice(at, 20, "import descriptor")));
-            if (allZero(TRY(entry.slice(0, 20, "import descriptor")))) break;
+        const std::vector<Bytes> entries = TRY(descriptors(dir.rva, 20, "import directory"));
+        for (const Bytes& entry : entries) {
             const std::uint32_t name = TRY(entry.u32(12, "import name"));
             pe_.imports.push_back(TRY(cString(name, "imported DLL name")));
         }
@@ -225,10 +253,8 @@ private:
     ErrorOr<void> readDelayImports() {
         const DataDirectory dir = directory(kDirectoryDelayImport);
         if (dir.rva == 0) return {};
-        const Bytes table = TRY(from(dir.rva, "delay-load directory"));
-        for (std::uint64_t at = 0;; at += 32) {
-            const Bytes entry(TRY(table.slice(at, 32, "delay-load descriptor")));
-            if (allZero(TRY(entry.slice(0, 32, "delay-load descriptor")))) break;
+        const std::vector<Bytes> entries = TRY(descriptors(dir.rva, 32, "delay-load directory"));
+        for (const Bytes& entry : entries) {
             std::uint64_t name = TRY(entry.u32(4, "delay-load name"));
             // Without the RVA flag, the old layout holds addresses.
             if ((TRY(entry.u32(0, "delay-load attributes")) & 1) == 0) {

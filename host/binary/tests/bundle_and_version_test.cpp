@@ -12,6 +12,11 @@
 namespace k729::binary {
 namespace {
 
+void put16(std::vector<std::uint8_t>& f, std::size_t at, std::uint16_t v) {
+    f[at] = static_cast<std::uint8_t>(v);
+    f[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
 void put32(std::vector<std::uint8_t>& f, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -82,6 +87,18 @@ INSTANTIATE_TEST_SUITE_P(
                     Corruption{"PayloadOverTheTable", [](auto& f) { put32(f, kEntries + 12, 8); },
                                "overlaps the entry table"}),
     [](const testing::TestParamInfo<Corruption>& info) { return info.param.what; });
+
+// The last payload ends the bundle: every shorter copy lacks a part of it.
+// Each cut in a buffer of its own size, so that the sanitizers catch a read
+// past its end.
+TEST(BundleReader, EveryTruncationIsAnError) {
+    const auto whole = bundle();
+    for (std::size_t size = 0; size < whole.size(); ++size) {
+        const std::vector<std::uint8_t> cut(whole.begin(),
+                                            whole.begin() + static_cast<std::ptrdiff_t>(size));
+        EXPECT_TRUE(readBundle(cut).isError()) << "cut at " << size;
+    }
+}
 
 // A version resource: the root block with its fixed part and one string,
 // StringFileInfo / 040904B0 / OriginalFilename = "a.gau".
@@ -173,6 +190,90 @@ TEST(VersionReader, RejectsMalformedBlocks) {
     const auto whole = versionResource();
     for (std::size_t size = 0; size < whole.size(); ++size)
         EXPECT_TRUE(readVersionInfo(std::span(whole).first(size)).isError()) << "cut at " << size;
+}
+
+// Where versionResource() keeps its blocks.
+constexpr std::size_t kRoot = 0, kStringFileInfo = 0x5C, kStringTable = 0x80, kString = 0x98;
+
+class VersionCorruption : public testing::TestWithParam<Corruption> {};
+
+TEST_P(VersionCorruption, IsReported) {
+    auto bytes = versionResource();
+    GetParam().apply(bytes);
+    const ErrorOr<VersionInfo> read = readVersionInfo(bytes);
+    ASSERT_TRUE(read.isError());
+    EXPECT_EQ(read.error().message, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blob, VersionCorruption,
+    testing::Values(Corruption{"NotAVersionResource", [](auto& f) { f[kRoot + 6] = 'W'; },
+                               "no VS_VERSION_INFO block"},
+                    Corruption{"FixedPartTooShort", [](auto& f) { put16(f, kRoot + 2, 51); },
+                               "no fixed version information"},
+                    Corruption{"WrongSignature", [](auto& f) { f[0x28] ^= 1; },
+                               "wrong fixed version signature"},
+                    Corruption{"RootShorterThanItsHeader", [](auto& f) { put16(f, kRoot, 4); },
+                               "version block at 0x0 does not fit in its parent"},
+                    Corruption{"RootLongerThanTheBytes", [](auto& f) { put16(f, kRoot, 0xFFFF); },
+                               "version block at 0x0 does not fit in its parent"},
+                    Corruption{"StringFileInfoLongerThanTheRoot",
+                               [](auto& f) { put16(f, kStringFileInfo, 0xFF); },
+                               "version block at 0x5c does not fit in its parent"},
+                    Corruption{"StringLongerThanItsTable", [](auto& f) { put16(f, kString, 0x40); },
+                               "version block at 0x98 does not fit in its parent"},
+                    Corruption{"StringValuePastItsBlock",
+                               [](auto& f) { put16(f, kString + 2, 100); },
+                               "version value of 'OriginalFilename' runs past its block"},
+                    // The block ends before its key's NUL: the value, next, lies outside it.
+                    Corruption{"StringKeyWithoutItsNul",
+                               [](auto& f) { put16(f, kString, 6 + 2 * 16); },
+                               "version value of 'OriginalFilename' runs past its block"}),
+    [](const testing::TestParamInfo<Corruption>& info) { return info.param.what; });
+
+// Every string table is read, whatever its language; other blocks are passed
+// over, however their children look; text beyond ASCII reads as '?'.
+TEST(VersionReader, ReadsEveryStringTableOnly) {
+    VersionBlob b;
+    const std::size_t root = b.open("VS_VERSION_INFO");
+    b.bytes[root + 2] = 52;
+    b.bytes[root + 4] = 0;
+    b.u32(kFixedInfoSignature);
+    for (int i = 0; i < 12; ++i)
+        b.u32(0);
+    const auto text = [&](const char* key, std::u16string value) {
+        const std::size_t at = b.open(key);
+        b.bytes[at + 2] = static_cast<std::uint8_t>(value.size() + 1);
+        for (char16_t c : value)
+            b.u16(c);
+        b.u16(0);
+        b.close(at);
+    };
+    // A list of languages holding what would read as a string two levels down.
+    const std::size_t languages = b.open("VarFileInfo");
+    const std::size_t list = b.open("Var");
+    text("Stray", u"not a string of the module");
+    b.close(list);
+    b.close(languages);
+    const std::size_t files = b.open("StringFileInfo");
+    const std::size_t english = b.open("040904B0");
+    text("FileDescription", u"Gauge \u00B0");
+    b.close(english);
+    const std::size_t german = b.open("040704B0");
+    text("CompanyName", u"K729");
+    // A key filling its block up to a padding the block leaves out: no value.
+    const std::size_t notes = b.open("Notes");
+    b.close(notes);
+    b.bytes[notes] = 6 + 2 * 6;
+    b.close(german);
+    b.close(files);
+    b.close(root);
+
+    const ErrorOr<VersionInfo> read = readVersionInfo(b.bytes);
+    ASSERT_FALSE(read.isError()) << read.error().message;
+    EXPECT_EQ(read.value().strings,
+              (std::map<std::string, std::string>{
+                  {"FileDescription", "Gauge ?"}, {"CompanyName", "K729"}, {"Notes", ""}}));
 }
 
 } // namespace
