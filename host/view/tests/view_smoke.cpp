@@ -330,7 +330,8 @@ std::vector<double> printedValues(const std::string& out) {
 // The demo flight played by keys as a designer plays it: Right and Left
 // step one frame as seeking there does, Space plays and pauses, + and -
 // zoom (F12's picture has the zoom's size), F1 opens the list of keys and
-// Esc closes it, and a value set by hand is held and saved as a scenario.
+// Esc closes it, and a value set by hand is held and saved as a scenario;
+// on leaving, the frame times.
 // The airspeed (61) rises through these frames, so each frame shows apart.
 int playbackTest() {
     const std::string xvfb = findOnPath("Xvfb");
@@ -357,12 +358,15 @@ int playbackTest() {
                      " && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + server.display() +
                      " LSAN_OPTIONS=suppressions=" + K729_VIEW_TEST_SUPPRESSIONS + " " + kBin +
                      "/gaugehost view " + kPanel + " " + kScenario + " --modules " + kBin +
-                     " --frames 900 --script " + (folder / "script").string() + " > " +
-                     (folder / "out.txt").string());
+                     " --frames 900 --report-frame-time --script " + (folder / "script").string() +
+                     " > " + (folder / "out.txt").string());
     }
     if (status != 0) return fail("gaugehost view exited with " + std::to_string(status));
     const std::string out = readFile(folder / "out.txt");
     std::cout << out;
+    if (out.find("\nframe time over ") == std::string::npos ||
+        out.find(" ms\npanel drawing: mean ") == std::string::npos)
+        return fail("--report-frame-time did not report the frame and drawing times on leaving");
     const std::vector<double> v = printedValues(out);
     if (v.size() != 8) return fail("expected 8 values printed");
     if (!(v[0] < v[1])) return fail("Right did not step the scenario on");
