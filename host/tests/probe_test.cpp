@@ -193,6 +193,7 @@ TEST(ProbeProgram, BadArgumentsAndModulesGiveOneLineAndStatusTwo) {
         {"probe", kKinds, "--text-buffer", "1", "--text-buffer", "2"},
         {"probe", kKinds, "--sound", "loud"},
         {"probe", kKinds, "--set", "Pitch=1"}, // names are lower case
+        {"probe", kKinds, "--set", "0=1"},     // token 0 is no variable, as in scenarios
         {"frobnicate", kKinds},                // no such command
         {"probe", test::binFolder() + "/no-such-module.gau"},
         {"probe", test::temporaryFile("notes.gau", "not a module")},
