@@ -31,9 +31,12 @@ struct FailureCase {
     const char* module;
     std::vector<std::string> arguments; // after the command and the module
     std::string said;                   // after "MODULE: "
+    bool afterReport = false;           // in the closing kill, which comes after the report
 };
 
-// Misbehaving's variable 900: 1 crashes its callback, 2 loops, 3 exits.
+// Misbehaving's variable 900: 1 crashes its callback, 2 loops, 3 exits;
+// 100 + a service code crashes at that service's next call, 200 in the
+// deinit routine, 201 as the module is unloaded.
 const std::string kCallback = "element 1 (Icon), its callback: ";
 // clang-format off
 const FailureCase kFailures[] = {
@@ -43,6 +46,14 @@ const FailureCase kFailures[] = {
     {"crash in a mouse function",     "Misbehaving",        {"--click", "1,1"},                                    std::string("the function of mouse list entry 1: ") + kCrashed},
     {"crash as it loads",             "MisbehavingAtLoad",  {},                                                    kCrashedLoading},
     {"mouse list outside the module", "MisbehavingRecords", {},                                                    std::string("reading its mouse list: ") + kCrashed},
+    {"crash in its init routine",     "MisbehavingAtInit",  {},                                                    std::string("its init routine: ") + kCrashed},
+    {"crash at the next update",      "Misbehaving",        {"--set", "900=106", "--frame", "--frame"},            std::string("service code 6 (pre-update): ") + kCrashed},
+    {"crash at the next draw",        "Misbehaving",        {"--set", "900=110", "--frame", "--frame"},            std::string("service code 10 (pre-draw): ") + kCrashed},
+    {"crash as it is killed",         "Misbehaving",        {"--set", "900=112", "--frame"},                       std::string("service code 12 (pre-kill): ") + kCrashed, true},
+    {"crash in its deinit routine",   "Misbehaving",        {"--set", "900=200", "--frame"},                       std::string("its deinit routine: ") + kCrashed, true},
+#if !defined(_WIN32) // the system loader catches what a library's detaching raises
+    {"crash as it is unloaded",       "Misbehaving",        {"--set", "900=201", "--frame"},                       std::string("unloading it: ") + kCrashed, true},
+#endif
 };
 // clang-format on
 
@@ -54,7 +65,10 @@ TEST(ModuleFailures, ProbeNamesModuleStepAndWhat) {
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         const test::ProgramResult result = runGaugehost(arguments);
         EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.out, "");
+        if (c.afterReport)
+            EXPECT_EQ(result.out.rfind("{\"gauge\":\"Misbehaving\",", 0), 0u) << result.out;
+        else
+            EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "gaugehost probe: " + quotedName(module) + ": " + c.said + "\n");
     }
 }
@@ -93,16 +107,21 @@ TEST(ModuleFailures, InspectAndRenderReportAndWriteNothing) {
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "keep") << "kept";
     const std::string module = testModulePath("Misbehaving");
-    for (const std::vector<std::string>& steps :
-         {std::vector<std::string>{"--set", "900=1", "--frame"},
-          std::vector<std::string>{"--set", "900=2", "--frame", "--call-limit", "100"}}) {
+    const std::pair<std::vector<std::string>, const char*> renders[] = {
+        {{"--set", "900=1", "--frame"}, ": element 1 (Icon), its callback: "},
+        {{"--set", "900=2", "--frame", "--call-limit", "100"},
+         ": element 1 (Icon), its callback: "},
+        // The picture is drawn by then, but the module failed: not written.
+        {{"--set", "900=112", "--frame"}, ": service code 12 (pre-kill): "},
+        {{"--set", "900=200", "--frame"}, ": its deinit routine: "},
+    };
+    for (const auto& [steps, said] : renders) {
         std::vector<std::string> arguments = {"render", module, "--out",
                                               (folder / "gauge.png").string()};
         arguments.insert(arguments.end(), steps.begin(), steps.end());
         const test::ProgramResult rendered = runGaugehost(arguments);
         EXPECT_EQ(rendered.status, 2) << rendered.err;
-        EXPECT_NE(rendered.err.find(": element 1 (Icon), its callback: "), std::string::npos)
-            << rendered.err;
+        EXPECT_NE(rendered.err.find(said), std::string::npos) << rendered.err;
         EXPECT_EQ(test::filesIn(folder), std::set<std::string>{"keep"}) << "nothing written";
     }
 #endif
