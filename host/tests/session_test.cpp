@@ -18,6 +18,7 @@
 #endif
 
 #include "k729base/quoted.h"
+#include "k729core/element_tree.h"
 #include "k729core/module_file.h"
 #include "k729core/platform.h"
 #include "k729core/session.h"
@@ -489,6 +490,46 @@ TEST(BrokenTree, CycleAndDepthStopTheWalkWithAnError) {
         EXPECT_EQ(session->elements().size(), c.walked) << c.module;
         EXPECT_EQ(session->errors(), std::vector<std::string>{c.error}) << c.module;
     }
+}
+
+// The walk over trees a corrupt module may hold: one too large to draw and
+// a child list without its end stop it with the fault; no root, no walk.
+TEST(BrokenTree, TooManyElementsOrAChildListWithoutEndStopTheWalk) {
+    // Root, 5 children, 1000 grandchildren each: 5006 elements.
+    std::vector<Element> elements(1 + 5 + 5 * 1000);
+    std::vector<std::vector<Element*>> lists(6);
+    for (std::size_t i = 0; i < 5; ++i) {
+        lists[0].push_back(&elements[1 + i]);
+        for (std::size_t k = 0; k < 1000; ++k)
+            lists[1 + i].push_back(&elements[6 + i * 1000 + k]);
+    }
+    for (std::size_t i = 0; i < 6; ++i) {
+        lists[i].push_back(nullptr);
+        elements[i].children = lists[i].data();
+    }
+    std::size_t visited = 0;
+    auto count = [&](const ElementVisit&) { ++visited; };
+    EXPECT_EQ(walkElementTree(&elements[0], count),
+              "element tree has more than " + std::to_string(kMaxElementsPerFrame) + " elements");
+    EXPECT_EQ(visited, kMaxElementsPerFrame);
+
+    // The root's list holds kMaxChildren elements and no null after them.
+    std::vector<Element*> endless(kMaxChildren, &elements[1]);
+    elements[1].children = nullptr;
+    elements[0].children = endless.data();
+    visited = 0;
+    EXPECT_EQ(walkElementTree(&elements[0], count),
+              "the child list of element 0 has no end within " + std::to_string(kMaxChildren) +
+                  " entries");
+    EXPECT_EQ(visited, 1 + kMaxChildren);
+    EXPECT_EQ(childCount(elements[0]), kMaxChildren);
+    EXPECT_EQ(childCount(elements[1]), 0u);
+
+    visited = 0;
+    EXPECT_EQ(walkElementTree(rootElement(GaugeHeader{}), count), std::nullopt);
+    EXPECT_EQ(visited, 0u);
+    EXPECT_EQ(knownKind(ElementKind::Sprite), ElementKind::Sprite);
+    EXPECT_EQ(knownKind(static_cast<ElementKind>(7)), std::nullopt);
 }
 
 } // namespace
