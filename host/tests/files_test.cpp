@@ -221,6 +221,23 @@ TEST(WriteOutputFile, ReplacesAFileOrWritesThroughALinkInOneStep) {
               (std::set<std::string>{"new.png", "old.png", "link.png", "absolute.png"}));
 }
 
+// A bare name is a file of the working folder, staged there; an empty one
+// names no file.
+TEST(WriteOutputFile, ABareNameIsWrittenInTheWorkingFolder) {
+    const fs::path folder = freshFolder("bare"), before = fs::current_path();
+    const std::string stale = stagingName("out.png", deadProcess());
+    std::ofstream(folder / stale) << "staged";
+    fs::current_path(folder);
+    const ErrorOr<void> written = writeOutputFile("out.png", "picture");
+    const ErrorOr<void> unnamed = writeOutputFile("", "picture");
+    fs::current_path(before);
+    ASSERT_FALSE(written.isError()) << written.error().message;
+    EXPECT_EQ(contents(folder / "out.png"), "picture");
+    EXPECT_EQ(filesIn(folder), std::set<std::string>{"out.png"});
+    ASSERT_TRUE(unnamed.isError());
+    EXPECT_EQ(unnamed.error().message, "\"\" names no file");
+}
+
 // The staging beside a name as long as the file system allows must fit too:
 // its name is cut, before a character, and the output still appears whole.
 TEST(WriteOutputFile, ANameAsLongAsTheFileSystemAllowsIsWritten) {

@@ -303,6 +303,24 @@ TEST(RunWatched, APanelGoesOnPastEachNewFailureOnly) {
                                              "(segmentation fault) in frame 4");
     }
 
+    // Gauge 0 fails again in a later frame (its module rebuilt, say): that is
+    // progress, and the work goes on past it too.
+    told.clear();
+    const ErrorOr<int> later =
+        core::runWatched(options, [&](const std::vector<core::ModuleFailure>& failed) {
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            if (failed.size() == 2) _exit(7);
+            core::watchModule("/m/g0.gau", 0);
+            core::watchFrame(failed.empty() ? 4 : 6);
+            crash();
+            return 0;
+        });
+    ASSERT_FALSE(later.isError()) << later.error().message;
+    EXPECT_EQ(later.value(), 7);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].frame, 6u);
+
     // Gauge 0 fails in the same way though it was told: no progress.
     told.clear();
     const ErrorOr<int> again = core::runWatched(
