@@ -146,6 +146,12 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     const ErrorOr<std::vector<std::uint8_t>> png = render::encodePng(picture.surface.get());
     if (png.isError()) return usage("cannot write " + options.out + ": " + png.error().message);
     if (options.areas) listAreas(out, session);
+    for (std::string& e : run.errors())
+        problems.push_back(std::move(e));
+    // The closing kill before the file takes its place: a module that fails
+    // in it ends the command with nothing written.
+    for (const std::string& p : run.close())
+        problems.push_back("at the closing kill: " + p);
     if (ErrorOr<void> printed = core::flushPrinted(out); printed.isError())
         return usage(printed.error().message);
     if (ErrorOr<void> written = core::writeOutputFile(
@@ -153,10 +159,6 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         written.isError())
         return usage(written.error().message);
 
-    for (std::string& e : run.errors())
-        problems.push_back(std::move(e));
-    for (const std::string& p : run.close())
-        problems.push_back("at the closing kill: " + p);
     for (const std::string& p : problems)
         err << "gaugehost render: " << p << '\n';
     return problems.empty() ? plan::kExitOk : plan::kExitFoundProblems;

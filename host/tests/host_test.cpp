@@ -5,11 +5,15 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "k729/aircraft.h"
 #include "k729core/host.h"
+#include "k729core/platform.h"
+#include "k729core/sound.h"
 
 namespace k729::core {
 namespace {
@@ -53,6 +57,31 @@ TEST(HostTable, OneHostAtATime) {
     EXPECT_EQ(Host::current(), nullptr);
     Host again;
     EXPECT_EQ(Host::current(), &again);
+}
+
+// A module that kept the table and calls it when no host is current (from
+// a destructor run at unload, a thread left behind) reaches nothing.
+TEST(HostTable, CallsWithNoHostDoNothing) {
+    HostServices kept;
+    {
+        Host host;
+        kept = *host.services();
+    }
+    ASSERT_EQ(Host::current(), nullptr);
+    std::uint32_t value = 5;
+    ModuleVar var = moduleVar(1);
+    var.value = 9;
+    kept.triggerKeyEvent(kGenerator2Toggle, 0);
+    kept.registerNamedVariable(&value, kNamedVarTypeInt32, "KEPT");
+    kept.lookupModuleVar(&var);
+    kept.lookupModuleVar(nullptr);
+    kept.unregisterNamedVariable("KEPT");
+    entryAt(kept, 0)();
+    EXPECT_EQ(var.value, 9.0);
+    Host later;
+    EXPECT_TRUE(later.keyEvents().empty());
+    EXPECT_TRUE(later.namedVariables().empty());
+    EXPECT_TRUE(later.problems().empty());
 }
 
 TEST(HostTable, KeyEventsInOrderWithValues) {
@@ -155,6 +184,38 @@ TEST_F(VariableLookup, NullVariableIsAProblemNotACrash) {
     host.services()->lookupModuleVar(nullptr);
     ASSERT_EQ(host.problems().size(), 1u);
     EXPECT_EQ(host.problems()[0].entry, kLookupModuleVarEntry);
+}
+
+// The sound stand-in's folder goes first on PATH, or alone when PATH is
+// empty or unset (an empty entry would mean the working folder); the count
+// it leaves reads as 0 unless it is a whole number.
+TEST(Sound, FolderFirstOnPathAndCountReadSafely) {
+    Platform& system = platform();
+    const std::optional<std::string> path = system.environment("PATH");
+    const std::string folder = system.executableFolder() + system.folderSeparator() + "sound";
+    const struct {
+        std::optional<std::string> before;
+        std::string after;
+    } paths[] = {
+        {"/bin", folder + system.pathListSeparator() + "/bin"},
+        {"", folder},
+        {std::nullopt, folder},
+    };
+    for (const auto& c : paths) {
+        system.setEnvironment("PATH", c.before);
+        prepareSound(SoundMode::Present);
+        EXPECT_EQ(system.environment("PATH"), c.after) << c.before.value_or("(unset)");
+    }
+    system.setEnvironment("PATH", path);
+
+    const std::pair<std::optional<std::string>, std::uint32_t> counts[] = {
+        {"3", 3}, {std::nullopt, 0}, {"", 0}, {"3x", 0}, {"-1", 0}, {"99999999999", 0},
+    };
+    for (const auto& [text, count] : counts) {
+        system.setEnvironment(kTerminateCallsVariable, text);
+        EXPECT_EQ(terminateCalls(), count) << text.value_or("(unset)");
+    }
+    system.setEnvironment(kTerminateCallsVariable, std::nullopt);
 }
 
 } // namespace

@@ -35,6 +35,14 @@ TEST(QuotedField, ShowsCharactersAndEscapesWhatWouldActOrHide) {
         {"\xFF\xC3", "\"\\xFF\\xC3\""},                            // no UTF-8, or cut short
         {"\xC0\xAF\xE0\x80\xAF", "\"\\xC0\\xAF\\xE0\\x80\\xAF\""}, // overlong forms
         {"\xED\xA0\x80", "\"\\xED\\xA0\\x80\""},                   // a surrogate
+        {"\xF0\x9F\x9B\xA9 ok", "\"\xF0\x9F\x9B\xA9 ok\""},        // four bytes, as it is
+        {"\xF0\x80\x80\xAF", "\"\\xF0\\x80\\x80\\xAF\""},          // overlong in four
+        {"\xF4\x90\x80\x80", "\"\\xF4\\x90\\x80\\x80\""},          // beyond Unicode
+        {"\xF5\x80\x80\x80", "\"\\xF5\\x80\\x80\\x80\""},          // no lead byte
+        {"\xE2\x82"
+         "A",
+         "\"\\xE2\\x82A\""},                                    // cut by a character
+        {"tag\xF3\xA0\x80\x81", "\"tag\\xF3\\xA0\\x80\\x81\""}, // an invisible tag
         {std::string(61, 'x'), "\"" + std::string(60, 'x') + "...\""},
         {std::string(60, 'x'), "\"" + std::string(60, 'x') + "\""},
     };
@@ -63,6 +71,11 @@ TEST(QuotedName, KeepsTheStartAndTheEndOfALongName) {
     const std::string end = shown.substr(shown.find("...") + 3);
     EXPECT_EQ(end.substr(0, 2), "\xC3\xA9") << shown;
     EXPECT_EQ(shown.find("\\x"), std::string::npos) << shown;
+
+    // A character across the middle: the end starts after it, nothing twice.
+    const std::string across = std::string(78, 'a') + "\xF0\x9F\x9B\xA9" + std::string(79, 'b');
+    EXPECT_EQ(quotedName(across),
+              "\"" + across.substr(0, 82) + "..." + std::string(79, 'b') + "\"");
 
     const std::string huge(10 << 20, 'h');
     const auto start = std::chrono::steady_clock::now();

@@ -2,7 +2,10 @@
 // element walk and its results, mouse areas, text buffers, faults.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,7 +13,14 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
+
+#include "k729base/quoted.h"
+#include "k729core/element_tree.h"
 #include "k729core/module_file.h"
+#include "k729core/platform.h"
 #include "k729core/session.h"
 #include "test_support.h"
 
@@ -86,6 +96,9 @@ TEST(OpenSession, RefusesWhatIsNotAModuleWithAClearError) {
         {testModulePath("MalformedBadId"), "Linkage has id 7, not 19"},
         {testModulePath("MalformedNoGauge"), "Linkage lists no gauge"},
         {testModulePath("MalformedTwoGauges"), "Linkage lists more than one gauge"},
+        {testModulePath("MalformedImportId"), "ImportTable entry 1 has id 5, not 15"},
+        {test::temporaryFile("stub.gau", "MZ" + std::string(200, '\0')),
+         "not a loadable module (malformed PE file: "},
     };
 #if !defined(_WIN32)
     cases.push_back({test::temporaryFifo("fifo.gau"), "not a file (a FIFO)"});
@@ -101,6 +114,13 @@ TEST(OpenSession, RefusesWhatIsNotAModuleWithAClearError) {
     cases.push_back(
         {test::temporaryFile("riscv.gau", other), "a module for RISC-V; this gaugehost"});
 #endif
+#if defined(__linux__)
+    // A program, which the system loader refuses to load as a library: its
+    // words name the file given, not the copy that was loaded.
+    cases.push_back({test::programPath(), quotedName(test::programPath()) +
+                                              ": not a loadable module (" + test::programPath() +
+                                              ": "});
+#endif
     Host host;
     for (const auto& [path, expected] : cases) {
         ErrorOr<std::unique_ptr<GaugeSession>> session = GaugeSession::open(host, path);
@@ -108,6 +128,8 @@ TEST(OpenSession, RefusesWhatIsNotAModuleWithAClearError) {
         EXPECT_NE(session.error().message.find(expected), std::string::npos)
             << session.error().message;
         EXPECT_EQ(session.error().message.find('\n'), std::string::npos);
+        EXPECT_EQ(session.error().message.find("/proc/self/fd"), std::string::npos)
+            << session.error().message;
     }
     EXPECT_TRUE(host.problems().empty());
 }
@@ -320,6 +342,111 @@ TEST(OpenSession, AModuleOverwrittenInPlaceRunsOnAsLoaded) {
     EXPECT_EQ(test::textOf(session.value()->elements()[2]).substr(0, 4), "GEN2");
 }
 
+#if !defined(_WIN32)
+// The copy a module is loaded from cannot be made whole (a size limit, a
+// full memory): said so, and nothing is loaded.
+TEST(OpenSession, ACopyThatCannotBeMadeIsSaid) {
+    const std::string module = test::gaugePath("QT_K729_Gen2Btn");
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Host host;
+    ErrorOr<std::unique_ptr<GaugeSession>> session = GaugeSession::open(host, module);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, handler);
+    ASSERT_TRUE(session.isError());
+    EXPECT_EQ(session.error().message,
+              quotedName(module) + ": cannot make a copy to load (" + std::strerror(EFBIG) + ")");
+}
+
+// A module loaded from its own file (as a fuzzer does) works as the copy
+// does; a bare name is a file of the working folder, never one the system
+// loader would find in its own folders.
+TEST(OpenSession, LoadsTheFileItselfWithoutSearching) {
+    Host host;
+    std::unique_ptr<GaugeSession> session = openOrFail(host, testModulePath("HostFixtureKinds"),
+                                                       {.loadFrom = Platform::LoadFrom::File});
+    ASSERT_TRUE(session);
+    session->frame();
+    EXPECT_EQ(session->gaugeName(), "HostFixtureKinds");
+    EXPECT_EQ(session->elements().size(), 7u);
+    session.reset();
+
+    ErrorOr<Platform::Library> system =
+        platform().loadLibrary("libc.so.6", {}, Platform::LoadFrom::File);
+    if (!system.isError()) platform().unloadLibrary(system.value());
+    ASSERT_TRUE(system.isError());
+    EXPECT_EQ(system.error().message.rfind("\"libc.so.6\": not a loadable module (libc.so.6: ", 0),
+              0u)
+        << system.error().message;
+}
+
+// A module the loader keeps loaded after its last unload (one marked never
+// to be unloaded) keeps the name it was loaded under: the next module is
+// loaded as itself, not taken for the one kept.
+TEST(OpenSession, AModuleTheLoaderKeepsIsNotTakenForTheNextOne) {
+    Host host;
+    for (const char* name :
+         {"HostFixtureKept", "HostFixtureKinds", "HostFixtureKept", "HostFixtureCycle"}) {
+        std::unique_ptr<GaugeSession> session = openOrFail(host, testModulePath(name));
+        ASSERT_TRUE(session);
+        EXPECT_EQ(session->gaugeName(), name);
+    }
+}
+#endif
+
+// A module of records only, each optional part left out: it opens, draws
+// nothing and closes without a fault.
+TEST(OpenSession, AModuleWithNothingButItsRecordsRuns) {
+    Host host;
+    std::unique_ptr<GaugeSession> session = openOrFail(host, testModulePath("MalformedBare"));
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->gaugeName(), std::nullopt);
+    EXPECT_EQ(session->tooltip(), std::nullopt);
+    EXPECT_TRUE(session->areas().empty());
+    EXPECT_TRUE(session->mouseList().empty());
+    session->frame();
+    EXPECT_TRUE(session->elements().empty());
+    EXPECT_EQ(session->click(0, 0), 0);
+    EXPECT_TRUE(session->errors().empty());
+    session.reset();
+    EXPECT_TRUE(host.problems().empty());
+}
+
+// Records the host cannot use are reported once each, and what can be used
+// still works.
+TEST(OddRecords, AreReportedAndTheRestRuns) {
+    Host host;
+    std::unique_ptr<GaugeSession> session = openOrFail(host, testModulePath("HostFixtureOdd"));
+    ASSERT_TRUE(session);
+    // The list is read up to the entry of no known kind.
+    EXPECT_EQ(session->errors(), std::vector<std::string>{"mouse list entry 6 has unknown kind 9"});
+    EXPECT_EQ(session->tooltip(), "first");
+    ASSERT_EQ(session->areas().size(), 1u);
+    // A click area without a function: no call, one report however long it is held.
+    EXPECT_EQ(session->click(1, 1), 0);
+    EXPECT_EQ(session->hold(1, 1, 5), 0);
+    session->frame();
+    ASSERT_EQ(session->elements().size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<NoResult>(session->elements()[1].result));
+    EXPECT_EQ(session->errors(), (std::vector<std::string>{
+                                     "mouse list entry 6 has unknown kind 9",
+                                     "mouse list entry 2 has no function",
+                                     "mouse list entry 2 has no function",
+                                     "element 1 (unknown): unknown kind 9",
+                                 }));
+    EXPECT_TRUE(host.keyEvents().empty());
+
+    std::unique_ptr<GaugeSession> endless = openOrFail(host, testModulePath("HostFixtureEndless"));
+    ASSERT_TRUE(endless);
+    EXPECT_EQ(endless->errors(),
+              std::vector<std::string>{"mouse list has no end within 1024 entries"});
+    EXPECT_EQ(endless->mouseList().size(), kMaxMouseRects);
+}
+
 TEST(FaultySession, OverrunsMissingNulsAndUnexpectedCallsAreReported) {
     for (std::uint32_t size : {1u, 8u, 512u}) {
         Host host;
@@ -363,6 +490,46 @@ TEST(BrokenTree, CycleAndDepthStopTheWalkWithAnError) {
         EXPECT_EQ(session->elements().size(), c.walked) << c.module;
         EXPECT_EQ(session->errors(), std::vector<std::string>{c.error}) << c.module;
     }
+}
+
+// The walk over trees a corrupt module may hold: one too large to draw and
+// a child list without its end stop it with the fault; no root, no walk.
+TEST(BrokenTree, TooManyElementsOrAChildListWithoutEndStopTheWalk) {
+    // Root, 5 children, 1000 grandchildren each: 5006 elements.
+    std::vector<Element> elements(1 + 5 + 5 * 1000);
+    std::vector<std::vector<Element*>> lists(6);
+    for (std::size_t i = 0; i < 5; ++i) {
+        lists[0].push_back(&elements[1 + i]);
+        for (std::size_t k = 0; k < 1000; ++k)
+            lists[1 + i].push_back(&elements[6 + i * 1000 + k]);
+    }
+    for (std::size_t i = 0; i < 6; ++i) {
+        lists[i].push_back(nullptr);
+        elements[i].children = lists[i].data();
+    }
+    std::size_t visited = 0;
+    auto count = [&](const ElementVisit&) { ++visited; };
+    EXPECT_EQ(walkElementTree(&elements[0], count),
+              "element tree has more than " + std::to_string(kMaxElementsPerFrame) + " elements");
+    EXPECT_EQ(visited, kMaxElementsPerFrame);
+
+    // The root's list holds kMaxChildren elements and no null after them.
+    std::vector<Element*> endless(kMaxChildren, &elements[1]);
+    elements[1].children = nullptr;
+    elements[0].children = endless.data();
+    visited = 0;
+    EXPECT_EQ(walkElementTree(&elements[0], count),
+              "the child list of element 0 has no end within " + std::to_string(kMaxChildren) +
+                  " entries");
+    EXPECT_EQ(visited, 1 + kMaxChildren);
+    EXPECT_EQ(childCount(elements[0]), kMaxChildren);
+    EXPECT_EQ(childCount(elements[1]), 0u);
+
+    visited = 0;
+    EXPECT_EQ(walkElementTree(rootElement(GaugeHeader{}), count), std::nullopt);
+    EXPECT_EQ(visited, 0u);
+    EXPECT_EQ(knownKind(ElementKind::Sprite), ElementKind::Sprite);
+    EXPECT_EQ(knownKind(static_cast<ElementKind>(7)), std::nullopt);
 }
 
 } // namespace

@@ -125,6 +125,9 @@ TEST(ParseValue, RejectsMalformedAndOutOfRange) {
         "text:\xFF",
         "text:\xC2",
         "text:\xC0\xB0",
+        "text:\xC2"
+        "A",                 // a character where its second byte should be
+        "text:\xE0\x80\xB0", // overlong in three bytes
     };
     for (const char* text : cases)
         EXPECT_TRUE(parseValue(text).isError()) << text;

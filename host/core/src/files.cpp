@@ -1,5 +1,6 @@
 #include "k729core/files.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -95,12 +96,29 @@ std::string describeEntry(const std::string& path) {
     return kindName(fs::symlink_status(path, ec).type());
 }
 
+namespace {
+
+// What a staging of NAME is called up to its process id. A name may be as
+// long as a file system allows (255 bytes) and the staging still has to
+// fit: the name is cut to leave room for the dot, ".partial-" and ten
+// digits, before a character, not inside one.
+std::string stagingPrefix(const std::string& name) {
+    constexpr std::size_t kMaxNameBytes = 255, kAdded = 1 + 9 + 10;
+    std::size_t kept = std::min(name.size(), kMaxNameBytes - kAdded);
+    while (kept > 0 && kept < name.size() &&
+           (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80)
+        --kept;
+    return "." + name.substr(0, kept) + ".partial-";
+}
+
+} // namespace
+
 std::string stagingName(const std::string& name, long pid) {
-    return "." + name + ".partial-" + std::to_string(pid);
+    return stagingPrefix(name) + std::to_string(pid);
 }
 
 void removeStaleStagings(const std::string& folder, const std::string& name) {
-    const std::string prefix = "." + name + ".partial-";
+    const std::string prefix = stagingPrefix(name);
     std::error_code ec;
     fs::directory_iterator entries(folder.empty() ? fs::path(".") : fs::path(folder), ec);
     for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {

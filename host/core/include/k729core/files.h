@@ -37,7 +37,8 @@ ErrorOr<void> checkInputFolder(const std::string& path);
 // symbolic link", ... (a link is not followed); empty for nothing at all.
 std::string describeEntry(const std::string& path);
 
-// Output is staged under ".NAME.partial-PID" beside its target NAME.
+// Output is staged under ".NAME.partial-PID" beside its target NAME (a NAME
+// too long to leave room for the rest cut short).
 std::string stagingName(const std::string& name, long pid);
 // Removes from `folder` the stagings of NAME whose process no longer runs.
 void removeStaleStagings(const std::string& folder, const std::string& name);
