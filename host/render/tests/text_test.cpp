@@ -34,6 +34,7 @@ TEST(Fonts, NamesResolveToTheProjectsFaces) {
         {"Times New Roman", 500, "Liberation Serif", "Regular"},
         {"Times New Roman", 600, "Liberation Serif", "Bold"},
         {"times new roman", 700, "Liberation Serif", "Bold"},
+        {"Times New Roman", 5000, "Liberation Serif", "Bold"}, // held at the heaviest, 1000
         {"Courier New", 400, "Liberation Mono", "Regular"},
         {"Arial", 400, "Liberation Sans", "Regular"},
         {"Quartz", 400, "DejaVu Sans", "Condensed Bold"},
@@ -152,6 +153,35 @@ TEST(Text, PureBlackInTheBoxIsTransparent) {
         }
     EXPECT_GT(through, 300) << "the picture beneath shows through the black box";
     EXPECT_GT(ink, 3) << "the text itself is drawn";
+}
+
+// Black glyphs are as transparent as a black box: on no box nothing is
+// drawn, in a coloured box the picture beneath shows through their ink.
+TEST(Text, BlackGlyphsAreTransparent) {
+    const Pixel back{0x00, 0x80, 0xC0, 255}, black{0, 0, 0, 255};
+    const struct {
+        std::uint32_t back;
+        int throughAtLeast, throughAtMost; // in the box
+    } cases[] = {{0x000000, 40 * 20, 40 * 20}, {kBlue, 20, 200}};
+    for (const auto& c : cases) {
+        TextGauge gauge({4, 2}, {40, 20}, 0x000000, c.back);
+        Rendering r = gauge.draw("HHH");
+        EXPECT_TRUE(r.report.problems.empty());
+        int through = 0, backs = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 48; ++x) {
+                const Pixel p = pixelAt(r.surface.get(), x, y);
+                EXPECT_NE(p, black) << x << "," << y;
+                if (!gauge.inBox(x, y)) continue;
+                through += p == kZ;
+                backs += p == back;
+            }
+        EXPECT_GE(through, c.throughAtLeast) << std::hex << c.back;
+        EXPECT_LE(through, c.throughAtMost) << std::hex << c.back;
+        if (c.back != 0) {
+            EXPECT_GT(backs, 400) << "the box is drawn";
+        }
+    }
 }
 
 TEST(Text, CodePage1252TextIsConverted) {
@@ -284,6 +314,31 @@ TEST(TextRule, OnABlackBackGlyphEdgesBlendWithThePictureBelow) {
                 << "a blend darker than the picture at " << x << "," << y;
         }
     EXPECT_GT(edges, 10) << "the glyphs are anti-aliased";
+}
+
+// A character the named face lacks (the math face has no superscript two)
+// is set from the fallback face, in a run of its own, and the text goes on
+// in its own face after it.
+TEST(TextRule, ACharacterTheFaceLacksComesFromTheFallbackFace) {
+    const ErrorOr<FontResolver*> shared = FontResolver::shared();
+    ASSERT_FALSE(shared.isError()) << shared.error().message;
+    FontResolver* fonts = shared.value();
+    const std::optional<ResolvedFont> math = fonts->resolve("DejaVu Math TeX Gyre", 400);
+    ASSERT_TRUE(math);
+    ASSERT_EQ(math->family, "DejaVu Math TeX Gyre");
+    ErrorOr<SetText> set = setText(*fonts, "DejaVu Math TeX Gyre", 400, {200, 16}, "x\xB2y");
+    ASSERT_FALSE(set.isError()) << set.error().message;
+    const std::vector<SetText::Run>& runs = set.value().runs;
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_NE(runs[1].font, runs[0].font);
+    EXPECT_EQ(runs[2].font, runs[0].font);
+    double x = -1;
+    for (const SetText::Run& run : runs) {
+        ASSERT_EQ(run.glyphs.size(), 1u);
+        EXPECT_NE(run.glyphs[0].index, 0u) << "a glyph, not the missing-glyph box";
+        EXPECT_GT(run.glyphs[0].x, x) << "one after the other";
+        x = run.glyphs[0].x;
+    }
 }
 
 // The degree sign of the strip's wind (code page 1252 0xB0) is a character
