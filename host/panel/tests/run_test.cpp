@@ -674,10 +674,11 @@ TEST(Run, EveryMouseActionIsCarriedOutOrSkippedWithTheReason) {
         EXPECT_NE(summary.find(line), std::string::npos) << line << "\nin\n" << summary;
 }
 
-// The progress: a bar redrawn in place on a terminal, ending on a new line;
-// a line every tenth of the frames otherwise; none when it is not wanted.
+// The progress: a bar redrawn in place on a terminal when its percentage
+// changes, ending on a new line; a line every tenth of the frames otherwise;
+// none when it is not wanted.
 TEST(Run, ProgressIsABarOnATerminalAndLinesElsewhere) {
-    const std::string scenario = "fps,10\nduration,4\n"; // 41 frames
+    const std::string scenario = "fps,10\nduration,20\n"; // 201 frames
     auto progressOf = [&](bool terminal, bool progress) {
         RunOptions o;
         o.panelText = kPanel;
@@ -686,6 +687,7 @@ TEST(Run, ProgressIsABarOnATerminalAndLinesElsewhere) {
         o.scenarioSource = "t.csv";
         o.picture.modules = binFolder();
         o.picture.out = (testFolder() / "out").string();
+        o.picture.framesEvery = 50;
         o.terminal = terminal;
         o.progress = progress;
         std::ostringstream said, errors;
@@ -700,21 +702,64 @@ TEST(Run, ProgressIsABarOnATerminalAndLinesElsewhere) {
     const std::string bar = progressOf(true, true);
     EXPECT_EQ(occurrences(bar, "\n"), 1u) << bar;
     EXPECT_EQ(bar.substr(bar.rfind('\r')),
-              "\rgaugehost run: [" + std::string(30, '#') + "] 100%  frame 41/41  4 s\n");
+              "\rgaugehost run: [" + std::string(30, '#') + "] 100%  frame 201/201  20 s\n");
     EXPECT_NE(bar.find("\rgaugehost run: [" + std::string(15, '#') + std::string(15, '.') +
-                       "] 51%  frame 21/41  2 s"),
+                       "] 51%  frame 103/201  10.2 s"),
               std::string::npos)
         << bar;
-    EXPECT_LE(occurrences(bar, "\r"), 41u);
+    EXPECT_EQ(occurrences(bar, "\r"), 101u) << "once for each percent";
 
     const std::string lines = progressOf(false, true);
     EXPECT_EQ(occurrences(lines, "\r"), 0u);
     EXPECT_EQ(occurrences(lines, "\n"), 11u) << lines;
-    EXPECT_NE(lines.find("gaugehost run: 2% (1/41 frames, 0 s)\n"), std::string::npos) << lines;
-    EXPECT_NE(lines.find("gaugehost run: 100% (41/41 frames, 4 s)\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("gaugehost run: 0% (1/201 frames, 0 s)\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("gaugehost run: 10% (21/201 frames, 2 s)\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("gaugehost run: 100% (201/201 frames, 20 s)\n"), std::string::npos)
+        << lines;
 
     EXPECT_EQ(progressOf(true, false), "");
     EXPECT_EQ(progressOf(false, false), "");
+}
+
+// A run tried again after a module failed says again only what the first
+// try had not reached: the warnings of the frames before the failure were
+// said by then.
+TEST(Run, ATryAfterAFailureDoesNotRepeatTheWarningsBeforeIt) {
+    const fs::path folder = testFolder();
+    RunOptions o;
+    // The fixture draws pictures its module lacks: a warning for each.
+    o.panelText = "panel 100 50\n"
+                  "gauge " +
+                  binFolder() +
+                  "/test-modules/HostFixtureKinds.gau HostFixtureKinds 0 0 40 40\n"
+                  "gauge QT_K729_Gen2Btn.gau QT_K729_Gen2Btn 50 0 40 40\n";
+    o.panelSource = "t.panel";
+    o.scenarioText = "fps,10\nduration,1\n";
+    o.scenarioSource = "t.csv";
+    o.picture.modules = binFolder();
+    o.progress = false;
+    const std::string missing =
+        "gaugehost run: warning: HostFixtureKinds: element 0 (StaticImage): bitmap 10 is missing\n";
+    auto errorsOf = [&](const std::vector<core::ModuleFailure>& failed, const char* out) {
+        o.failed = failed;
+        o.picture.out = (folder / out).string();
+        std::ostringstream said, errors;
+        EXPECT_EQ(runPanel(o, said, errors),
+                  failed.empty() ? plan::kExitOk : plan::kExitFoundProblems)
+            << errors.str();
+        return errors.str();
+    };
+    EXPECT_EQ(occurrences(errorsOf({}, "first"), missing), 1u);
+    core::ModuleFailure failure;
+    failure.slot = 1;
+    failure.module = "QT_K729_Gen2Btn.gau";
+    failure.step = "its frame";
+    failure.what = "killed by SIGSEGV (segmentation fault)";
+    for (const auto& [frame, said] : {std::pair{5u, 0u}, {0u, 1u}}) {
+        failure.frame = frame;
+        EXPECT_EQ(occurrences(errorsOf({failure}, "again"), missing), said)
+            << "failed in " << frame;
+    }
 }
 
 // `--out frames/`: the folder, its staging beside it.
