@@ -231,6 +231,10 @@ TEST(ImagePixels, ACopyIsTheSameOnlyAsTheSamePixels) {
     };
     for (const auto& o : others)
         EXPECT_FALSE(copy.value().sameAs(o.surface)) << o.what;
+    // A copy cut short is the picture's start only.
+    ImagePixels cut = copy.value();
+    cut.bytes.resize(cut.bytes.size() - 1);
+    EXPECT_FALSE(cut.sameAs(s.get()));
 
     // Drawn on after the copy was taken.
     cairo_paint(Context(cairo_create(s.get())).get());

@@ -65,6 +65,12 @@ TEST(Fonts, AConfigurationThatDoesNotLoadIsRefused) {
     ASSERT_TRUE(empty.isError());
     EXPECT_NE(empty.error().message.find("finds no fonts"), std::string::npos)
         << empty.error().message;
+
+    // One that is no configuration at all.
+    std::ofstream(path) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>/usr/share/fonts\n";
+    const ErrorOr<std::unique_ptr<FontResolver>> broken = FontResolver::open(path);
+    ASSERT_TRUE(broken.isError());
+    EXPECT_EQ(broken.error().message, "fontconfig: cannot load " + path);
     std::remove(path.c_str());
 }
 
@@ -277,6 +283,13 @@ TEST(TextRule, TextIsSetFromTheBoxsTopLeft) {
             EXPECT_GE(ink[0].top, 0.0) << "inside the box's top";
             EXPECT_LE(ink[1].bottom, set.value().baseline + 0.5) << "digits sit on the baseline";
         }
+    // A blank takes its room and has no ink.
+    ErrorOr<SetText> spaced = setText(*fonts, "Arial", 400, {200, 16}, "H 8");
+    ASSERT_FALSE(spaced.isError()) << spaced.error().message;
+    const std::vector<Ink> ink = inkOf(spaced.value());
+    ASSERT_EQ(ink.size(), 2u);
+    const std::vector<Ink> close = inkOf(setText(*fonts, "Arial", 400, {200, 16}, "H8").value());
+    EXPECT_GT(ink[1].left - close.at(1).left, 0.2 * spaced.value().em);
 }
 
 // Glyphs past the box's right edge cannot show and are not set: the number
