@@ -175,6 +175,30 @@ TEST(PanelPicture, ThatCannotBeUsedIsAnErrorNamingTheLine) {
     }
 }
 
+// A picture named from the root is read from there, not beside the panel.
+TEST(PanelPicture, ANameFromTheRootIsReadFromThere) {
+    const fs::path folder = testFolder();
+    fs::create_directories(folder / "pictures");
+    testing::writeFile(folder / "pictures" / "pic.png", pngOf(kPicture));
+    fs::create_directories(folder / "panels");
+    const std::string path = testing::writeFile(
+        folder / "panels" / "p.panel",
+        "panel 4 3\nbackground " + (folder / "pictures" / "pic.png").string() + "\n");
+    ErrorOr<Panel> panel = readPanel(path);
+    ASSERT_FALSE(panel.isError()) << panel.error().message;
+    const render::Surface surface = draw(panel.value(), {}, 1, false);
+    EXPECT_EQ(colourAt(surface.get(), 3, 2), over(kPicture[2][3], {32, 32, 32}));
+
+    testing::writeFile(folder / "panels" / "q.panel",
+                       "panel 4 3\nbackground /nonexistent/pic.png\n");
+    ErrorOr<Panel> missing = readPanel((folder / "panels" / "q.panel").string());
+    ASSERT_TRUE(missing.isError());
+    EXPECT_NE(missing.error().message.find(":2: cannot read the background picture: "
+                                           "\"/nonexistent/pic.png\": cannot open the file"),
+              std::string::npos)
+        << missing.error().message;
+}
+
 // `run` reads the picture beside the panel file, wherever the program runs.
 TEST(PanelPicture, RunDrawsThePictureBesideThePanelFile) {
     const fs::path folder = testFolder();

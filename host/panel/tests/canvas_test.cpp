@@ -88,8 +88,10 @@ TEST_F(Canvas, DrawsTheDemoFlightAsDrawPanelDoes) {
     ErrorOr<Scenario> scenario = parseScenario(kEmbeddedDemoScenario, kEmbeddedDemoScenarioName);
     ASSERT_FALSE(scenario.isError()) << scenario.error().message;
     PanelFrames frames(host, gauges, &scenario.value());
-    const PanelDrawOptions kOptions[] = {
-        {1, false, false}, {2, false, false}, {2, true, true}, {1, false, true}, {3, true, false}};
+    // Each option changed alone, too: the lighting, the areas.
+    const PanelDrawOptions kOptions[] = {{1, false, false}, {2, false, false}, {2, true, true},
+                                         {1, false, true},  {3, true, false},  {3, false, false},
+                                         {3, false, true},  {3, true, true}};
     std::size_t frame = 0;
     for (const PanelDrawOptions& options : kOptions)
         for (int i = 0; i < 12; ++i, frame += 3) {
@@ -98,11 +100,29 @@ TEST_F(Canvas, DrawsTheDemoFlightAsDrawPanelDoes) {
                                         std::to_string(options.scale));
             if (::testing::Test::HasFatalFailure()) return;
         }
-    // Nothing changed: nothing is drawn.
+    // Nothing changed: nothing is drawn; told to, all is.
     frames.runGauges();
     std::vector<DrawProblem> problems;
-    canvas.draw(panel, gauges, kOptions[4], problems);
+    const PanelDrawOptions& last = kOptions[std::size(kOptions) - 1];
+    canvas.draw(panel, gauges, last, problems);
     EXPECT_TRUE(canvas.changed().empty());
+    canvas.invalidate();
+    cairo_surface_t* picture = canvas.draw(panel, gauges, last, problems);
+    const Box whole{0, 0, cairo_image_surface_get_width(picture),
+                    cairo_image_surface_get_height(picture)};
+    ASSERT_EQ(canvas.changed().size(), 1u);
+    EXPECT_EQ(std::make_tuple(canvas.changed()[0].x, canvas.changed()[0].y, canvas.changed()[0].w,
+                              canvas.changed()[0].h),
+              std::make_tuple(whole.x, whole.y, whole.w, whole.h));
+
+    // Another panel of the same size is drawn anew, not over this one's picture.
+    Panel other = panel;
+    other.background = {250, 10, 10};
+    other.picture = {};
+    std::vector<PlacedGauge> none;
+    render::Surface fresh(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, whole.w, whole.h));
+    drawPanel(fresh.get(), other, none, last, problems);
+    EXPECT_EQ(pixelsOf(canvas.draw(other, none, last, problems)), pixelsOf(fresh.get()));
 }
 
 // Gauges that overlap, one over the other and a placeholder under both: a

@@ -79,7 +79,23 @@ TEST(FrameWriter, AFrameThatCannotBeWrittenStopsTheWriting) {
     EXPECT_NE(failed.error().message.find("cannot write " + unwritable), std::string::npos)
         << failed.error().message;
     EXPECT_TRUE(writer.finish().isError()) << "the failure stays";
+    const ErrorOr<void> later = writer.add(frameOf(30).get(), (folder / "30.png").string());
+    ASSERT_TRUE(later.isError()) << "a frame after the failure is refused";
+    EXPECT_EQ(later.error().message, failed.error().message);
     EXPECT_FALSE(fs::exists(folder / "19.png")) << "nothing after the failure is written";
+    EXPECT_FALSE(fs::exists(folder / "30.png"));
+
+    // A frame that cannot be encoded fails at its turn, and is not written.
+    render::Surface empty(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0));
+    FrameWriter encoder(2);
+    ASSERT_FALSE(encoder.add(frameOf(0).get(), (folder / "e0.png").string()).isError());
+    ASSERT_FALSE(encoder.add(empty.get(), (folder / "e1.png").string()).isError());
+    const ErrorOr<void> unencoded = encoder.finish();
+    ASSERT_TRUE(unencoded.isError());
+    EXPECT_EQ(unencoded.error().message, "cannot write " + (folder / "e1.png").string() +
+                                             ": PNG encoding: the picture is 0x0 pixels");
+    EXPECT_TRUE(fs::exists(folder / "e0.png"));
+    EXPECT_FALSE(fs::exists(folder / "e1.png"));
 
     render::Surface broken(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, -1, 1));
     FrameWriter other(1);

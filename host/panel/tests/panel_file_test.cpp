@@ -52,6 +52,19 @@ TEST(PanelFile, CrLineEndsAndAByteOrderMark) {
     EXPECT_EQ(panel.value().gauges[0].line, 4);
 }
 
+// The last line needs no line end.
+TEST(PanelFile, TheLastLineNeedsNoLineEnd) {
+    for (const char* end : {"", "\r", "\n", "\r\n"}) {
+        ErrorOr<Panel> panel = parsePanel(
+            std::string("panel 300 200\ngauge QT_K729_Gen2Btn.gau QT_K729_Gen2Btn 10 20 40 40") +
+                end,
+            "p.panel");
+        ASSERT_FALSE(panel.isError()) << panel.error().message;
+        ASSERT_EQ(panel.value().gauges.size(), 1u) << "ending " << end;
+        EXPECT_EQ(panel.value().gauges[0].height, 40) << "ending " << end;
+    }
+}
+
 TEST(PanelFile, BackgroundIsOptional) {
     ErrorOr<Panel> panel = parsePanel("panel 10 10\n", "p");
     ASSERT_FALSE(panel.isError());
@@ -115,6 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "k.panel:1: the panel's width and height must be whole numbers from 1 to 4096"},
         BadPanel{"panel 10 1e2\n",
                  "k.panel:1: the panel's width and height must be whole numbers from 1 to 4096"},
+        BadPanel{"panel 0 10\n",
+                 "k.panel:1: the panel's width and height must be whole numbers from 1 to 4096"},
+        BadPanel{"panel 10 4097\n",
+                 "k.panel:1: the panel's width and height must be whole numbers from 1 to 4096"},
+        BadPanel{"panel ten 10\n",
+                 "k.panel:1: the panel's width and height must be whole numbers from 1 to 4096"},
         BadPanel{"panel 10 10\n\npanel 20 20\n",
                  "k.panel:3: a second panel line (the first is line 1)"},
         BadPanel{"panel 10 10\nbackground 123456\n",
@@ -125,6 +144,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "k.panel:2: \".png\" is neither a colour #RRGGBB nor a picture FILE.png"},
         BadPanel{"panel 10 10\nbackground #12345g\n",
                  "k.panel:2: \"#12345g\" is not a colour #RRGGBB"},
+        BadPanel{"panel 10 10\nbackground #12345\n",
+                 "k.panel:2: \"#12345\" is not a colour #RRGGBB"},
+        BadPanel{"panel 10 10\nbackground #1234567\n",
+                 "k.panel:2: \"#1234567\" is not a colour #RRGGBB"},
+        BadPanel{"panel 10 10\nbackground #-12345\n",
+                 "k.panel:2: \"#-12345\" is not a colour #RRGGBB"},
         BadPanel{"panel 10 10\nbackground #123456 # grey\n",
                  "k.panel:2: expected \"background #RRGGBB\" or \"background FILE.png\"; "
                  "comments take whole lines (a line starting with #)"},
@@ -154,6 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "k.panel:2: expected \"gauge MODULE-FILE GAUGE-NAME X Y WIDTH HEIGHT\""},
         BadPanel{"panel 10 10\ngauge a.gau A -1 0 1 1\n",
                  "k.panel:2: X \"-1\" is not a whole number from 0 to 4096"},
+        BadPanel{"panel 10 10\ngauge a.gau A 4097 0 1 1\n",
+                 "k.panel:2: X \"4097\" is not a whole number from 0 to 4096"},
         BadPanel{"panel 10 10\ngauge a.gau A 0 y 1 1\n",
                  "k.panel:2: Y \"y\" is not a whole number from 0 to 4096"},
         BadPanel{"panel 10 10\ngauge a.gau A 0 0 0 1\n",

@@ -349,5 +349,94 @@ TEST(Labels, ANameThatIsNotUtf8BlanksNothingDrawnAfterIt) {
     }
 }
 
+// A module that cannot be loaded refuses the panel, or (as the view asks)
+// leaves a placeholder that says it failed, the error among the warnings.
+TEST(Placeholders, AGaugeThatCannotLoadRefusesThePanelOrSaysItFailed) {
+    ErrorOr<Panel> panel = parsePanel("panel 100 50\nbackground #808080\n"
+                                      "gauge /etc/passwd QT_K729_Gen2Btn 0 0 50 50\n"
+                                      "gauge none.gau QT_K729_BattBtn 50 0 50 50\n",
+                                      "p.panel");
+    ASSERT_FALSE(panel.isError()) << panel.error().message;
+    core::Host host;
+    std::vector<std::string> warnings;
+    ErrorOr<std::vector<PlacedGauge>> refused =
+        openGauges(host, panel.value(), binFolder(), warnings);
+    ASSERT_TRUE(refused.isError());
+    EXPECT_EQ(refused.error().message.rfind("p.panel:3: cannot load \"/etc/passwd\"", 0), 0u)
+        << refused.error().message;
+
+    warnings.clear();
+    ErrorOr<std::vector<PlacedGauge>> opened =
+        openGauges(host, panel.value(), binFolder(), warnings, {}, OnLoadError::Placeholder);
+    ASSERT_FALSE(opened.isError()) << opened.error().message;
+    const std::vector<PlacedGauge>& gauges = opened.value();
+    ASSERT_EQ(gauges.size(), 2u);
+    EXPECT_EQ(gauges[0].session, nullptr);
+    EXPECT_EQ(gauges[0].failure, refused.error().message);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0], refused.error().message);
+    EXPECT_NE(warnings[1].find("QT_K729_BattBtn is not built yet"), std::string::npos);
+
+    // Both are placeholders; only the failed one says "failed", in red.
+    render::Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 50));
+    std::vector<DrawProblem> problems;
+    drawPanel(surface.get(), panel.value(), gauges, {}, problems);
+    auto reddish = [&](int x0) {
+        int n = 0;
+        for (int y = 0; y < 50; ++y)
+            for (int x = x0; x < x0 + 50; ++x) {
+                const render::Rgb c = pixelOf(surface.get(), x, y);
+                n += c.r > c.g + 60;
+            }
+        return n;
+    };
+    EXPECT_GT(reddish(0), 5);
+    EXPECT_EQ(reddish(50), 0);
+}
+
+// A gauge whose module failed in a frame is dropped in that frame, not
+// before; a failure of a slot the panel does not have drops nothing.
+TEST(Placeholders, AFailedGaugeIsDroppedInTheFrameItFailedIn) {
+    ErrorOr<Panel> panel = parsePanel("panel 100 50\n"
+                                      "gauge QT_K729_Gen2Btn.gau QT_K729_Gen2Btn 0 0 40 40\n"
+                                      "gauge QT_K729_BattBtn.gau QT_K729_BattBtn 50 0 40 40\n"
+                                      "gauge none.gau NotBuilt 90 40 10 10\n",
+                                      "p.panel");
+    ASSERT_FALSE(panel.isError()) << panel.error().message;
+    core::Host host;
+    std::vector<std::string> warnings;
+    ErrorOr<std::vector<PlacedGauge>> opened =
+        openGauges(host, panel.value(), binFolder(), warnings);
+    ASSERT_FALSE(opened.isError()) << opened.error().message;
+    std::vector<PlacedGauge>& gauges = opened.value();
+    auto failure = [](int slot, std::optional<std::uint32_t> frame) {
+        core::ModuleFailure f;
+        f.slot = slot;
+        f.frame = frame;
+        f.module = "m.gau";
+        f.step = "its frame";
+        f.what = "killed by SIGSEGV (segmentation fault)";
+        return f;
+    };
+    const std::vector<core::ModuleFailure> failed = {failure(1, 3), failure(0, 5), failure(7, 3),
+                                                     failure(-1, 3), failure(1, std::nullopt)};
+    const struct {
+        std::uint32_t frame;
+        bool built[2];
+    } frames[] = {{2, {true, true}}, {3, {true, false}}, {4, {true, false}}, {5, {false, false}}};
+    for (const auto& f : frames) {
+        dropFailed(gauges, failed, f.frame);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(gauges[i].session != nullptr, f.built[i])
+                << "gauge " << i << ", frame " << f.frame;
+            EXPECT_EQ(gauges[i].failure.empty(), f.built[i])
+                << "gauge " << i << ", frame " << f.frame;
+        }
+    }
+    EXPECT_EQ(gauges[1].failure, failureText(failed[0]));
+    EXPECT_EQ(gauges[1].failure,
+              "failed: \"m.gau\": its frame: killed by SIGSEGV (segmentation fault) in frame 3");
+}
+
 } // namespace
 } // namespace k729::panel

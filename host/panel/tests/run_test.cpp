@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
-#include <zlib.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <random>
@@ -25,6 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "animation.h"
 #include "k729/aircraft.h"
 #include "k729base/quoted.h"
 #include "k729core/module_watch.h"
@@ -35,8 +36,11 @@ namespace k729::panel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Animation;
 using testing::binFolder;
+using testing::decodeRows;
 using testing::filesIn;
+using testing::readAnimation;
 using testing::testFolder;
 
 // The runs' folders go when the tests end (each test leaves its own for a look until then).
@@ -80,139 +84,6 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
 std::vector<std::uint8_t> bytesOf(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::uint32_t be32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           p[3];
-}
-
-// An animated PNG read back independently of the writer: its chunks checked
-// (CRCs, order, sequence numbers) and its frames decoded and composed.
-struct Animation {
-    int width = 0, height = 0;
-    std::uint32_t declaredFrames = 0;
-    struct Frame {
-        std::uint32_t x, y, w, h, delayMs;
-        std::uint8_t dispose, blend;
-        std::vector<std::uint8_t> data; // zlib stream
-    };
-    std::vector<Frame> frames;
-};
-
-void readAnimation(const std::vector<std::uint8_t>& file, Animation& a) {
-    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    ASSERT_GE(file.size(), 8u);
-    ASSERT_EQ(std::memcmp(file.data(), kSignature, 8), 0);
-    std::size_t at = 8;
-    std::uint32_t expectedSequence = 0;
-    bool sawIdat = false, sawEnd = false;
-    std::vector<std::string> order;
-    while (at < file.size()) {
-        ASSERT_LE(at + 12, file.size());
-        const std::uint32_t length = be32(&file[at]);
-        ASSERT_LE(length, file.size() - at - 12);
-        const std::string type(reinterpret_cast<const char*>(&file[at + 4]), 4);
-        const std::uint8_t* body = &file[at + 8];
-        EXPECT_EQ(crc32(0L, &file[at + 4], length + 4), be32(body + length)) << type << " CRC";
-        order.push_back(type);
-        if (type == "IHDR") {
-            ASSERT_EQ(length, 13u);
-            a.width = static_cast<int>(be32(body));
-            a.height = static_cast<int>(be32(body + 4));
-            EXPECT_EQ(body[8], 8) << "bit depth";
-            EXPECT_EQ(body[9], 2) << "RGB: the panel is opaque";
-            EXPECT_EQ(body[12], 0) << "not interlaced";
-        } else if (type == "acTL") {
-            ASSERT_EQ(length, 8u);
-            a.declaredFrames = be32(body);
-        } else if (type == "fcTL") {
-            ASSERT_EQ(length, 26u);
-            EXPECT_EQ(be32(body), expectedSequence++) << "fcTL sequence";
-            // sequence, width, height, x, y, delay num and den, dispose, blend
-            Animation::Frame f{be32(body + 12),
-                               be32(body + 16),
-                               be32(body + 4),
-                               be32(body + 8),
-                               0,
-                               body[24],
-                               body[25],
-                               {}};
-            const std::uint32_t num = (body[20] << 8) | body[21], den = (body[22] << 8) | body[23];
-            ASSERT_EQ(den, 1000u);
-            f.delayMs = num;
-            EXPECT_LE(f.x + f.w, static_cast<std::uint32_t>(a.width));
-            EXPECT_LE(f.y + f.h, static_cast<std::uint32_t>(a.height));
-            a.frames.push_back(f);
-        } else if (type == "IDAT") {
-            ASSERT_EQ(a.frames.size(), 1u) << "IDAT belongs to the first frame";
-            sawIdat = true;
-            a.frames.back().data.insert(a.frames.back().data.end(), body, body + length);
-        } else if (type == "fdAT") {
-            ASSERT_GE(length, 4u);
-            EXPECT_EQ(be32(body), expectedSequence++) << "fdAT sequence";
-            ASSERT_GE(a.frames.size(), 2u);
-            a.frames.back().data.insert(a.frames.back().data.end(), body + 4, body + length);
-        } else if (type == "IEND") {
-            sawEnd = true;
-        }
-        at += 12 + length;
-    }
-    ASSERT_GE(order.size(), 4u);
-    EXPECT_EQ(order[0], "IHDR");
-    EXPECT_EQ(order[1], "acTL");
-    EXPECT_EQ(order[2], "fcTL") << "the first frame is the default image";
-    EXPECT_EQ(order.back(), "IEND");
-    EXPECT_TRUE(sawIdat && sawEnd);
-    EXPECT_EQ(a.declaredFrames, a.frames.size());
-    ASSERT_FALSE(a.frames.empty());
-    const Animation::Frame& first = a.frames.front();
-    EXPECT_EQ(std::make_tuple(first.x, first.y, first.w, first.h),
-              std::make_tuple(0u, 0u, std::uint32_t(a.width), std::uint32_t(a.height)));
-}
-
-// RGB rows of a frame's zlib stream, unfiltered.
-std::vector<std::uint8_t> decodeRows(const Animation::Frame& f) {
-    const std::size_t row = f.w * 3;
-    std::vector<std::uint8_t> raw((row + 1) * f.h);
-    uLongf size = static_cast<uLongf>(raw.size());
-    EXPECT_EQ(uncompress(raw.data(), &size, f.data.data(), static_cast<uLong>(f.data.size())),
-              Z_OK);
-    EXPECT_EQ(size, raw.size());
-    std::vector<std::uint8_t> out(row * f.h);
-    for (std::size_t y = 0; y < f.h; ++y) {
-        const std::uint8_t filter = raw[y * (row + 1)];
-        const std::uint8_t* in = &raw[y * (row + 1) + 1];
-        std::uint8_t* line = &out[y * row];
-        const std::uint8_t* up = y ? &out[(y - 1) * row] : nullptr;
-        for (std::size_t i = 0; i < row; ++i) {
-            const int a = i >= 3 ? line[i - 3] : 0, b = up ? up[i] : 0,
-                      c = (up && i >= 3) ? up[i - 3] : 0;
-            int predicted = 0;
-            switch (filter) {
-            case 1:
-                predicted = a;
-                break;
-            case 2:
-                predicted = b;
-                break;
-            case 3:
-                predicted = (a + b) / 2;
-                break;
-            case 4: {
-                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
-                          pc = std::abs(p - c);
-                predicted = (pa <= pb && pa <= pc) ? a : pb <= pc ? b : c;
-                break;
-            }
-            default:
-                EXPECT_EQ(filter, 0);
-                break;
-            }
-            line[i] = static_cast<std::uint8_t>(in[i] + predicted);
-        }
-    }
-    return out;
 }
 
 // The RGB of a PNG frame file, as cairo reads it (opaque, so not premultiplied).
@@ -494,7 +365,11 @@ INSTANTIATE_TEST_SUITE_P(
                "..." + std::string(kShownName / 2 - 4, 'n') + ".gau\": file name too long"},
         BadRun{"ModuleNameOfTenMegabytes", panelWith(std::string(10 << 20, 'n') + ".gau"),
                kScenario,
-               "..." + std::string(kShownName / 2 - 4, 'n') + ".gau\": file name too long"}),
+               "..." + std::string(kShownName / 2 - 4, 'n') + ".gau\": file name too long"},
+        // run.json is UTF-8: a name in code page 1252 fails the run at its end,
+        // all its frames drawn, and still nothing is written.
+        BadRun{"GaugeNameNotUtf8", "panel 160 60\ngauge none.gau H\xF6he 0 0 10 10\n", kScenario,
+               "invalid UTF-8 byte"}),
     [](const ::testing::TestParamInfo<BadRun>& info) { return std::string(info.param.name); });
 
 // `./k729 demo` in small: the program with its built-in panel and flight.
@@ -645,7 +520,7 @@ TEST(Run, BadOptionsWriteNothing) {
     fs::create_symlink("nowhere", folder / "dangling");
     const struct {
         std::string out, modules;
-        const char* error;
+        std::string error;
     } cases[] = {
         {"", binFolder(), "--out \"\" does not name a folder"},
         {(folder / "dangling").string(), binFolder(), "is a symbolic link to"},
@@ -653,6 +528,9 @@ TEST(Run, BadOptionsWriteNothing) {
         {(folder / "d").string(), (folder / "file").string(), "/file\" is a file, not a folder"},
         {(folder / "d").string(), "", "--modules \"\" does not name a folder"},
         {(folder / std::string(300, 'd')).string(), binFolder(), ": file name too long"},
+        {"/", binFolder(), "--out \"/\" does not name a folder"},
+        {(folder / "file" / "d").string(), binFolder(),
+         "cannot make " + (folder / "file").string() + ": Not a directory"},
     };
     for (const auto& c : cases) {
         RunOptions o;
@@ -703,6 +581,247 @@ TEST(Run, RemovesOnlyTheFramesAnEarlierRunRecorded) {
                                 frameFile(0), frameFile(1), frameFile(2), "frame-final.png",
                                 "frame-9999.png", kContactSheetFile, kAnimationFile, kReportFile}));
     EXPECT_EQ(filesIn(folder), (std::set<std::string>{"out", "frame-0000.png"}));
+}
+
+// A run.json that is not one this program wrote, or names what is no frame
+// of a run: nothing of the folder is removed on its word.
+TEST(Run, AnEarlierRunJsonThatIsNotARunsRemovesNothing) {
+    const struct {
+        const char* what;
+        std::string report;
+        bool removed; // frame-0005.png, which the run does not write
+    } cases[] = {
+        {"a run's", R"({"written": [{"file": "frame-0005.png"}]})", true},
+        {"not JSON", "frames: frame-0005.png", false},
+        {"not an object", R"([{"file": "frame-0005.png"}])", false},
+        {"no list of files", R"({"frames": [{"file": "frame-0005.png"}]})", false},
+        {"the list not a list", R"({"written": {"file": "frame-0005.png"}})", false},
+        {"entries not objects", R"({"written": ["frame-0005.png", 5]})", false},
+        {"a file not a name", R"({"written": [{"file": 5}, {"frame": 5}]})", false},
+        {"names of no frame",
+         R"({"written": [{"file": "frame-5.png"}, {"file": "frame-00x5.png"},
+            {"file": "Frame-0005.png"}, {"file": "frame-0005.PNG"},
+            {"file": "frame-0005.png.old"}, {"file": "picture-0005.png"}]})",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path out = testFolder() / "out";
+        fs::create_directories(out);
+        testing::writeFile(out / kReportFile, c.report);
+        testing::writeFile(out / "frame-0005.png", "kept?");
+        ASSERT_EQ(run(kPanel, kScenario, out, 4).status, plan::kExitOk);
+        EXPECT_EQ(fs::exists(out / "frame-0005.png"), !c.removed);
+        EXPECT_TRUE(fs::exists(out / frameFile(2)));
+    }
+}
+
+// Every click is accounted for: carried out, or skipped with the reason, and
+// a key event the command model does not know is listed as such.
+TEST(Run, EveryMouseActionIsCarriedOutOrSkippedWithTheReason) {
+    const fs::path out = testFolder() / "out";
+    RunOptions o;
+    o.panelText = "panel 160 60\n"
+                  "gauge QT_K729_BattBtn.gau QT_K729_BattBtn 10 10 40 40\n"
+                  "gauge QT_K729_Gen2Btn.gau QT_K729_Gen2Btn 60 10 40 40\n"
+                  "gauge " +
+                  binFolder() +
+                  "/test-modules/HostFixtureKinds.gau HostFixtureKinds 110 10 40 40\n";
+    o.panelSource = "t.panel";
+    o.scenarioText = "fps,10\nduration,1\n"
+                     "click,0.1,112,12\n" // the fixture's area that sends event 1
+                     "click,0.2,145,45\n" // the fixture, where it has no area
+                     "click,0.3,80,30\n"  // the generator's button, failed as it loaded
+                     "click,0.4,155,55\n" // beside every gauge
+                     "click,0.5,30,30\n"; // the battery's button
+    o.scenarioSource = "t.csv";
+    o.picture.modules = binFolder();
+    o.picture.out = out.string();
+    o.progress = false;
+    core::ModuleFailure failure;
+    failure.slot = 1;
+    failure.module = "QT_K729_Gen2Btn.gau";
+    failure.step = "its install";
+    failure.what = "killed by SIGSEGV (segmentation fault)";
+    o.failed = {failure};
+    std::ostringstream said, errors;
+    ASSERT_EQ(runPanel(o, said, errors), plan::kExitFoundProblems) << errors.str();
+
+    const nlohmann::json mouse = reportOf(out)["mouse"];
+    ASSERT_EQ(mouse.size(), 5u) << mouse.dump();
+    EXPECT_EQ(mouse[0]["gauge"], "HostFixtureKinds");
+    EXPECT_EQ(mouse[0]["at"], nlohmann::json::array({2, 2}));
+    EXPECT_EQ(mouse[1]["skipped"], "HostFixtureKinds has no click area there");
+    EXPECT_EQ(mouse[2]["skipped"], "QT_K729_Gen2Btn has failed");
+    EXPECT_EQ(mouse[2]["gauge"], "QT_K729_Gen2Btn");
+    EXPECT_EQ(mouse[3]["skipped"], "no gauge there");
+    EXPECT_FALSE(mouse[3].contains("gauge"));
+    EXPECT_EQ(mouse[4]["gauge"], "QT_K729_BattBtn");
+
+    const nlohmann::json commands = reportOf(out)["commands"];
+    ASSERT_EQ(commands.size(), 2u) << commands.dump();
+    EXPECT_EQ(commands[0]["event"], 1);
+    EXPECT_EQ(commands[0]["unknown"], true);
+    EXPECT_FALSE(commands[0].contains("token"));
+    EXPECT_EQ(commands[1]["event"], kBatteryToggle);
+
+    const std::string summary = said.str();
+    for (const char* line : {"  mouse: 2 carried out, 3 skipped\n",
+                             "    skipped: 0.2 s click at (145, 45) (t.csv:4): HostFixtureKinds "
+                             "has no click area there\n",
+                             "    skipped: 0.4 s click at (155, 55) (t.csv:6): no gauge there\n",
+                             "  commands: 1 carried out, 1 key events the model does not know\n"})
+        EXPECT_NE(summary.find(line), std::string::npos) << line << "\nin\n" << summary;
+}
+
+// The progress: a bar redrawn in place on a terminal when its percentage
+// changes, ending on a new line; a line every tenth of the frames otherwise;
+// none when it is not wanted.
+TEST(Run, ProgressIsABarOnATerminalAndLinesElsewhere) {
+    const std::string scenario = "fps,10\nduration,20\n"; // 201 frames
+    auto progressOf = [&](bool terminal, bool progress) {
+        RunOptions o;
+        o.panelText = kPanel;
+        o.panelSource = "t.panel";
+        o.scenarioText = scenario;
+        o.scenarioSource = "t.csv";
+        o.picture.modules = binFolder();
+        o.picture.out = (testFolder() / "out").string();
+        o.picture.framesEvery = 50;
+        o.terminal = terminal;
+        o.progress = progress;
+        std::ostringstream said, errors;
+        EXPECT_EQ(runPanel(o, said, errors), plan::kExitOk) << errors.str();
+        std::string shown;
+        std::istringstream lines(errors.str());
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("warning:") == std::string::npos) shown += line + "\n";
+        return shown;
+    };
+
+    const std::string bar = progressOf(true, true);
+    EXPECT_EQ(occurrences(bar, "\n"), 1u) << bar;
+    EXPECT_EQ(bar.substr(bar.rfind('\r')),
+              "\rgaugehost run: [" + std::string(30, '#') + "] 100%  frame 201/201  20 s\n");
+    EXPECT_NE(bar.find("\rgaugehost run: [" + std::string(15, '#') + std::string(15, '.') +
+                       "] 51%  frame 103/201  10.2 s"),
+              std::string::npos)
+        << bar;
+    EXPECT_EQ(occurrences(bar, "\r"), 101u) << "once for each percent";
+
+    const std::string lines = progressOf(false, true);
+    EXPECT_EQ(occurrences(lines, "\r"), 0u);
+    EXPECT_EQ(occurrences(lines, "\n"), 11u) << lines;
+    EXPECT_NE(lines.find("gaugehost run: 0% (1/201 frames, 0 s)\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("gaugehost run: 10% (21/201 frames, 2 s)\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("gaugehost run: 100% (201/201 frames, 20 s)\n"), std::string::npos)
+        << lines;
+
+    EXPECT_EQ(progressOf(true, false), "");
+    EXPECT_EQ(progressOf(false, false), "");
+}
+
+// A run tried again after a module failed says again only what the first
+// try had not reached: the warnings of the frames before the failure were
+// said by then.
+TEST(Run, ATryAfterAFailureDoesNotRepeatTheWarningsBeforeIt) {
+    const fs::path folder = testFolder();
+    RunOptions o;
+    // The fixture draws pictures its module lacks: a warning for each.
+    o.panelText = "panel 100 50\n"
+                  "gauge " +
+                  binFolder() +
+                  "/test-modules/HostFixtureKinds.gau HostFixtureKinds 0 0 40 40\n"
+                  "gauge QT_K729_Gen2Btn.gau QT_K729_Gen2Btn 50 0 40 40\n";
+    o.panelSource = "t.panel";
+    o.scenarioText = "fps,10\nduration,1\n";
+    o.scenarioSource = "t.csv";
+    o.picture.modules = binFolder();
+    o.progress = false;
+    const std::string missing =
+        "gaugehost run: warning: HostFixtureKinds: element 0 (StaticImage): bitmap 10 is missing\n";
+    auto errorsOf = [&](const std::vector<core::ModuleFailure>& failed, const char* out) {
+        o.failed = failed;
+        o.picture.out = (folder / out).string();
+        std::ostringstream said, errors;
+        EXPECT_EQ(runPanel(o, said, errors),
+                  failed.empty() ? plan::kExitOk : plan::kExitFoundProblems)
+            << errors.str();
+        return errors.str();
+    };
+    EXPECT_EQ(occurrences(errorsOf({}, "first"), missing), 1u);
+    core::ModuleFailure failure;
+    failure.slot = 1;
+    failure.module = "QT_K729_Gen2Btn.gau";
+    failure.step = "its frame";
+    failure.what = "killed by SIGSEGV (segmentation fault)";
+    for (const auto& [frame, said] : {std::pair{5u, 0u}, {0u, 1u}}) {
+        failure.frame = frame;
+        EXPECT_EQ(occurrences(errorsOf({failure}, "again"), missing), said)
+            << "failed in " << frame;
+    }
+}
+
+// `--out frames/`: the folder, its staging beside it.
+TEST(Run, AnOutputFolderNamedWithATrailingSlashIsThatFolder) {
+    const fs::path folder = testFolder();
+    ASSERT_EQ(run(kPanel, kScenario, (folder / "frames").string() + "/", 4).status, plan::kExitOk);
+    EXPECT_EQ(filesIn(folder), std::set<std::string>{"frames"});
+    EXPECT_EQ(filesIn(folder / "frames").size(), 3u + 3u);
+}
+
+// A run in a child process whose files may not grow past `limit` bytes, as
+// a full disk stops them: what it said on its error output, and its status.
+void runUnderALimit(const RunOptions& o, rlim_t limit) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit size{};
+    getrlimit(RLIMIT_FSIZE, &size);
+    const rlim_t unlimited = size.rlim_cur;
+    size.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &size);
+    std::ostringstream said, errors;
+    const int status = runPanel(o, said, errors);
+    size.rlim_cur = unlimited;
+    setrlimit(RLIMIT_FSIZE, &size);
+    std::cerr << errors.str() << "said: " << said.str();
+    std::exit(status);
+}
+
+// A file of the run that cannot be written, whichever it is: the run stops
+// with the reason, and neither the output folder nor its staging is left.
+// (The panel has no gauges: a module is copied to be loaded, and the copy
+// would not fit either.)
+TEST(RunDeathTest, AFileThatCannotBeWrittenStopsTheRunAndLeavesNothing) {
+    const fs::path folder = testFolder();
+    // A background of noise: a frame's file is some 30 kB, the contact
+    // sheet, twelve of them, much more.
+    cairo_surface_t* noise = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 100);
+    std::mt19937 random(729);
+    unsigned char* pixels = cairo_image_surface_get_data(noise);
+    for (int i = 0; i < cairo_image_surface_get_stride(noise) * 100; ++i)
+        pixels[i] = static_cast<unsigned char>(random());
+    cairo_surface_mark_dirty(noise);
+    ASSERT_EQ(cairo_surface_write_to_png(noise, (folder / "noise.png").c_str()),
+              CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(noise);
+    const struct {
+        rlim_t limit;
+        std::string file;
+    } cases[] = {{15000, "frame-0000.png"}, {100000, kContactSheetFile}};
+    for (const auto& c : cases) {
+        RunOptions o;
+        o.panelText = "panel 100 100\nbackground noise.png\n";
+        o.panelSource = (folder / "noise.panel").string();
+        o.scenarioText = "fps,10\nduration,1\n";
+        o.scenarioSource = "t.csv";
+        o.picture.modules = binFolder();
+        o.picture.out = (folder / "out").string();
+        o.progress = false;
+        EXPECT_EXIT(runUnderALimit(o, c.limit), ::testing::ExitedWithCode(plan::kExitBadUsage),
+                    "^gaugehost run: cannot write .*/" + c.file + ": File too large\nsaid: $")
+            << c.file;
+        EXPECT_EQ(filesIn(folder), std::set<std::string>{"noise.png"}) << c.file;
+    }
 }
 
 // Interrupted, terminated or hung up, a run leaves no staging behind; one a

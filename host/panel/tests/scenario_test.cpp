@@ -65,6 +65,20 @@ TEST(ScenarioFile, ReadsEveryRecord) {
     EXPECT_EQ(s.actions[2].frame, 21u);
 }
 
+// Blanks and tabs around a field are no part of it, a quoted one's included;
+// inside quotes they are.
+TEST(ScenarioFile, BlanksAroundFieldsAreNoPartOfThem) {
+    const Scenario s = parsed("\t fps \t, \t10\t\n"
+                              "set , 1 ,\t61\t, \t\"text: a b \" \t\n"
+                              "columns,\t74 \t\n"
+                              "at, 0 ,\t\"5\"\t\n");
+    EXPECT_EQ(s.fps, 10);
+    ASSERT_NE(s.track(61), nullptr);
+    EXPECT_EQ(s.track(61)->keys.at(0).value.text, " a b ");
+    ASSERT_NE(s.track(74), nullptr);
+    EXPECT_EQ(s.track(74)->keys.at(0).value.number, 5);
+}
+
 // A token by its name is the token by its number, in every record that names
 // tokens.
 TEST(ScenarioFile, TakesVariablesByName) {
@@ -81,6 +95,11 @@ TEST(ScenarioFile, TakesVariablesByName) {
     EXPECT_EQ(s.track(61)->keys.at(0).value.number, 120);
     EXPECT_EQ(s.track(47)->keys.at(0).value.text, "KV");
     EXPECT_EQ(s.tracks.size(), 4u);
+}
+
+TEST(ScenarioFile, TheLastLineNeedsNoLineEnd) {
+    EXPECT_EQ(parsed("fps,10\nset,2,61,1").frameCount(), 21u);
+    EXPECT_EQ(parsed("fps,10\nclick,2,3,4").actions.at(0).y, 4);
 }
 
 TEST(ScenarioFile, DurationDefaultsToTheLatestTime) {
@@ -137,6 +156,25 @@ INSTANTIATE_TEST_SUITE_P(
         BadScenario{"fps,241\n", "s.csv:1: fps 241 is not above 0 and at most 240"},
         BadScenario{"fps,nan\n", "s.csv:1: fps \"nan\" is not a number"},
         BadScenario{"fps,10\nfps,10\n", "s.csv:2: a second fps line (the first is line 1)"},
+        BadScenario{"fps\n", "s.csv:1: expected \"fps,FRAMES-PER-SECOND\""},
+        BadScenario{"fps,10,20\n", "s.csv:1: expected \"fps,FRAMES-PER-SECOND\""},
+        BadScenario{"duration,1\nduration,1\n",
+                    "s.csv:2: a second duration line (the first is line 1)"},
+        BadScenario{"set,3600.5,61,1\n", "s.csv:1: time 3600.5 is outside 0 to 3600 seconds"},
+        BadScenario{"set,int:1,61,1\n", "s.csv:1: time \"int:1\" is not a number"},
+        BadScenario{"set,text:1,61,1\n", "s.csv:1: time \"text:1\" is not a number"},
+        BadScenario{"discrete\n", "s.csv:1: expected \"discrete,TOKEN,...\""},
+        BadScenario{"circular,81,heading-bug\n",
+                    "s.csv:1: token \"heading-bug\" is not a token number or a variable's name"},
+        BadScenario{"columns\n", "s.csv:1: expected \"columns,TOKEN,...\""},
+        BadScenario{"columns,61\nat,soon,1\n", "s.csv:2: time \"soon\" is not a number"},
+        BadScenario{"columns,61\nat,0,fast\n",
+                    "s.csv:2: value \"fast\" for token 61: not a value (a number, nan, inf, "
+                    "-inf, int:N or text:STRING)"},
+        BadScenario{"click,now,1,2\n", "s.csv:1: time \"now\" is not a number"},
+        BadScenario{"click,1,2,y\n", "s.csv:1: Y \"y\" is not a whole number"},
+        BadScenario{"hold,1,2,3,many\n", "s.csv:1: N \"many\" is not a count from 1 to 10000"},
+        BadScenario{"hold,1,2,3,10001\n", "s.csv:1: N \"10001\" is not a count from 1 to 10000"},
         BadScenario{"duration,-1\n", "s.csv:1: duration: time -1 is outside 0 to 3600 seconds"},
         BadScenario{"duration\n", "s.csv:1: expected \"duration,SECONDS\""},
         BadScenario{"set,1,61\n", "s.csv:1: expected \"set,TIME,TOKEN,VALUE\""},
@@ -197,6 +235,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A comment after a record, and characters that look like blanks.
         BadScenario{"fps,10 # ten a second\n",
                     "s.csv:1: fps \"10 # ten a second\" is not a number; comments take whole "
+                    "lines (a line starting with #)"},
+        BadScenario{"fps,10\t# ten a second\n",
+                    "s.csv:1: fps \"10\\x09# ten a second\" is not a number; comments take whole "
                     "lines (a line starting with #)"},
         BadScenario{"set,0,61,1,#airspeed\n",
                     "s.csv:1: expected \"set,TIME,TOKEN,VALUE\"; comments take whole lines (a "

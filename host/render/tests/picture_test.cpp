@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <fstream>
 
 #include "k729art/bundle.h"
 #include "k729render/picture.h"
@@ -226,6 +228,9 @@ TEST(BitmapBundle, RefusesMalformedBundles) {
         {"same id twice, the first undrawable",
          bundleOf({{art::kResourceBitmap, 7, broken}, {art::kResourceBitmap, 7, payload}}),
          "appears twice"},
+        // Bitmap ids are 16 bits: a larger one would stand for another.
+        {"id beyond 65535", bundleOf({{art::kResourceBitmap, 65536 + 7, payload}}),
+         "bitmap 65543: id beyond 65535"},
     };
     for (const Case& c : cases) {
         const ErrorOr<PictureMap> read = readBitmapBundle(c.bytes);
@@ -337,11 +342,55 @@ TEST(ModuleBitmaps, ReadsABuiltModule) {
 #endif
 }
 
-TEST(ModuleBitmaps, ReportsAMissingFile) {
+TEST(ModuleBitmaps, ReportsAMissingFileAndOneThatIsNoModuleByName) {
     const ErrorOr<PictureMap> read = readModuleBitmaps("/nonexistent/module.gau");
     ASSERT_TRUE(read.isError());
     EXPECT_EQ(read.error().message,
               "\"/nonexistent/module.gau\": cannot open the file (No such file or directory)");
+
+    // A file that starts as a module but is none this host reads.
+    const std::string path = ::testing::TempDir() + "picture_test_module.gau";
+    for (const std::string& start :
+         {std::string("MZ") + std::string(62, '\0'), std::string("\x7F"
+                                                                 "ELF")}) {
+        std::ofstream(path, std::ios::binary) << start << "and nothing more";
+        const ErrorOr<PictureMap> none = readModuleBitmaps(path);
+        ASSERT_TRUE(none.isError()) << start.substr(0, 2);
+        EXPECT_EQ(none.error().message.rfind("\"" + path + "\": not a native module: ", 0), 0u)
+            << none.error().message;
+    }
+    std::remove(path.c_str());
+}
+
+// A picture from palette indices: its size, the count of indices and each
+// index must fit.
+TEST(PictureFromIndices, RefusesWhatDoesNotFit) {
+    const std::vector<Rgb> palette{kTransparent, kRed};
+    const std::vector<std::uint8_t> six{0, 1, 1, 0, 1, 0};
+    const ErrorOr<Picture> good = Picture::fromIndices(3, 2, six, palette);
+    ASSERT_FALSE(good.isError()) << good.error().message;
+    EXPECT_EQ(pixelsOf(good.value()),
+              (std::vector<Rgb>{kTransparent, kRed, kRed, kTransparent, kRed, kTransparent}));
+    const std::vector<std::uint8_t> none;
+    const std::vector<std::uint8_t> beyond{0, 1, 2, 0, 1, 0};
+    const struct {
+        int width, height;
+        const std::vector<std::uint8_t>& indices;
+        std::string error;
+    } cases[] = {
+        {0, 2, none, "picture size 0x2 is empty or too large"},
+        {3, -2, none, "picture size 3x-2 is empty or too large"},
+        {kMaxPictureSide + 1, 1, none, "picture size 16385x1 is empty or too large"},
+        {1, kMaxPictureSide + 1, none, "picture size 1x16385 is empty or too large"},
+        {2, 2, six, "picture has 6 indices, not 4"},
+        {3, 2, beyond, "pixel index 2 lies beyond the 2-entry colour table"},
+    };
+    for (const auto& c : cases) {
+        const ErrorOr<Picture> picture =
+            Picture::fromIndices(c.width, c.height, c.indices, palette);
+        ASSERT_TRUE(picture.isError()) << c.error;
+        EXPECT_EQ(picture.error().message, c.error);
+    }
 }
 
 } // namespace

@@ -187,6 +187,58 @@ TEST(PngEncoder, OtherFormatsAreCairosOwnFiles) {
     Surface s = image(CAIRO_FORMAT_A8, 13, 7);
     cairo_paint_with_alpha(Context(cairo_create(s.get())).get(), 0.4);
     EXPECT_TRUE(ourPng(s.get()) == cairoPng(s.get()));
+
+    // A copy of them too; pixels laid out as cairo lays out none are refused.
+    ErrorOr<ImagePixels> copy = ImagePixels::copyOf(s.get());
+    ASSERT_FALSE(copy.isError()) << copy.error().message;
+    ErrorOr<Bytes> fromCopy = encodePng(copy.value());
+    ASSERT_FALSE(fromCopy.isError()) << fromCopy.error().message;
+    EXPECT_TRUE(fromCopy.value() == cairoPng(s.get()));
+    ImagePixels oddStride{CAIRO_FORMAT_A8, 13, 7, 13, Bytes(13 * 7)};
+    ErrorOr<Bytes> refused = encodePng(oddStride);
+    ASSERT_TRUE(refused.isError());
+    EXPECT_EQ(refused.error().message, "PNG encoding: the pixels' layout is not cairo's");
+}
+
+// A copy is the same as its surface only while every pixel, the format and
+// the size are: a frame that differs must never pass for the one before.
+TEST(ImagePixels, ACopyIsTheSameOnlyAsTheSamePixels) {
+    Surface s = image(CAIRO_FORMAT_ARGB32, 6, 4);
+    fill(s.get(), [](int x, int y) { return argb(255, 40 * x, 60 * y, 9); });
+    ErrorOr<ImagePixels> copy = ImagePixels::copyOf(s.get());
+    ASSERT_FALSE(copy.isError()) << copy.error().message;
+    EXPECT_TRUE(copy.value().sameAs(s.get()));
+
+    Surface changed = image(CAIRO_FORMAT_ARGB32, 6, 4);
+    fill(changed.get(),
+         [](int x, int y) { return argb(255, 40 * x, 60 * y, x == 5 && y == 3 ? 10 : 9); });
+    Surface rgb = image(CAIRO_FORMAT_RGB24, 6, 4);
+    fill(rgb.get(), [](int x, int y) { return argb(255, 40 * x, 60 * y, 9); });
+    Surface narrower = image(CAIRO_FORMAT_ARGB32, 5, 4);
+    Surface shorter = image(CAIRO_FORMAT_ARGB32, 6, 3);
+    // Wide enough for another stride, the same bytes in all.
+    Surface wider = image(CAIRO_FORMAT_ARGB32, 12, 2);
+    Surface broken(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, -1, 4));
+    Surface recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+    const struct {
+        const char* what;
+        cairo_surface_t* surface;
+    } others[] = {
+        {"one pixel changed", changed.get()}, {"another format", rgb.get()},
+        {"narrower", narrower.get()},         {"shorter", shorter.get()},
+        {"another shape", wider.get()},       {"in error", broken.get()},
+        {"not an image", recording.get()},    {"none", nullptr},
+    };
+    for (const auto& o : others)
+        EXPECT_FALSE(copy.value().sameAs(o.surface)) << o.what;
+    // A copy cut short is the picture's start only.
+    ImagePixels cut = copy.value();
+    cut.bytes.resize(cut.bytes.size() - 1);
+    EXPECT_FALSE(cut.sameAs(s.get()));
+
+    // Drawn on after the copy was taken.
+    cairo_paint(Context(cairo_create(s.get())).get());
+    EXPECT_FALSE(copy.value().sameAs(s.get()));
 }
 
 TEST(PngEncoder, RefusesWhatIsNoPicture) {
@@ -212,10 +264,21 @@ TEST(PngEncoder, RefusesWhatIsNoPicture) {
         EXPECT_EQ(ImagePixels::copyOf(c.surface).isError(), c.surface != empty.get()) << c.what;
     }
 
-    ImagePixels shortRows{CAIRO_FORMAT_ARGB32, 10, 2, 36, Bytes(72)};
-    ImagePixels missingRows{CAIRO_FORMAT_ARGB32, 10, 2, 40, Bytes(79)};
-    EXPECT_TRUE(encodePng(shortRows).isError());
-    EXPECT_TRUE(encodePng(missingRows).isError());
+    const struct {
+        ImagePixels pixels;
+        const char* message;
+    } copies[] = {
+        {{CAIRO_FORMAT_ARGB32, 10, 2, 36, Bytes(72)},
+         "PNG encoding: rows are shorter than the picture is wide"},
+        {{CAIRO_FORMAT_ARGB32, 10, 2, 40, Bytes(79)},
+         "PNG encoding: the pixels are fewer than the picture's size needs"},
+        {{CAIRO_FORMAT_RGB24, 10, 0, 40, Bytes{}}, "PNG encoding: the picture is 10x0 pixels"},
+    };
+    for (const auto& c : copies) {
+        ErrorOr<Bytes> png = encodePng(c.pixels);
+        ASSERT_TRUE(png.isError()) << c.message;
+        EXPECT_EQ(png.error().message, c.message);
+    }
 }
 
 // The decoder against cairo's own reader: the same premultiplied pixels,
@@ -325,6 +388,9 @@ TEST(PngDecoder, RefusesWhatIsNoPictureOrTooLarge) {
 
     Bytes badCrc = good;
     badCrc[good.size() - 20] ^= 0x55; // inside the image data
+    Surface tall = image(CAIRO_FORMAT_ARGB32, 3, 9);
+    fill(tall.get(), [](int x, int y) { return argb(255, 20 * x, 20 * y, 7); });
+    const Bytes tallPng = ourPng(tall.get());
     const struct {
         const char* what;
         Bytes bytes;
@@ -337,6 +403,7 @@ TEST(PngDecoder, RefusesWhatIsNoPictureOrTooLarge) {
          "the PNG file is damaged ("},
         {"a changed byte", badCrc, 100, "the PNG file is damaged ("},
         {"wider than allowed", good, 8, "the picture is 9x4 pixels, more than 8 a side"},
+        {"taller than allowed", tallPng, 8, "the picture is 3x9 pixels, more than 8 a side"},
         {"no side at all", good, -1, "the picture is 9x4 pixels, more than 0 a side"},
     };
     for (const auto& c : cases) {

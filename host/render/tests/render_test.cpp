@@ -8,6 +8,7 @@
 #include <limits>
 #include <numbers>
 
+#include "k729render/session_view.h"
 #include "support.h"
 
 namespace k729::render {
@@ -135,6 +136,49 @@ TEST(Icon, ShowsImageOneOnlyForExactlyOne) {
     EXPECT_EQ(
         r.report.problems,
         std::vector<std::string>{"element 0 (Icon): bitmap 21 is missing; image 0 shows instead"});
+    // An icon of one image has no image 1 to miss.
+    Icon one = icon;
+    one.imageCount = 1;
+    r = render({item(one.base, 1)}, single, 1, 1);
+    EXPECT_EQ(grid(r.surface.get()), Grid{"A"});
+    EXPECT_EQ(r.report.problems, std::vector<std::string>{});
+}
+
+// Image 1, a mask, is the bitmap id plus one: past the largest id there is
+// none, and the id does not wrap around to the smallest.
+TEST(BitmapIds, OnePastTheLargestIdIsMissingNotTheSmallest) {
+    constexpr std::int32_t kLast = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kFirst = std::numeric_limits<std::int32_t>::min();
+    PictureMap bitmaps;
+    bitmaps.add(kLast, art({"AA", "AA"}));
+    bitmaps.add(kFirst, art({"+B", "B+"}));
+    const Icon icon{.base = base(ElementKind::Icon, kLast, {0, 0}),
+                    .sourceVar = {},
+                    .switchMode = kIconSwitchMode,
+                    .imageCount = kIconImageCount,
+                    .callback = nullptr};
+    const Sprite sprite{.base = base(ElementKind::Sprite, kLast, {0, 0}, {1, 1})};
+    const struct {
+        const char* what;
+        const Element& element;
+        std::string problem;
+        int reach; // of the gauge's extent: the sprite's unmasked texture sweeps a circle
+    } cases[] = {
+        {"icon", icon.base, "element 0 (Icon): bitmap 2147483648 is missing; image 0 shows instead",
+         2},
+        {"sprite", sprite.base,
+         "element 0 (Sprite): mask bitmap 2147483648 is missing; the texture is drawn "
+         "unclipped",
+         3},
+    };
+    for (const auto& c : cases) {
+        Rendering r = render({item(c.element, 1)}, bitmaps, 2, 2);
+        EXPECT_EQ(grid(r.surface.get()), (Grid{"AA", "AA"})) << c.what;
+        EXPECT_EQ(r.report.problems, std::vector<std::string>{c.problem}) << c.what;
+        const std::vector<DrawItem> items{item(c.element)};
+        const Extent extent = gaugeExtent(items, bitmaps);
+        EXPECT_EQ(std::make_pair(extent.w, extent.h), std::make_pair(c.reach, c.reach)) << c.what;
+    }
 }
 
 TEST(Slider, MovesByValueTimesScaleInWholePixels) {
@@ -195,7 +239,10 @@ TEST(MovingImage, ShowsThePartOfThePictureTheValueSelects) {
         {0, 100, -10, rows('a', 'b')},
         {100, 0, 100, rows('a', 'b')}, // a reversed axis: min is still the top
         {100, 0, 0, rows('e', 'f')},
-        {5, 5, 7, rows('a', 'b')}, // no range: the min end
+        {5, 5, 7, rows('a', 'b')},       // no range: the min end
+        {kNaN, 100, 50, rows('a', 'b')}, // an end that is no number: no range either
+        {0, kInf, 50, rows('a', 'b')},
+        {-kInf, 0, 50, rows('a', 'b')},
     };
     for (const auto& c : cases) {
         const MovingImage e = image(c.minY, c.maxY);
@@ -358,6 +405,46 @@ TEST(Sprite, WithoutAMaskTheTextureIsUnclipped) {
                   "element 0 (Sprite): mask bitmap 11 is missing; the texture is drawn unclipped"});
 }
 
+// A picture as cairo paints it: ARGB32, pure black transparent.
+Surface surfaceOf(const Picture& picture) {
+    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height));
+    cairo_surface_flush(surface.get());
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const Rgb c = picture.at(x, y);
+            const std::uint32_t v = c == kTransparent ? 0u
+                                                      : 0xFF000000u | std::uint32_t{c.r} << 16 |
+                                                            std::uint32_t{c.g} << 8 | c.b;
+            std::memcpy(cairo_image_surface_get_data(surface.get()) +
+                            y * cairo_image_surface_get_stride(surface.get()) + 4 * x,
+                        &v, 4);
+        }
+    cairo_surface_mark_dirty(surface.get());
+    return surface;
+}
+
+// The sprite's texture at (shift, shift, rot), turned as render.h describes
+// and painted whole, as cairo paints it, on a side x side gauge.
+Surface wholePaint(const Sprite& sprite, const Picture& texture, double shift, double rot,
+                   int side) {
+    const Surface textureSurface = surfaceOf(texture);
+    const double px = sprite.base.position.x + sprite.base.centre.x;
+    const double py = sprite.base.position.y + sprite.base.centre.y;
+    const double dx = shift * sprite.scaleX - texture.width / 2.0;
+    const double dy = shift * sprite.scaleY - texture.height / 2.0;
+    const double radians = std::fmod(rot * sprite.scaleRot, 360.0) * std::numbers::pi / 180.0;
+    const double c = std::cos(radians), si = std::sin(radians);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, c, -si, si, c, px + c * dx + si * dy, py - si * dx + c * dy);
+    Surface painted(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side));
+    const Context cr(cairo_create(painted.get()));
+    cairo_transform(cr.get(), &m);
+    cairo_set_source_surface(cr.get(), textureSurface.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_BILINEAR);
+    cairo_paint(cr.get());
+    return painted;
+}
+
 // A turned texture through a window that covers the gauge is drawn only
 // where its ink can land; the picture must still be, byte for byte, the
 // texture turned and painted whole as cairo paints it. Ink in two small
@@ -377,38 +464,112 @@ TEST(Sprite, ATurnedTextureIsSampledAsAWholePaintOfIt) {
     sprite.scaleY = -0.61;
     sprite.scaleRot = 1.0;
     const Picture& texture = *bitmaps.find(10);
-    const Surface textureSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 30));
-    cairo_surface_flush(textureSurface.get());
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x) {
-            const Rgb c = texture.at(x, y);
-            const std::uint32_t v = c == kTransparent ? 0u
-                                                      : 0xFF000000u | std::uint32_t{c.r} << 16 |
-                                                            std::uint32_t{c.g} << 8 | c.b;
-            std::memcpy(cairo_image_surface_get_data(textureSurface.get()) +
-                            y * cairo_image_surface_get_stride(textureSurface.get()) + 4 * x,
-                        &v, 4);
-        }
-    cairo_surface_mark_dirty(textureSurface.get());
     for (double rot = -7.5; rot < 360; rot += 11.3)
-        for (double shift : {0.0, 3.3, -17.0}) {
-            // The turn render.h describes, as the renderer makes it.
-            const double dx = shift * sprite.scaleX - 20, dy = shift * sprite.scaleY - 15;
-            const double radians = std::fmod(rot, 360.0) * std::numbers::pi / 180.0;
-            const double c = std::cos(radians), si = std::sin(radians);
-            cairo_matrix_t m;
-            cairo_matrix_init(&m, c, -si, si, c, 24 + c * dx + si * dy, 24 - si * dx + c * dy);
-            const Surface expected(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide));
-            const Context cr(cairo_create(expected.get()));
-            cairo_transform(cr.get(), &m);
-            cairo_set_source_surface(cr.get(), textureSurface.get(), 0, 0);
-            cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_BILINEAR);
-            cairo_paint(cr.get());
+        for (double shift : {0.0, 3.3, -17.0, -80.0}) {
+            const Surface expected = wholePaint(sprite, texture, shift, rot, kSide);
             const Rendering r =
                 render({item(sprite.base, shift, shift, rot)}, bitmaps, kSide, kSide);
             ASSERT_EQ(pixelsOf(r.surface.get()), pixelsOf(expected.get()))
                 << "turned " << rot << " shifted " << shift;
         }
+}
+
+// Through a window that leaves part of the gauge out, or has a hole, a
+// turned texture is the whole paint of it cut to the window; without a mask
+// it is the whole paint.
+TEST(Sprite, ATurnedTextureThroughAWindowIsTheWholePaintCutToIt) {
+    constexpr int kSide = 48;
+    std::vector<std::string> rows(9, std::string(14, 'A'));
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 14; ++x)
+            rows[y][x] = static_cast<char>('A' + (x * 3 + y * 5) % 26);
+    rows[4].replace(3, 4, "...."); // black inside the texture stays transparent
+    auto window = [](int w, int h) { return std::vector<std::string>(h, std::string(w, '+')); };
+    std::vector<std::string> holed = window(kSide, kSide);
+    for (int y = 20; y < 28; ++y)
+        holed[y].replace(18, 9, std::string(9, '.'));
+    const struct {
+        const char* what;
+        Point position;
+        std::vector<std::string> mask; // none: no mask
+    } cases[] = {
+        {"narrower than the gauge", {0, 0}, window(40, kSide)},
+        {"shorter than the gauge", {0, 0}, window(kSide, 37)},
+        {"right of the gauge's left edge", {5, 0}, window(kSide - 5, kSide)},
+        {"below its top edge", {0, 3}, window(kSide, kSide - 3)},
+        {"with a hole", {0, 0}, holed},
+        {"no mask", {0, 0}, {}},
+    };
+    for (const auto& c : cases) {
+        PictureMap bitmaps;
+        bitmaps.add(10, art(rows));
+        if (!c.mask.empty()) bitmaps.add(11, art(c.mask));
+        // The pivot in the middle of the gauge wherever the mask is.
+        Sprite sprite{.base = base(ElementKind::Sprite, 10, c.position,
+                                   {24 - c.position.x, 24 - c.position.y})};
+        sprite.scaleX = 1.0;
+        sprite.scaleY = 0.5;
+        sprite.scaleRot = 1.0;
+        for (double rot : {30.0, -75.5, 200.25})
+            for (double shift : {0.0, 9.0}) {
+                const Surface whole = wholePaint(sprite, *bitmaps.find(10), shift, rot, kSide);
+                std::vector<std::uint32_t> expected = pixelsOf(whole.get());
+                for (int y = 0; y < kSide; ++y)
+                    for (int x = 0; x < kSide; ++x) {
+                        const int mx = x - c.position.x, my = y - c.position.y;
+                        const bool shown =
+                            c.mask.empty() ||
+                            (mx >= 0 && my >= 0 && my < static_cast<int>(c.mask.size()) &&
+                             mx < static_cast<int>(c.mask[0].size()) && c.mask[my][mx] == '+');
+                        if (!shown) expected[static_cast<std::size_t>(y * kSide + x)] = 0;
+                    }
+                const Rendering r =
+                    render({item(sprite.base, shift, shift, rot)}, bitmaps, kSide, kSide);
+                ASSERT_EQ(pixelsOf(r.surface.get()), expected)
+                    << c.what << ": turned " << rot << " shifted " << shift;
+                EXPECT_EQ(r.report.problems.size(), c.mask.empty() ? 1u : 0u) << c.what;
+            }
+    }
+}
+
+// A mask with no window shows nothing of what moves behind it, only its
+// symbols; a texture all of black draws nothing.
+TEST(Masks, WithoutAWindowOnlyTheSymbolsShow) {
+    PictureMap bitmaps;
+    bitmaps.add(10, art({"AB", "CD"}));
+    bitmaps.add(11, art({"....", ".S..", "...T"}));
+    bitmaps.add(20, art({"..", ".."}));
+    bitmaps.add(21, art({"++++", "++++", "++++"}));
+    const Sprite sprite{.base = base(ElementKind::Sprite, 10, {0, 0}, {2, 1}),
+                        .scaleX = 1,
+                        .scaleY = 1,
+                        .scaleRot = 1};
+    const Sprite black{.base = base(ElementKind::Sprite, 20, {0, 0}, {2, 1}),
+                       .scaleX = 1,
+                       .scaleY = 1,
+                       .scaleRot = 1};
+    const MovingImage moving{.base = base(ElementKind::MovingImage, 10, {0, 0}),
+                             .minX = 0,
+                             .maxX = 1,
+                             .minY = 0,
+                             .maxY = 1};
+    const struct {
+        const char* what;
+        const Element& element;
+        double rot;
+        Grid expected;
+    } cases[] = {
+        {"a sprite", sprite.base, 0, {"....", ".S..", "...T"}},
+        {"a turned sprite", sprite.base, 33, {"....", ".S..", "...T"}},
+        {"a moving image", moving.base, 0, {"....", ".S..", "...T"}},
+        {"a black texture", black.base, 0, {"....", "....", "...."}},
+        {"a turned black texture", black.base, 33, {"....", "....", "...."}},
+    };
+    for (const auto& c : cases) {
+        Rendering r = render({item(c.element, 0, 0, c.rot)}, bitmaps, 4, 3);
+        EXPECT_EQ(grid(r.surface.get()), c.expected) << c.what;
+        EXPECT_EQ(r.report.problems, std::vector<std::string>{}) << c.what;
+    }
 }
 
 Needle needleOf(Point position, Point centre, const NonlinearityPoint* table, std::uint32_t count) {
@@ -488,6 +649,14 @@ TEST(Needle, InterpolatesTheAngleBetweenNeighbouringPoints) {
     EXPECT_LT(
         angleDifference(measuredDirection(needleOf({20, 20}, {0, 1}, half, 2), bitmaps, 50), 90),
         1.5);
+    // Up-left to down-left: the short way, through left.
+    const NonlinearityPoint acrossLeft[] = {{0, 0, 0, 0}, {0, 40, 100, 0}};
+    for (const auto& [value, degrees] : {std::pair{25.0, -157.5}, {50.0, 180.0}, {75.0, 157.5}})
+        EXPECT_LT(angleDifference(
+                      measuredDirection(needleOf({20, 20}, {0, 1}, acrossLeft, 2), bitmaps, value),
+                      degrees),
+                  1.5)
+            << value;
     // No table: along +x.
     EXPECT_LT(
         angleDifference(measuredDirection(needleOf({20, 20}, {0, 1}, nullptr, 9), bitmaps, 50), 0),
@@ -515,6 +684,10 @@ TEST(Values, UnusableValuesDrawTheElementAtRest) {
                           .scaleX = 1,
                           .scaleY = 1,
                           .scaleRot = 1e300};
+    const Sprite infiniteTurn{.base = base(ElementKind::Sprite, 10, {2, 2}, {2, 2}),
+                              .scaleX = 1,
+                              .scaleY = 1,
+                              .scaleRot = kInf};
     const MovingImage moving{.base = base(ElementKind::MovingImage, 30, {2, 2}),
                              .minX = -1,
                              .maxX = 1,
@@ -530,6 +703,7 @@ TEST(Values, UnusableValuesDrawTheElementAtRest) {
                     {"slider with huge scales", hugeScale.base},
                     {"sprite", sprite.base},
                     {"sprite with a huge turn scale", hugeTurn.base},
+                    {"sprite with an infinite turn scale", infiniteTurn.base},
                     {"moving image", moving.base},
                     {"needle", needle.base},
                     {"icon", icon.base}};
@@ -539,6 +713,17 @@ TEST(Values, UnusableValuesDrawTheElementAtRest) {
             Rendering r = render({item(e.element, bad, bad, bad)}, bitmaps, 10, 10);
             EXPECT_EQ(pixelsOf(r.surface.get()), rest) << e.what << " at " << bad;
             EXPECT_EQ(r.report.problems, std::vector<std::string>{}) << e.what;
+        }
+        // A result of another kind's type, or none: at rest too.
+        for (const core::ElementResult& other :
+             {core::ElementResult{core::NoResult{}}, core::ElementResult{core::TextResult{5, "x"}},
+              core::ElementResult{core::SpriteResult{3, 3, 1}}}) {
+            const DrawItem mismatched{const_cast<Element*>(&e.element), nullptr, 0, other};
+            Rendering r = render({mismatched}, bitmaps, 10, 10);
+            if (other.index() != item(e.element).result.index()) {
+                EXPECT_EQ(pixelsOf(r.surface.get()), rest)
+                    << e.what << " given result " << other.index();
+            }
         }
     }
     // The huge scales alone, with an ordinary value.
@@ -624,6 +809,95 @@ TEST(Output, DrawsOntoASurfaceAtAnOffsetAndLeavesTheRest) {
                                         "ZZZBBCCZ", "ZZZZZZZZ", "ZZZZZZZZ"}));
 }
 
+// Where the gauge cannot be drawn, nothing is, and the report says why.
+// A gauge is as large as its background, the first element's picture;
+// without one, as its elements reach.
+TEST(Output, AGaugesSizeIsItsBackgroundsOrElseItsElementsExtent) {
+    PictureMap bitmaps;
+    bitmaps.add(1, art({"AAAAA", "AAAAA"}));
+    bitmaps.add(2, art({"BBB", "BBB", "BBB", "BBB"}));
+    const StaticImage background{base(ElementKind::StaticImage, 1, {0, 0})};
+    const StaticImage beyond{base(ElementKind::StaticImage, 2, {4, 1})};
+    const StaticImage missing{base(ElementKind::StaticImage, 9, {0, 0})};
+    const struct {
+        const char* what;
+        std::vector<DrawItem> items;
+        Extent expected;
+    } cases[] = {
+        {"the background, though an element reaches beyond it",
+         {item(background.base), item(beyond.base)},
+         {5, 2}},
+        {"no background picture: the extent", {item(missing.base), item(beyond.base)}, {7, 5}},
+        {"no element first: the extent", {DrawItem{}, item(beyond.base)}, {7, 5}},
+        {"no elements", {}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        const Extent size = gaugeSize(c.items, bitmaps);
+        EXPECT_EQ(std::make_pair(size.w, size.h), std::make_pair(c.expected.w, c.expected.h))
+            << c.what;
+    }
+    EXPECT_FALSE(rootPictureSize(nullptr, bitmaps));
+}
+
+TEST(Output, RefusesATargetOrOriginItCannotDrawOn) {
+    PictureMap bitmaps;
+    bitmaps.add(1, art({"A"}));
+    const std::vector items{item(StaticImage{base(ElementKind::StaticImage, 1, {0, 0})}.base)};
+    const Surface broken(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, -1, 1));
+    Surface finished(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 2));
+    cairo_surface_finish(finished.get());
+    Surface good(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 2));
+    constexpr const char* kUnusable = "the target surface is not usable";
+    constexpr const char* kNotFinite = "the gauge's origin is not finite";
+    const struct {
+        const char* what;
+        cairo_surface_t* target;
+        double x, y;
+        std::string problem;
+    } cases[] = {
+        {"no surface", nullptr, 0, 0, kUnusable},
+        {"a surface in error", broken.get(), 0, 0, kUnusable},
+        {"a finished surface", finished.get(), 0, 0,
+         "drawing onto the target: the target surface has been finished"},
+        {"x not a number", good.get(), kNaN, 0, kNotFinite},
+        {"y infinite", good.get(), 0, -kInf, kNotFinite},
+    };
+    for (const auto& c : cases) {
+        const DrawReport report = drawGauge(c.target, items, bitmaps, c.x, c.y);
+        EXPECT_EQ(report.problems, std::vector<std::string>{c.problem}) << c.what;
+    }
+    EXPECT_EQ(grid(good.get()), (Grid{"..", ".."}));
+
+    // A gauge too large to hold at its scale.
+    DrawOptions huge;
+    huge.size = {20000, 1};
+    huge.scale = 2;
+    EXPECT_EQ(renderGauge(items, bitmaps, huge).report.problems,
+              std::vector<std::string>{kUnusable});
+}
+
+TEST(Output, ABackgroundColourIsHeldToItsRange) {
+    PictureMap bitmaps;
+    DrawOptions options;
+    options.size = {1, 1};
+    const struct {
+        Rgba background;
+        Pixel expected;
+    } cases[] = {
+        {{0, 0, 1, 1}, {0, 0, 255, 255}},
+        {{2, -1, 0.5, 1}, {255, 0, 128, 255}},
+        {{kNaN, kInf, -kInf, kNaN}, {0, 0, 0, 0}},
+        {{1, 1, 1, kInf}, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        options.background = c.background;
+        const Rendering r = renderGauge(std::vector<DrawItem>{}, bitmaps, options);
+        EXPECT_EQ(pixelAt(r.surface.get(), 0, 0), c.expected)
+            << c.background.r << " " << c.background.g << " " << c.background.b << " "
+            << c.background.a;
+    }
+}
+
 TEST(Output, GaugeExtentCoversTheElementsAtRest) {
     PictureMap bitmaps;
     bitmaps.add(1, art({"AAAA", "AAAA", "AAAA", "AAAA"}));
@@ -635,6 +909,22 @@ TEST(Output, GaugeExtentCoversTheElementsAtRest) {
     text.boxSize = {5, 2};
     const StaticImage far{base(ElementKind::StaticImage, 1, {kMaxCoordinate + 1, 0})};
     const StaticImage missing{base(ElementKind::StaticImage, 99, {50, 50})};
+    // A moving image and a sprite: their masks; an icon: both its images.
+    bitmaps.add(31, art({"+++", "+++"}));
+    bitmaps.add(20, art({"AA", "AA", "AA"}));
+    bitmaps.add(21, art({"BBBBB"}));
+    bitmaps.add(50, art(std::vector<std::string>(8, "CCCCCC")));
+    const MovingImage moving{.base = base(ElementKind::MovingImage, 30, {10, 20})};
+    const MovingImage movingUnmasked{.base = base(ElementKind::MovingImage, 40, {60, 60})};
+    const Icon icon{.base = base(ElementKind::Icon, 20, {3, 4})};
+    const Icon noImages{.base = base(ElementKind::Icon, 70, {9, 9})};
+    const Sprite sprite{.base = base(ElementKind::Sprite, 30, {2, 3}, {40, 40})};
+    const Sprite unmasked{.base = base(ElementKind::Sprite, 50, {10, 10}, {1, 1})};
+    const Sprite noTexture{.base = base(ElementKind::Sprite, 80, {60, 60})};
+    const Needle noPicture{.base = base(ElementKind::Needle, 90, {60, 60})};
+    Element odd = base(ElementKind::StaticImage, 1, {0, 0});
+    odd.kind = static_cast<ElementKind>(42);
+    const StaticImage farCentre{base(ElementKind::StaticImage, 1, {0, 0}, {0, kMaxCoordinate + 1})};
     const struct {
         const char* what;
         std::vector<DrawItem> items;
@@ -646,11 +936,28 @@ TEST(Output, GaugeExtentCoversTheElementsAtRest) {
         {"a text box", {item(text.base)}, {35, 3}},
         {"all", {item(image.base), item(needle.base), item(text.base)}, {35, 25}},
         {"out of range or missing", {item(far.base), item(missing.base)}, {0, 0}},
+        {"a moving image: its mask", {item(moving.base)}, {13, 22}},
+        {"an icon: the larger of its images", {item(icon.base)}, {8, 7}},
+        {"an icon without images: its position", {item(noImages.base)}, {9, 9}},
+        {"a sprite: its mask, not where the texture turns", {item(sprite.base)}, {5, 5}},
+        {"a sprite without a mask: the circle its texture sweeps", {item(unmasked.base)}, {16, 16}},
+        {"missing pictures, an unknown kind, no element, a centre out of range",
+         {item(movingUnmasked.base), item(noTexture.base), item(noPicture.base), item(odd),
+          DrawItem{}, item(farCentre.base)},
+         {0, 0}},
     };
     for (const auto& c : cases) {
         const Extent got = gaugeExtent(c.items, bitmaps);
         EXPECT_EQ(got.w, c.expected.w) << c.what;
         EXPECT_EQ(got.h, c.expected.h) << c.what;
+    }
+    // A size given in one direction only is no size: the elements' extent is taken.
+    for (Extent size : {Extent{40, 0}, Extent{0, 40}, Extent{-1, 40}}) {
+        DrawOptions options;
+        options.size = size;
+        const Rendering r = renderGauge(std::vector{item(image.base)}, bitmaps, options);
+        EXPECT_EQ(cairo_image_surface_get_width(r.surface.get()), 6) << size.w << "x" << size.h;
+        EXPECT_EQ(cairo_image_surface_get_height(r.surface.get()), 7) << size.w << "x" << size.h;
     }
 }
 
@@ -660,8 +967,20 @@ TEST(Output, ReportsWhatCannotBeDrawn) {
     Element odd = base(ElementKind::StaticImage, 1, {0, 0});
     odd.kind = static_cast<ElementKind>(42);
     const StaticImage far{base(ElementKind::StaticImage, 1, {0, -kMaxCoordinate - 1})};
-    const std::vector<DrawItem> items = {item(missing.base), item(odd), DrawItem{}, item(far.base),
-                                         item(missing.base)};
+    const Needle farCentre{.base = base(ElementKind::Needle, 1, {0, 0}, {kMaxCoordinate + 1, 0})};
+    const Slider slider{.base = base(ElementKind::Slider, 98, {0, 0})};
+    const MovingImage moving{.base = base(ElementKind::MovingImage, 60, {0, 0})};
+    const Sprite sprite{.base = base(ElementKind::Sprite, 62, {0, 0})};
+    const Needle needle{.base = base(ElementKind::Needle, 64, {0, 0})};
+    const MovingImage maskOnly{.base = base(ElementKind::MovingImage, 66, {0, 0})};
+    const Icon icon{.base = base(ElementKind::Icon, 68, {0, 0})};
+    bitmaps.addUndrawable(98, "its colour table is cut short");
+    bitmaps.add(67, art({"SS", "SS"}));
+    const std::vector<DrawItem> items = {
+        item(missing.base),   item(odd),           DrawItem{},
+        item(far.base),       item(missing.base),  item(slider.base),
+        item(moving.base),    item(sprite.base),   item(needle.base),
+        item(farCentre.base), item(maskOnly.base), item(icon.base)};
     Rendering r = render(items, bitmaps, 2, 2);
     EXPECT_EQ(r.report.problems,
               (std::vector<std::string>{
@@ -670,7 +989,18 @@ TEST(Output, ReportsWhatCannotBeDrawn) {
                   "item 2 has no element",
                   "element 3 (StaticImage): position or centre beyond the drawable range",
                   "element 4 (StaticImage): bitmap 99 is missing",
+                  "element 5 (Slider): bitmap 98 cannot be drawn: its colour table is cut short",
+                  "element 6 (MovingImage): bitmap 60 is missing",
+                  "element 6 (MovingImage): bitmap 61 is missing",
+                  // Without its texture, a sprite's mask is not looked for.
+                  "element 7 (Sprite): bitmap 62 is missing",
+                  "element 8 (Needle): bitmap 64 is missing",
+                  "element 9 (Needle): position or centre beyond the drawable range",
+                  // Not even the mask's symbols without the picture.
+                  "element 10 (MovingImage): bitmap 66 is missing",
+                  "element 11 (Icon): bitmap 68 is missing",
               }));
+    EXPECT_EQ(grid(r.surface.get()), (Grid{"..", ".."}));
 }
 
 TEST(Output, WritesAPngWithAlpha) {
@@ -691,6 +1021,16 @@ TEST(Output, WritesAPngWithAlpha) {
     EXPECT_NE(refused.error().message.find("cannot write /nonexistent/folder/out.png"),
               std::string::npos)
         << refused.error().message;
+
+    // A picture of no pixels is no PNG file: none is written.
+    const Surface empty(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0));
+    const ErrorOr<void> nothing = writePng(empty.get(), path);
+    ASSERT_TRUE(nothing.isError());
+    EXPECT_EQ(nothing.error().message,
+              "cannot write " + path + ": PNG encoding: the picture is 0x0 pixels");
+    FILE* file = std::fopen(path.c_str(), "rb");
+    EXPECT_EQ(file, nullptr);
+    if (file) std::fclose(file);
 }
 
 } // namespace

@@ -34,6 +34,7 @@ TEST(Fonts, NamesResolveToTheProjectsFaces) {
         {"Times New Roman", 500, "Liberation Serif", "Regular"},
         {"Times New Roman", 600, "Liberation Serif", "Bold"},
         {"times new roman", 700, "Liberation Serif", "Bold"},
+        {"Times New Roman", 5000, "Liberation Serif", "Bold"}, // held at the heaviest, 1000
         {"Courier New", 400, "Liberation Mono", "Regular"},
         {"Arial", 400, "Liberation Sans", "Regular"},
         {"Quartz", 400, "DejaVu Sans", "Condensed Bold"},
@@ -64,6 +65,12 @@ TEST(Fonts, AConfigurationThatDoesNotLoadIsRefused) {
     ASSERT_TRUE(empty.isError());
     EXPECT_NE(empty.error().message.find("finds no fonts"), std::string::npos)
         << empty.error().message;
+
+    // One that is no configuration at all.
+    std::ofstream(path) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>/usr/share/fonts\n";
+    const ErrorOr<std::unique_ptr<FontResolver>> broken = FontResolver::open(path);
+    ASSERT_TRUE(broken.isError());
+    EXPECT_EQ(broken.error().message, "fontconfig: cannot load " + path);
     std::remove(path.c_str());
 }
 
@@ -152,6 +159,35 @@ TEST(Text, PureBlackInTheBoxIsTransparent) {
         }
     EXPECT_GT(through, 300) << "the picture beneath shows through the black box";
     EXPECT_GT(ink, 3) << "the text itself is drawn";
+}
+
+// Black glyphs are as transparent as a black box: on no box nothing is
+// drawn, in a coloured box the picture beneath shows through their ink.
+TEST(Text, BlackGlyphsAreTransparent) {
+    const Pixel back{0x00, 0x80, 0xC0, 255}, black{0, 0, 0, 255};
+    const struct {
+        std::uint32_t back;
+        int throughAtLeast, throughAtMost; // in the box
+    } cases[] = {{0x000000, 40 * 20, 40 * 20}, {kBlue, 20, 200}};
+    for (const auto& c : cases) {
+        TextGauge gauge({4, 2}, {40, 20}, 0x000000, c.back);
+        Rendering r = gauge.draw("HHH");
+        EXPECT_TRUE(r.report.problems.empty());
+        int through = 0, backs = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 48; ++x) {
+                const Pixel p = pixelAt(r.surface.get(), x, y);
+                EXPECT_NE(p, black) << x << "," << y;
+                if (!gauge.inBox(x, y)) continue;
+                through += p == kZ;
+                backs += p == back;
+            }
+        EXPECT_GE(through, c.throughAtLeast) << std::hex << c.back;
+        EXPECT_LE(through, c.throughAtMost) << std::hex << c.back;
+        if (c.back != 0) {
+            EXPECT_GT(backs, 400) << "the box is drawn";
+        }
+    }
 }
 
 TEST(Text, CodePage1252TextIsConverted) {
@@ -247,6 +283,13 @@ TEST(TextRule, TextIsSetFromTheBoxsTopLeft) {
             EXPECT_GE(ink[0].top, 0.0) << "inside the box's top";
             EXPECT_LE(ink[1].bottom, set.value().baseline + 0.5) << "digits sit on the baseline";
         }
+    // A blank takes its room and has no ink.
+    ErrorOr<SetText> spaced = setText(*fonts, "Arial", 400, {200, 16}, "H 8");
+    ASSERT_FALSE(spaced.isError()) << spaced.error().message;
+    const std::vector<Ink> ink = inkOf(spaced.value());
+    ASSERT_EQ(ink.size(), 2u);
+    const std::vector<Ink> close = inkOf(setText(*fonts, "Arial", 400, {200, 16}, "H8").value());
+    EXPECT_GT(ink[1].left - close.at(1).left, 0.2 * spaced.value().em);
 }
 
 // Glyphs past the box's right edge cannot show and are not set: the number
@@ -284,6 +327,31 @@ TEST(TextRule, OnABlackBackGlyphEdgesBlendWithThePictureBelow) {
                 << "a blend darker than the picture at " << x << "," << y;
         }
     EXPECT_GT(edges, 10) << "the glyphs are anti-aliased";
+}
+
+// A character the named face lacks (the math face has no superscript two)
+// is set from the fallback face, in a run of its own, and the text goes on
+// in its own face after it.
+TEST(TextRule, ACharacterTheFaceLacksComesFromTheFallbackFace) {
+    const ErrorOr<FontResolver*> shared = FontResolver::shared();
+    ASSERT_FALSE(shared.isError()) << shared.error().message;
+    FontResolver* fonts = shared.value();
+    const std::optional<ResolvedFont> math = fonts->resolve("DejaVu Math TeX Gyre", 400);
+    ASSERT_TRUE(math);
+    ASSERT_EQ(math->family, "DejaVu Math TeX Gyre");
+    ErrorOr<SetText> set = setText(*fonts, "DejaVu Math TeX Gyre", 400, {200, 16}, "x\xB2y");
+    ASSERT_FALSE(set.isError()) << set.error().message;
+    const std::vector<SetText::Run>& runs = set.value().runs;
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_NE(runs[1].font, runs[0].font);
+    EXPECT_EQ(runs[2].font, runs[0].font);
+    double x = -1;
+    for (const SetText::Run& run : runs) {
+        ASSERT_EQ(run.glyphs.size(), 1u);
+        EXPECT_NE(run.glyphs[0].index, 0u) << "a glyph, not the missing-glyph box";
+        EXPECT_GT(run.glyphs[0].x, x) << "one after the other";
+        x = run.glyphs[0].x;
+    }
 }
 
 // The degree sign of the strip's wind (code page 1252 0xB0) is a character
