@@ -152,7 +152,10 @@ ErrorOr<int> watchedChild(const std::function<void()>& child, core::WatchOptions
     });
 }
 
+// As a crash ends a process: a sanitizer's handler, which would report it
+// and exit instead, is set aside.
 void crash() {
+    signal(SIGSEGV, SIG_DFL);
     raise(SIGSEGV);
 }
 
