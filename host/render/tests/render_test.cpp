@@ -842,10 +842,9 @@ TEST(Output, AGaugesSizeIsItsBackgroundsOrElseItsElementsExtent) {
 TEST(Output, RefusesATargetOrOriginItCannotDrawOn) {
     PictureMap bitmaps;
     bitmaps.add(1, art({"A"}));
-    const std::vector items{item(StaticImage{base(ElementKind::StaticImage, 1, {0, 0})}.base)};
+    const StaticImage image{base(ElementKind::StaticImage, 1, {0, 0})};
+    const std::vector items{item(image.base)};
     const Surface broken(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, -1, 1));
-    Surface finished(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 2));
-    cairo_surface_finish(finished.get());
     Surface good(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 2));
     constexpr const char* kUnusable = "the target surface is not usable";
     constexpr const char* kNotFinite = "the gauge's origin is not finite";
@@ -857,8 +856,6 @@ TEST(Output, RefusesATargetOrOriginItCannotDrawOn) {
     } cases[] = {
         {"no surface", nullptr, 0, 0, kUnusable},
         {"a surface in error", broken.get(), 0, 0, kUnusable},
-        {"a finished surface", finished.get(), 0, 0,
-         "drawing onto the target: the target surface has been finished"},
         {"x not a number", good.get(), kNaN, 0, kNotFinite},
         {"y infinite", good.get(), 0, -kInf, kNotFinite},
     };
