@@ -60,13 +60,14 @@ TEST(QuotedName, KeepsTheStartAndTheEndOfALongName) {
     EXPECT_EQ(quotedName(folder + "/module.gau"),
               "\"" + folder.substr(0, kShownName / 2) + "..." +
                   (folder + "/module.gau").substr(folder.size() + 11 - kShownName / 2) + "\"");
-    // Two-byte characters: the end starts on one, not inside it.
+    // Two-byte characters: the end starts on one, not inside it (the last
+    // 'z' puts the plain cut on a character's second byte).
     const std::string wide = std::string(100, 'a') + [] {
         std::string s;
         for (int i = 0; i < 100; ++i)
             s += "\xC3\xA9";
         return s;
-    }();
+    }() + "z";
     const std::string shown = quotedName(wide);
     const std::string end = shown.substr(shown.find("...") + 3);
     EXPECT_EQ(end.substr(0, 2), "\xC3\xA9") << shown;
