@@ -17,7 +17,6 @@
 
 #if !defined(_WIN32)
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -68,7 +67,7 @@ TEST(ReadInputFile, ReadsRegularFilesUpToTheCapAndRefusesTheRest) {
     struct Case {
         std::string path;
         std::size_t cap;
-        const char* error; // empty: read
+        const char* error;    // empty: read
         bool start = false;   // readInputFileStart: no more than the cap, however long the file
         std::size_t size = 0; // read, of a start
     };
@@ -272,15 +271,10 @@ TEST(WriteOutputFile, ANameAsLongAsTheFileSystemAllowsIsWritten) {
 TEST(WriteOutputFile, AWriteCutShortKeepsTheFileItWouldReplace) {
     const fs::path folder = freshFolder("cut-short");
     std::ofstream(folder / "out.png") << "old";
-    rlimit before{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit small = before;
-    small.rlim_cur = 4;
-    void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const ErrorOr<void> written = writeOutputFile((folder / "out.png").string(), "0123456789");
-    setrlimit(RLIMIT_FSIZE, &before);
-    signal(SIGXFSZ, handler);
+    const ErrorOr<void> written = [&] {
+        const test::FileSizeLimit limit(4);
+        return writeOutputFile((folder / "out.png").string(), "0123456789");
+    }();
     ASSERT_TRUE(written.isError());
     EXPECT_EQ(written.error().message,
               "cannot write " + (folder / "out.png").string() + ": " + std::strerror(EFBIG));

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +13,6 @@
 #include <vector>
 
 #if !defined(_WIN32)
-#include <sys/resource.h>
 #endif
 
 #include "k729base/quoted.h"
@@ -347,16 +345,11 @@ TEST(OpenSession, AModuleOverwrittenInPlaceRunsOnAsLoaded) {
 // full memory): said so, and nothing is loaded.
 TEST(OpenSession, ACopyThatCannotBeMadeIsSaid) {
     const std::string module = test::gaugePath("QT_K729_Gen2Btn");
-    rlimit before{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit small = before;
-    small.rlim_cur = 4096;
-    void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     Host host;
-    ErrorOr<std::unique_ptr<GaugeSession>> session = GaugeSession::open(host, module);
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, handler);
+    ErrorOr<std::unique_ptr<GaugeSession>> session = [&] {
+        const test::FileSizeLimit limit(4096);
+        return GaugeSession::open(host, module);
+    }();
     ASSERT_TRUE(session.isError());
     EXPECT_EQ(session.error().message,
               quotedName(module) + ": cannot make a copy to load (" + std::strerror(EFBIG) + ")");

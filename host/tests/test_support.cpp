@@ -5,6 +5,7 @@
 #include "k729core/text_encoding.h"
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -186,6 +187,19 @@ std::string temporaryFifo(std::string_view name) {
     std::filesystem::remove(path);
     if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make a FIFO");
     return path.string();
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+    EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &before_), 0);
+    rlimit small = before_;
+    small.rlim_cur = bytes;
+    handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, handler_);
 }
 #endif
 

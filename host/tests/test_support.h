@@ -10,6 +10,10 @@
 
 #include "k729core/element_results.h"
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
+
 namespace k729::test {
 
 std::string binFolder();
@@ -31,6 +35,21 @@ std::string contents(const std::filesystem::path& path);
 #if !defined(_WIN32)
 // A FIFO in the temporary folder: a reader that opens it waits for a writer.
 std::string temporaryFifo(std::string_view name);
+
+// While it lives, no file this process writes may grow past `bytes`, as a
+// full disk stops it: a write past the limit fails with EFBIG (SIGXFSZ is
+// ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit before_{};
+    void (*handler_)(int) = nullptr;
+};
 #endif
 
 struct ProgramResult {

@@ -4,18 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <array>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 
 #include "animation.h"
 #include "k729render/render.h"
 #include "support.h"
+#include "test_support.h"
 
 namespace k729::panel {
 namespace {
@@ -255,12 +254,7 @@ render::Surface noise(int side, unsigned seed) {
 // limit to the size of a file, as a full disk would stop it; then what a
 // later call says.
 void writeUnderALimit(const std::string& path, rlim_t limit, int side, int frames) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit size{};
-    getrlimit(RLIMIT_FSIZE, &size);
-    const rlim_t unlimited = size.rlim_cur;
-    size.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &size);
+    std::optional<test::FileSizeLimit> fileLimit(std::in_place, limit);
     ApngWriter writer(side, side, path);
     ErrorOr<void> result;
     for (int i = 0; i < frames && !result.isError(); ++i)
@@ -268,8 +262,7 @@ void writeUnderALimit(const std::string& path, rlim_t limit, int side, int frame
     if (!result.isError()) result = writer.finish();
     const ErrorOr<void> after = writer.finish();
     // The limit is the file's alone: what this process says goes out whole.
-    size.rlim_cur = unlimited;
-    setrlimit(RLIMIT_FSIZE, &size);
+    fileLimit.reset();
     std::cerr << (result.isError() ? result.error().message : "written") << "\n";
     std::cerr << "then: " << (after.isError() ? after.error().message : "written") << "\n";
     std::exit(0);

@@ -31,6 +31,7 @@
 #include "k729core/module_watch.h"
 #include "k729panel/runner.h"
 #include "support.h"
+#include "test_support.h"
 
 namespace k729::panel {
 namespace {
@@ -773,16 +774,11 @@ TEST(Run, AnOutputFolderNamedWithATrailingSlashIsThatFolder) {
 // A run in a child process whose files may not grow past `limit` bytes, as
 // a full disk stops them: what it said on its error output, and its status.
 void runUnderALimit(const RunOptions& o, rlim_t limit) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit size{};
-    getrlimit(RLIMIT_FSIZE, &size);
-    const rlim_t unlimited = size.rlim_cur;
-    size.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &size);
     std::ostringstream said, errors;
-    const int status = runPanel(o, said, errors);
-    size.rlim_cur = unlimited;
-    setrlimit(RLIMIT_FSIZE, &size);
+    const int status = [&] {
+        const test::FileSizeLimit fileLimit(limit);
+        return runPanel(o, said, errors);
+    }();
     std::cerr << errors.str() << "said: " << said.str();
     std::exit(status);
 }

@@ -198,6 +198,10 @@ private:
     }
 
     cairo_surface_t* pictureSurface(const Picture& p);
+    // The picture as a pattern that maps the layer's pixels to its own, for
+    // `m` (picture to layer) as the turned user space of paintTransformed
+    // would; null when `m` cannot be turned back.
+    Pattern turnedPattern(const Picture& p, const cairo_matrix_t& m, bool quarter);
 
     void paintAt(cairo_surface_t* surface, double x, double y);
     void paintTransformed(cairo_surface_t* surface, const cairo_matrix_t& m, bool exact);
@@ -270,22 +274,30 @@ cairo_surface_t* Painter::pictureSurface(const Picture& p) {
     return s.get();
 }
 
+// The smallest rectangle holding the picture's pixels that `holds`; all 0
+// when no pixel does.
+template <class Holds> Box boundsOf(const Picture& p, Holds holds) {
+    int left = p.width, top = p.height, right = -1, bottom = -1;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (holds(p.at(x, y))) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    if (right < 0) return {0, 0, 0, 0};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
 // The smallest rectangle holding the mask's pixels that `holds`, made into
 // a surface by `pixelOf` (relative to the mask); none when no pixel does.
 template <class Holds, class PixelOf>
 MaskPart maskPart(const Picture& mask, cairo_format_t format, Holds holds, PixelOf pixelOf) {
-    int left = mask.width, top = mask.height, right = -1, bottom = -1;
-    for (int y = 0; y < mask.height; ++y)
-        for (int x = 0; x < mask.width; ++x)
-            if (holds(mask.at(x, y))) {
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-            }
+    const Box box = boundsOf(mask, holds);
     MaskPart part;
-    if (right < 0) return part;
-    part.at = {left, top};
-    part.surface = makeSurface(format, right - left + 1, bottom - top + 1,
-                               [&](int x, int y) { return pixelOf(mask.at(left + x, top + y)); });
+    if (box.w <= 0) return part;
+    part.at = {box.x, box.y};
+    part.surface = makeSurface(
+        format, box.w, box.h, [&](int x, int y) { return pixelOf(mask.at(box.x + x, box.y + y)); });
     return part;
 }
 
@@ -311,14 +323,7 @@ Box inkOf(const Picture& p) {
     Picture::Surfaces& s = surfacesOf(p);
     if (!s.inkFound) {
         s.inkFound = true;
-        int left = p.width, top = p.height, right = -1, bottom = -1;
-        for (int y = 0; y < p.height; ++y)
-            for (int x = 0; x < p.width; ++x)
-                if (p.at(x, y) != kTransparent) {
-                    left = std::min(left, x), right = std::max(right, x);
-                    top = std::min(top, y), bottom = std::max(bottom, y);
-                }
-        if (right >= 0) s.ink = {left, top, right - left + 1, bottom - top + 1};
+        s.ink = boundsOf(p, [](Rgb c) { return c != kTransparent; });
     }
     return s.ink;
 }
@@ -399,6 +404,15 @@ void Painter::paintTurned(cairo_pattern_t* behind, const Picture& p, const cairo
     cairo_surface_mark_dirty(footprint_.get());
     cairo_set_source(cr_.get(), behind);
     cairo_mask_surface(cr_.get(), footprint_.get(), 0, 0);
+}
+
+Pattern Painter::turnedPattern(const Picture& p, const cairo_matrix_t& m, bool quarter) {
+    cairo_matrix_t toPicture = m;
+    if (cairo_matrix_invert(&toPicture) != CAIRO_STATUS_SUCCESS) return nullptr;
+    Pattern pattern(cairo_pattern_create_for_surface(pictureSurface(p)));
+    cairo_pattern_set_matrix(pattern.get(), &toPicture);
+    cairo_pattern_set_filter(pattern.get(), quarter ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+    return pattern;
 }
 
 void Painter::paintAt(cairo_surface_t* surface, double x, double y) {
@@ -609,14 +623,8 @@ void Painter::drawSprite(const Sprite& sprite, const core::SpriteResult& value,
         paintTransformed(pictureSurface(*texture), m, t.quarter);
         return;
     }
-    // The pattern maps the layer's pixels to the texture's, as the turned
-    // user space of paintTransformed would.
-    cairo_matrix_t toTexture = m;
-    if (cairo_matrix_invert(&toTexture) != CAIRO_STATUS_SUCCESS) return;
-    const Pattern behind(cairo_pattern_create_for_surface(pictureSurface(*texture)));
-    cairo_pattern_set_matrix(behind.get(), &toTexture);
-    cairo_pattern_set_filter(behind.get(),
-                             t.quarter ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+    const Pattern behind = turnedPattern(*texture, m, t.quarter);
+    if (!behind) return;
     const Turned turned{*texture, m};
     masked(*mask, e.position, behind.get(), &turned);
 }
@@ -631,12 +639,8 @@ void Painter::drawNeedle(const Needle& needle, double value, const std::string& 
     cairo_matrix_t m;
     cairo_matrix_init(&m, t.c, t.s, -t.s, t.c, e.position.x - (t.c * cx - t.s * cy),
                       e.position.y - (t.s * cx + t.c * cy));
-    cairo_matrix_t toPicture = m;
-    if (cairo_matrix_invert(&toPicture) != CAIRO_STATUS_SUCCESS) return;
-    const Pattern behind(cairo_pattern_create_for_surface(pictureSurface(*picture)));
-    cairo_pattern_set_matrix(behind.get(), &toPicture);
-    cairo_pattern_set_filter(behind.get(),
-                             t.quarter ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+    const Pattern behind = turnedPattern(*picture, m, t.quarter);
+    if (!behind) return;
     paintTurned(behind.get(), *picture, m, nullptr, {});
 }
 

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -184,23 +185,41 @@ int pictureChecks(const fs::path& folder) {
     return 0;
 }
 
-// The pictures' sizes: F12 at zoom 2 and fitted (drawn at 1), the window resized.
-int sizeChecks(const fs::path& folder) {
-    struct Case {
-        const char* file;
-        int w, h;
-    };
-    for (const Case& c : {Case{"view-1.png", 1880, 720}, Case{"view-2.png", 940, 360},
-                          Case{"resized.png", 900, 600}}) {
+struct PictureSize {
+    const char* file;
+    int w, h;
+};
+
+// Each picture in the folder has its size, or the test fails saying `why`.
+int sizeChecks(const fs::path& folder, std::initializer_list<PictureSize> sizes,
+               const std::string& why) {
+    for (const PictureSize& c : sizes) {
         const Picture p(folder / c.file);
         if (!p.ok()) return fail(std::string(c.file) + " is missing");
         const int w = cairo_image_surface_get_width(p.surface);
         const int h = cairo_image_surface_get_height(p.surface);
         if (w != c.w || h != c.h)
             return fail(std::string(c.file) + " is " + std::to_string(w) + "x" + std::to_string(h) +
-                        ", expected " + std::to_string(c.w) + "x" + std::to_string(c.h));
+                        ", expected " + std::to_string(c.w) + "x" + std::to_string(c.h) + ": " +
+                        why);
     }
     return 0;
+}
+
+// A folder of its own for a test's files, empty.
+fs::path freshFolder(const std::string& name) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("k729-view-" + name + "-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+// The start of a command line that runs a program on `display` alone. Under
+// the sanitizers, the system libraries' own leaks are not the window's.
+std::string onDisplay(const std::string& display) {
+    return "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + display +
+           " LSAN_OPTIONS=suppressions=" + K729_VIEW_TEST_SUPPRESSIONS + " ";
 }
 
 // What the script printed, and the saved edits replayed by `run`.
@@ -225,10 +244,7 @@ int windowTest() {
         std::cout << "view_smoke: skipped, Xvfb is not installed (Debian package xvfb)\n";
         return kSkipped;
     }
-    const fs::path folder =
-        fs::temp_directory_path() / ("k729-view-smoke-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const fs::path folder = freshFolder("smoke");
     writeScript(folder);
     const std::string gaugehost = kBin + "/gaugehost";
     for (const char* state : {"0", "1"})
@@ -240,17 +256,19 @@ int windowTest() {
     {
         Xvfb server(xvfb);
         if (server.display().empty()) return fail("Xvfb did not start");
-        // In the folder, where F12 and the buttons write. Under the
-        // sanitizers, the system libraries' own leaks are not the window's.
-        status = run("cd " + folder.string() +
-                     " && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + server.display() +
-                     " LSAN_OPTIONS=suppressions=" + K729_VIEW_TEST_SUPPRESSIONS + " " + gaugehost +
+        // In the folder, where F12 and the buttons write.
+        status = run("cd " + folder.string() + " && " + onDisplay(server.display()) + gaugehost +
                      " view " + kPanel + " --modules " + kBin + " --frames 900 --script " +
                      (folder / "script").string() + " > " + (folder / "out.txt").string());
     }
     if (status != 0) return fail("gaugehost view exited with " + std::to_string(status));
     if (int failed = pictureChecks(folder)) return failed;
-    if (int failed = sizeChecks(folder)) return failed;
+    // F12 at zoom 2 and fitted (drawn at 1), the window resized.
+    if (int failed = sizeChecks(
+            folder,
+            {{"view-1.png", 1880, 720}, {"view-2.png", 940, 360}, {"resized.png", 900, 600}},
+            "the zoom or the resize"))
+        return failed;
     if (int failed = outputChecks(folder)) return failed;
     fs::remove_all(folder);
     return 0;
@@ -266,10 +284,7 @@ int overwriteTest() {
         std::cout << "view_smoke: skipped, Xvfb is not installed (Debian package xvfb)\n";
         return kSkipped;
     }
-    const fs::path folder =
-        fs::temp_directory_path() / ("k729-view-overwrite-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const fs::path folder = freshFolder("overwrite");
     const fs::path built = kBin + "/QT_K729_BattBtn.gau", loaded = folder / "QT_K729_BattBtn.gau";
     fs::copy_file(built, loaded);
     std::ofstream(folder / "garbage") << "no module";
@@ -290,10 +305,9 @@ int overwriteTest() {
     {
         Xvfb server(xvfb);
         if (server.display().empty()) return fail("Xvfb did not start");
-        status = run("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + server.display() +
-                     " LSAN_OPTIONS=suppressions=" + K729_VIEW_TEST_SUPPRESSIONS + " " + gaugehost +
-                     " view " + loaded.string() + " --frames 900 --script " +
-                     (folder / "script").string() + " 2> " + (folder / "err.txt").string());
+        status = run(onDisplay(server.display()) + gaugehost + " view " + loaded.string() +
+                     " --frames 900 --script " + (folder / "script").string() + " 2> " +
+                     (folder / "err.txt").string());
     }
     const std::string err = readFile(folder / "err.txt");
     std::cout << err;
@@ -339,10 +353,7 @@ int playbackTest() {
         std::cout << "view_smoke: skipped, Xvfb is not installed (Debian package xvfb)\n";
         return kSkipped;
     }
-    const fs::path folder =
-        fs::temp_directory_path() / ("k729-view-playback-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const fs::path folder = freshFolder("playback");
     std::ofstream(folder / "script")
         << "wait 3\nseek 100\nwait 1\nprint 61\nkey right\nkey right\nwait 3\nprint 61\n"
         << "seek 102\nwait 1\nprint 61\nkey left\nwait 2\nprint 61\nseek 101\nwait 1\nprint 61\n"
@@ -354,9 +365,7 @@ int playbackTest() {
     {
         Xvfb server(xvfb);
         if (server.display().empty()) return fail("Xvfb did not start");
-        status = run("cd " + folder.string() +
-                     " && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + server.display() +
-                     " LSAN_OPTIONS=suppressions=" + K729_VIEW_TEST_SUPPRESSIONS + " " + kBin +
+        status = run("cd " + folder.string() + " && " + onDisplay(server.display()) + kBin +
                      "/gaugehost view " + kPanel + " " + kScenario + " --modules " + kBin +
                      " --frames 900 --report-frame-time --script " + (folder / "script").string() +
                      " > " + (folder / "out.txt").string());
@@ -375,20 +384,8 @@ int playbackTest() {
     if (!(v[5] > v[4])) return fail("Space did not play the scenario");
     if (v[6] != v[5]) return fail("Space again did not pause it");
     if (v[7] != 300) return fail("the value set by hand is not held");
-    if (int failed = [&] {
-            struct Case {
-                const char* file;
-                int w, h;
-            };
-            for (const Case& c : {Case{"view-1.png", 1880, 720}, Case{"view-2.png", 940, 360}}) {
-                const Picture p(folder / c.file);
-                if (!p.ok()) return fail(std::string(c.file) + " is missing");
-                if (cairo_image_surface_get_width(p.surface) != c.w ||
-                    cairo_image_surface_get_height(p.surface) != c.h)
-                    return fail(std::string(c.file) + ": + and - did not zoom in and out");
-            }
-            return 0;
-        }())
+    if (int failed = sizeChecks(folder, {{"view-1.png", 1880, 720}, {"view-2.png", 940, 360}},
+                                "+ and - did not zoom in and out"))
         return failed;
     if (readFile(folder / "view-edits-1.csv").find("300") == std::string::npos)
         return fail("the saved edits lack the value set by hand");
@@ -410,11 +407,9 @@ int windowCloseTest() {
     {
         Xvfb server(xvfb);
         if (server.display().empty()) return fail("Xvfb did not start");
-        status = run("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + server.display() +
-                     " LSAN_OPTIONS=suppressions=" + K729_VIEW_TEST_SUPPRESSIONS + " sh -c '" +
-                     kBin + "/gaugehost view " + kPanel + " --modules " + kBin +
-                     " --frames 3000 2> " + err.string() + " & view=$!; " + xdotool +
-                     " search --sync --name \"gaugehost view\" windowclose; wait $view'");
+        status = run(onDisplay(server.display()) + "sh -c '" + kBin + "/gaugehost view " + kPanel +
+                     " --modules " + kBin + " --frames 3000 2> " + err.string() + " & view=$!; " +
+                     xdotool + " search --sync --name \"gaugehost view\" windowclose; wait $view'");
     }
     const std::string text = readFile(err);
     fs::remove(err);
