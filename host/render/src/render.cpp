@@ -7,8 +7,10 @@
 #include <numbers>
 #include <optional>
 #include <set>
+#include <utility>
 #include <variant>
 
+#include "compose.h"
 #include "k729/mouse.h"
 #include "k729core/element_tree.h"
 #include "k729core/files.h"
@@ -16,6 +18,7 @@
 #include "k729render/fonts.h"
 #include "k729render/png.h"
 #include "k729render/text.h"
+#include "turned.h"
 
 namespace k729::render {
 namespace {
@@ -150,6 +153,19 @@ template <class Result> const Result& resultOf(const DrawItem& item) {
     return result ? *result : kAtRest;
 }
 
+bool isArgbImage(cairo_surface_t* s) {
+    return cairo_surface_status(s) == CAIRO_STATUS_SUCCESS &&
+           cairo_surface_get_type(s) == CAIRO_SURFACE_TYPE_IMAGE &&
+           cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32;
+}
+
+// The byte of an A8 window at the layer's (x, y), the window's corner at `at`.
+const unsigned char* windowAt(cairo_surface_t* window, Point at, int x, int y) {
+    return cairo_image_surface_get_data(window) +
+           static_cast<std::ptrdiff_t>(y - at.y) * cairo_image_surface_get_stride(window) +
+           (x - at.x);
+}
+
 // Draws elements in chain order onto the gauge's own pixels. When the gauge
 // is zoomed, texts are drawn at the zoom's resolution on the zoomed picture,
 // and the pictures drawn before each text are zoomed onto it first: the
@@ -203,6 +219,8 @@ private:
     // would; null when `m` cannot be turned back.
     Pattern turnedPattern(const Picture& p, const cairo_matrix_t& m, bool quarter);
 
+    // Marks the layer's pixels from (left, top) to (right, bottom) as drawn on.
+    void touched(double left, double top, double right, double bottom);
     void paintAt(cairo_surface_t* surface, double x, double y);
     void paintTransformed(cairo_surface_t* surface, const cairo_matrix_t& m, bool exact);
     // A picture turned onto the layer by a matrix, picture to layer.
@@ -213,6 +231,12 @@ private:
     void masked(const Picture& mask, Point at, cairo_pattern_t* behind, const Turned* turned);
     void paintTurned(cairo_pattern_t* behind, const Picture& p, const cairo_matrix_t& m,
                      cairo_surface_t* window, Point at);
+    // The pixels [x0, x1) of a row of the layer; none when x1 <= x0.
+    struct Span {
+        int x0 = 0, x1 = 0;
+    };
+    bool sampleTurned(cairo_pattern_t* behind, const std::vector<Span>& spans,
+                      cairo_surface_t* window, Point at);
 
     void drawKind(cairo_t* cr, const DrawItem& item, const std::string& who);
     void dimDrawn(cairo_t* cr);
@@ -231,7 +255,11 @@ private:
     Surface footprint_; // the layer's size, A8: where a turned picture may reach
     cairo_t* zoomed_;
     int scale_;
-    bool layerDrawn_ = false; // pictures on the layer since the last flush
+    // The layer's pixels drawn on since the last flush, [x0, x1) x [y0, y1);
+    // beyond them it is clear. Kept only when zoomed.
+    struct Dirty {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    } dirty_;
     const BitmapSource& bitmaps_;
     const DrawOptions& options_;
     DrawReport& report_;
@@ -351,20 +379,18 @@ spanBetween(std::span<const std::pair<double, double>> polygon, double low, doub
 // window (an A8 coverage of the mask at `at` that covers the whole layer;
 // null: none), but only where the picture's pixels that are not black land,
 // give or take a few pixels: elsewhere each sample is of black pixels alone,
-// transparent, and draws nothing. The mask handed to cairo covers the whole
-// layer, so that the area drawn, and with it the transform cairo hands
-// pixman, is the one a paint of the picture alone would have.
+// transparent, and draws nothing.
+//
+// A bilinear turn is sampled by our own loop, exactly as cairo would sample
+// it (turned.h), on those rows' spans alone. Otherwise cairo draws it through
+// a mask of the spans that covers the whole layer, so that the area drawn,
+// and with it the transform cairo hands pixman, is the one a paint of the
+// picture alone would have.
 void Painter::paintTurned(cairo_pattern_t* behind, const Picture& p, const cairo_matrix_t& m,
                           cairo_surface_t* window, Point at) {
     const Box ink = inkOf(p);
     if (ink.w <= 0 || ink.h <= 0) return;
     const int w = cairo_image_surface_get_width(layer_), h = cairo_image_surface_get_height(layer_);
-    if (!footprint_) footprint_.reset(newImage(CAIRO_FORMAT_A8, w, h));
-    if (cairo_surface_status(footprint_.get()) != CAIRO_STATUS_SUCCESS) {
-        problem(std::string("turned pictures: ") +
-                cairo_status_to_string(cairo_surface_status(footprint_.get())));
-        return;
-    }
     std::pair<double, double> corners[4] = {{ink.x, ink.y},
                                             {ink.x + ink.w, ink.y},
                                             {ink.x + ink.w, ink.y + ink.h},
@@ -377,33 +403,98 @@ void Painter::paintTurned(cairo_pattern_t* behind, const Picture& p, const cairo
     // Far more than a sample's reach (its pixel and the next, positions
     // rounded to 1/65536 pixel).
     constexpr double kMargin = 3.0;
-    cairo_surface_flush(footprint_.get());
-    unsigned char* data = cairo_image_surface_get_data(footprint_.get());
-    const int stride = cairo_image_surface_get_stride(footprint_.get());
-    std::memset(data, 0, static_cast<std::size_t>(stride) * h);
-    const unsigned char* windowData = window ? cairo_image_surface_get_data(window) : nullptr;
-    const int windowStride = window ? cairo_image_surface_get_stride(window) : 0;
+    std::vector<Span> spans(static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) {
         // Corners out of all measure: the whole row, as a paint would.
         const auto span = finite ? spanBetween(corners, y - kMargin, y + 1 + kMargin)
                                  : std::pair<double, double>{0.0, w};
         if (!span) continue;
         const double right = w;
-        const int x0 = static_cast<int>(std::clamp(std::floor(span->first - kMargin), 0.0, right));
-        const int x1 = static_cast<int>(std::clamp(std::ceil(span->second + kMargin), 0.0, right));
-        if (x1 <= x0) continue;
+        spans[static_cast<std::size_t>(y)] = {
+            static_cast<int>(std::clamp(std::floor(span->first - kMargin), 0.0, right)),
+            static_cast<int>(std::clamp(std::ceil(span->second + kMargin), 0.0, right))};
+    }
+    int top = h, bottom = 0, left = w, right = 0;
+    for (int y = 0; y < h; ++y)
+        if (const Span& span = spans[static_cast<std::size_t>(y)]; span.x0 < span.x1) {
+            top = std::min(top, y), bottom = y + 1;
+            left = std::min(left, span.x0), right = std::max(right, span.x1);
+        }
+    touched(left, top, right, bottom);
+    if (sampleTurned(behind, spans, window, at)) return;
+
+    if (!footprint_) footprint_.reset(newImage(CAIRO_FORMAT_A8, w, h));
+    if (cairo_surface_status(footprint_.get()) != CAIRO_STATUS_SUCCESS) {
+        problem(std::string("turned pictures: ") +
+                cairo_status_to_string(cairo_surface_status(footprint_.get())));
+        return;
+    }
+    cairo_surface_flush(footprint_.get());
+    unsigned char* data = cairo_image_surface_get_data(footprint_.get());
+    const int stride = cairo_image_surface_get_stride(footprint_.get());
+    std::memset(data, 0, static_cast<std::size_t>(stride) * h);
+    for (int y = 0; y < h; ++y) {
+        const Span& span = spans[static_cast<std::size_t>(y)];
+        if (span.x1 <= span.x0) continue;
         unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
-        if (windowData)
-            std::memcpy(row + x0,
-                        windowData + static_cast<std::ptrdiff_t>(y - at.y) * windowStride +
-                            (x0 - at.x),
-                        static_cast<std::size_t>(x1 - x0));
+        if (window)
+            std::memcpy(row + span.x0, windowAt(window, at, span.x0, y),
+                        static_cast<std::size_t>(span.x1 - span.x0));
         else
-            std::memset(row + x0, 0xFF, static_cast<std::size_t>(x1 - x0));
+            std::memset(row + span.x0, 0xFF, static_cast<std::size_t>(span.x1 - span.x0));
     }
     cairo_surface_mark_dirty(footprint_.get());
     cairo_set_source(cr_.get(), behind);
     cairo_mask_surface(cr_.get(), footprint_.get(), 0, 0);
+}
+
+// Samples `behind`, a bilinear turn of a picture, onto the spans of the
+// surface being drawn on as cairo would (turned.h); false where cairo must
+// draw it: another filter or target, or a turn the sampler leaves to cairo.
+bool Painter::sampleTurned(cairo_pattern_t* behind, const std::vector<Span>& spans,
+                           cairo_surface_t* window, Point at) {
+    cairo_surface_t* picture = nullptr;
+    if (cairo_status(cr_.get()) != CAIRO_STATUS_SUCCESS ||
+        cairo_pattern_get_filter(behind) != CAIRO_FILTER_BILINEAR ||
+        cairo_pattern_get_extend(behind) != CAIRO_EXTEND_NONE ||
+        cairo_pattern_get_surface(behind, &picture) != CAIRO_STATUS_SUCCESS ||
+        !isArgbImage(picture))
+        return false;
+    // The layer, or the group an element dimmed at night is drawn in.
+    cairo_surface_t* target = cairo_get_group_target(cr_.get());
+    const int w = cairo_image_surface_get_width(layer_), h = cairo_image_surface_get_height(layer_);
+    double offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr_.get(), &ctm);
+    if (!isArgbImage(target) || cairo_image_surface_get_width(target) != w ||
+        cairo_image_surface_get_height(target) != h || offsetX != 0 || offsetY != 0 ||
+        ctm.xx != 1 || ctm.yx != 0 || ctm.xy != 0 || ctm.yy != 1 || ctm.x0 != 0 || ctm.y0 != 0)
+        return false;
+    cairo_matrix_t toPicture;
+    cairo_pattern_get_matrix(behind, &toPicture);
+    const std::optional<detail::TurnedSampling> sampling =
+        detail::turnedSampling(toPicture, cairo_image_surface_get_width(picture),
+                               cairo_image_surface_get_height(picture), w, h);
+    if (!sampling) return false;
+    const Box& area = sampling->area;
+    if (area.w <= 0 || area.h <= 0) return true; // cairo would draw nothing either
+    cairo_surface_flush(picture);
+    cairo_surface_flush(target);
+    auto pixels = [](cairo_surface_t* s) {
+        return detail::Pixels{cairo_image_surface_get_data(s), cairo_image_surface_get_width(s),
+                              cairo_image_surface_get_height(s), cairo_image_surface_get_stride(s)};
+    };
+    const detail::Pixels from = pixels(picture), onto = pixels(target);
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        const Span& span = spans[static_cast<std::size_t>(y)];
+        const int x0 = std::max(span.x0, area.x), x1 = std::min(span.x1, area.x + area.w);
+        if (x1 <= x0) continue;
+        detail::paintTurnedSpan(*sampling, from, onto, y, x0, x1,
+                                window ? windowAt(window, at, x0, y) : nullptr);
+    }
+    cairo_surface_mark_dirty(target);
+    return true;
 }
 
 Pattern Painter::turnedPattern(const Picture& p, const cairo_matrix_t& m, bool quarter) {
@@ -415,13 +506,42 @@ Pattern Painter::turnedPattern(const Picture& p, const cairo_matrix_t& m, bool q
     return pattern;
 }
 
+void Painter::touched(double left, double top, double right, double bottom) {
+    if (!zoomed_) return;
+    const double w = cairo_image_surface_get_width(layer_);
+    const double h = cairo_image_surface_get_height(layer_);
+    // Whole pixels, and one more around for a sample's reach; NaN: all of it.
+    auto bound = [](double v, double limit, double fallback) {
+        return static_cast<int>(std::isnan(v) ? fallback : std::clamp(v, 0.0, limit));
+    };
+    const int x0 = bound(std::floor(left) - 1, w, 0), y0 = bound(std::floor(top) - 1, h, 0);
+    const int x1 = bound(std::ceil(right) + 1, w, w), y1 = bound(std::ceil(bottom) + 1, h, h);
+    if (x1 <= x0 || y1 <= y0) return;
+    if (dirty_.x1 <= dirty_.x0) {
+        dirty_ = {x0, y0, x1, y1};
+        return;
+    }
+    dirty_ = {std::min(dirty_.x0, x0), std::min(dirty_.y0, y0), std::max(dirty_.x1, x1),
+              std::max(dirty_.y1, y1)};
+}
+
 void Painter::paintAt(cairo_surface_t* surface, double x, double y) {
+    touched(x, y, x + cairo_image_surface_get_width(surface),
+            y + cairo_image_surface_get_height(surface));
     cairo_set_source_surface(cr_.get(), surface, x, y);
     cairo_pattern_set_filter(cairo_get_source(cr_.get()), CAIRO_FILTER_NEAREST);
     cairo_paint(cr_.get());
 }
 
 void Painter::paintTransformed(cairo_surface_t* surface, const cairo_matrix_t& m, bool exact) {
+    double xs[4] = {0, 1, 0, 1}, ys[4] = {0, 0, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+        xs[i] *= cairo_image_surface_get_width(surface);
+        ys[i] *= cairo_image_surface_get_height(surface);
+        cairo_matrix_transform_point(&m, &xs[i], &ys[i]);
+    }
+    touched(*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+            *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4));
     cairo_save(cr_.get());
     cairo_transform(cr_.get(), &m);
     cairo_set_source_surface(cr_.get(), surface, 0, 0);
@@ -445,6 +565,9 @@ void Painter::masked(const Picture& mask, Point at, cairo_pattern_t* behind, con
     cairo_t* cr = cr_.get();
     if (!turned) {
         if (s.windowCut.surface) {
+            const double x = at.x + s.windowCut.at.x, y = at.y + s.windowCut.at.y;
+            touched(x, y, x + cairo_image_surface_get_width(s.windowCut.surface.get()),
+                    y + cairo_image_surface_get_height(s.windowCut.surface.get()));
             cairo_set_source(cr, behind);
             cairo_mask_surface(cr, s.windowCut.surface.get(), at.x + s.windowCut.at.x,
                                at.y + s.windowCut.at.y);
@@ -455,6 +578,7 @@ void Painter::masked(const Picture& mask, Point at, cairo_pattern_t* behind, con
         if (s.windowCut.surface)
             paintTurned(behind, turned->picture, turned->toLayer, s.window.get(), at);
     } else {
+        touched(at.x, at.y, at.x + mask.width, at.y + mask.height);
         cairo_push_group(cr);
         cairo_set_source(cr, behind);
         cairo_paint(cr);
@@ -481,7 +605,6 @@ void Painter::draw(const DrawItem& item, std::size_t index) {
     // A zoomed gauge's texts go straight onto the zoomed picture.
     const bool zoomedText = zoomed_ && e->kind == ElementKind::StringElement;
     if (zoomedText) flush();
-    layerDrawn_ = layerDrawn_ || !zoomedText;
     cairo_t* cr = zoomedText ? zoomed_ : cr_.get();
     const bool dim = options_.night && !(e->drawFlags & BrightFlag);
     if (dim) cairo_push_group(cr);
@@ -553,18 +676,53 @@ void Painter::drawSlider(const Slider& slider, const core::OffsetResult& offset,
     paintAt(pictureSurface(*p), e.position.x + dx, e.position.y + dy);
 }
 
+// Each of the layer's pixels drawn on becomes a block of the zoom's size,
+// OVER what the zoomed picture holds, as cairo zooms it (nearest pixel), and
+// the layer is cleared again.
 void Painter::flush() {
     // Texts in a row need no flush between them: nothing is on the layer.
-    if (!zoomed_ || !layerDrawn_) return;
-    layerDrawn_ = false;
+    if (!zoomed_ || dirty_.x1 <= dirty_.x0 || dirty_.y1 <= dirty_.y0) return;
+    const Dirty d = std::exchange(dirty_, Dirty{});
+    if (!isArgbImage(layer_)) return;
+    cairo_surface_t* zoomed = cairo_get_target(zoomed_);
     cairo_surface_flush(layer_);
-    cairo_set_source_surface(zoomed_, layer_, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(zoomed_), CAIRO_FILTER_NEAREST);
-    cairo_paint(zoomed_);
-    cairo_save(cr_.get());
-    cairo_set_operator(cr_.get(), CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr_.get());
-    cairo_restore(cr_.get());
+    unsigned char* layer = cairo_image_surface_get_data(layer_);
+    const int layerStride = cairo_image_surface_get_stride(layer_);
+    if (isArgbImage(zoomed)) {
+        cairo_surface_flush(zoomed);
+        unsigned char* out = cairo_image_surface_get_data(zoomed);
+        const int stride = cairo_image_surface_get_stride(zoomed);
+        const int zoom = scale_; // a local: the stores below may alias a member
+        for (int y = d.y0; y < d.y1; ++y) {
+            const unsigned char* from = layer + static_cast<std::ptrdiff_t>(y) * layerStride;
+            for (int by = 0; by < zoom; ++by) {
+                unsigned char* row = out + static_cast<std::ptrdiff_t>(y * zoom + by) * stride;
+                for (int x = d.x0; x < d.x1; ++x) {
+                    std::uint32_t v;
+                    std::memcpy(&v, from + 4 * x, 4);
+                    if (v == 0) continue;
+                    unsigned char* block = row + 4 * static_cast<std::ptrdiff_t>(x) * zoom;
+                    if (v >> 24 == 0xFF) {
+                        for (int bx = 0; bx < zoom; ++bx)
+                            std::memcpy(block + 4 * bx, &v, 4);
+                        continue;
+                    }
+                    for (int bx = 0; bx < zoom; ++bx) {
+                        std::uint32_t under;
+                        std::memcpy(&under, block + 4 * bx, 4);
+                        under = detail::over(v, under);
+                        std::memcpy(block + 4 * bx, &under, 4);
+                    }
+                }
+            }
+        }
+        cairo_surface_mark_dirty_rectangle(zoomed, d.x0 * scale_, d.y0 * scale_,
+                                           (d.x1 - d.x0) * scale_, (d.y1 - d.y0) * scale_);
+    }
+    for (int y = d.y0; y < d.y1; ++y)
+        std::memset(layer + static_cast<std::ptrdiff_t>(y) * layerStride + 4 * d.x0, 0,
+                    4 * static_cast<std::size_t>(d.x1 - d.x0));
+    cairo_surface_mark_dirty_rectangle(layer_, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
 }
 
 void Painter::drawIcon(const Icon& icon, double value, const std::string& who) {
