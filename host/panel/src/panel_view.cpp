@@ -227,6 +227,51 @@ void paintBackground(cairo_t* cr, const Panel& panel, int scale, bool night) {
     cairo_restore(cr);
 }
 
+} // namespace
+
+struct Panel::PaintedBackground {
+    // What it was painted for: another size, lighting or panel paints anew.
+    int width = 0, height = 0, scale = 0;
+    bool night = false;
+    render::Rgb colour;
+    const cairo_surface_t* picture = nullptr;
+    render::Surface surface;
+};
+
+namespace {
+
+// The target's background, copied from the one painted last time for the
+// same size, zoom and lighting: the panel's colour and picture never change,
+// and zooming the picture every frame costs more than all else drawn.
+void copyBackground(cairo_t* cr, const Panel& panel, int scale, bool night) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    const int width = cairo_image_surface_get_width(target);
+    const int height = cairo_image_surface_get_height(target);
+    if (!panel.painted) panel.painted = std::make_shared<Panel::PaintedBackground>();
+    Panel::PaintedBackground& kept = *panel.painted;
+    if (!kept.surface || kept.width != width || kept.height != height || kept.scale != scale ||
+        kept.night != night || !(kept.colour == panel.background) ||
+        kept.picture != panel.picture.surface.get()) {
+        kept.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+        const render::Context context(cairo_create(kept.surface.get()));
+        paintBackground(context.get(), panel, scale, night);
+        kept.width = width, kept.height = height, kept.scale = scale, kept.night = night;
+        kept.colour = panel.background;
+        kept.picture = panel.picture.surface.get();
+    }
+    if (cairo_surface_status(kept.surface.get()) != CAIRO_STATUS_SUCCESS) {
+        // Too large to keep a copy: painted as it is.
+        kept.surface.reset();
+        paintBackground(cr, panel, scale, night);
+        return;
+    }
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, kept.surface.get(), 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
 // One gauge at its place with its last frame, or its placeholder; `cr` is
 // scaled to panel pixels.
 void drawOne(cairo_surface_t* target, cairo_t* cr, const Panel& panel, const PlacedGauge& g,
@@ -266,7 +311,7 @@ void drawPanel(cairo_surface_t* target, const Panel& panel, const std::vector<Pl
     { // the panel and its gauges, then the areas over them
         const render::Context context(cairo_create(target));
         cairo_t* cr = context.get();
-        paintBackground(cr, panel, scale, options.night);
+        copyBackground(cr, panel, scale, options.night);
         cairo_scale(cr, scale, scale);
         for (const PlacedGauge& g : gauges)
             drawOne(target, cr, panel, g, options, problems);

@@ -44,6 +44,10 @@ struct Panel {
     render::Rgb background{32, 32, 32}; // painted first, under the picture
     PanelPicture picture;
     std::vector<PanelGauge> gauges; // in drawing order: later ones on top
+    // The background as drawn for the last picture size and lighting asked
+    // for, kept by the drawing (panel_view.cpp): it never changes.
+    struct PaintedBackground;
+    mutable std::shared_ptr<PaintedBackground> painted;
 };
 
 // Every error reads "SOURCE:LINE: what" (or "SOURCE: what" for the file as a
