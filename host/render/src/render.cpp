@@ -260,6 +260,7 @@ private:
     struct Dirty {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     } dirty_;
+    bool zoomedWritten_ = false; // the zoomed picture holds what was left in it until then
     const BitmapSource& bitmaps_;
     const DrawOptions& options_;
     DrawReport& report_;
@@ -678,21 +679,45 @@ void Painter::drawSlider(const Slider& slider, const core::OffsetResult& offset,
 
 // Each of the layer's pixels drawn on becomes a block of the zoom's size,
 // OVER what the zoomed picture holds, as cairo zooms it (nearest pixel), and
-// the layer is cleared again.
+// the layer is cleared again. The first time, the zoomed picture holds
+// nothing yet: the whole layer is copied onto it, clear pixels and all.
 void Painter::flush() {
+    if (!zoomed_) return;
+    const bool first = !std::exchange(zoomedWritten_, true);
     // Texts in a row need no flush between them: nothing is on the layer.
-    if (!zoomed_ || dirty_.x1 <= dirty_.x0 || dirty_.y1 <= dirty_.y0) return;
+    if (!first && (dirty_.x1 <= dirty_.x0 || dirty_.y1 <= dirty_.y0)) return;
     const Dirty d = std::exchange(dirty_, Dirty{});
-    if (!isArgbImage(layer_)) return;
     cairo_surface_t* zoomed = cairo_get_target(zoomed_);
+    if (!isArgbImage(zoomed)) return;
+    cairo_surface_flush(zoomed);
+    unsigned char* out = cairo_image_surface_get_data(zoomed);
+    const int stride = cairo_image_surface_get_stride(zoomed);
+    if (!isArgbImage(layer_)) {
+        std::memset(out, 0,
+                    static_cast<std::size_t>(stride) * cairo_image_surface_get_height(zoomed));
+        cairo_surface_mark_dirty(zoomed);
+        return;
+    }
     cairo_surface_flush(layer_);
     unsigned char* layer = cairo_image_surface_get_data(layer_);
     const int layerStride = cairo_image_surface_get_stride(layer_);
-    if (isArgbImage(zoomed)) {
-        cairo_surface_flush(zoomed);
-        unsigned char* out = cairo_image_surface_get_data(zoomed);
-        const int stride = cairo_image_surface_get_stride(zoomed);
-        const int zoom = scale_; // a local: the stores below may alias a member
+    const int zoom = scale_; // a local: the stores below may alias a member
+    if (first) {
+        const int w = cairo_image_surface_get_width(layer_),
+                  h = cairo_image_surface_get_height(layer_);
+        for (int y = 0; y < h; ++y) {
+            const unsigned char* from = layer + static_cast<std::ptrdiff_t>(y) * layerStride;
+            unsigned char* row = out + static_cast<std::ptrdiff_t>(y * zoom) * stride;
+            for (int x = 0; x < w; ++x)
+                for (int bx = 0; bx < zoom; ++bx)
+                    std::memcpy(row + 4 * (static_cast<std::ptrdiff_t>(x) * zoom + bx),
+                                from + 4 * x, 4);
+            for (int by = 1; by < zoom; ++by)
+                std::memcpy(row + static_cast<std::ptrdiff_t>(by) * stride, row,
+                            4 * static_cast<std::size_t>(w) * zoom);
+        }
+        cairo_surface_mark_dirty(zoomed);
+    } else {
         for (int y = d.y0; y < d.y1; ++y) {
             const unsigned char* from = layer + static_cast<std::ptrdiff_t>(y) * layerStride;
             for (int by = 0; by < zoom; ++by) {
@@ -716,9 +741,10 @@ void Painter::flush() {
                 }
             }
         }
-        cairo_surface_mark_dirty_rectangle(zoomed, d.x0 * scale_, d.y0 * scale_,
-                                           (d.x1 - d.x0) * scale_, (d.y1 - d.y0) * scale_);
+        cairo_surface_mark_dirty_rectangle(zoomed, d.x0 * zoom, d.y0 * zoom, (d.x1 - d.x0) * zoom,
+                                           (d.y1 - d.y0) * zoom);
     }
+    if (d.x1 <= d.x0 || d.y1 <= d.y0) return;
     for (int y = d.y0; y < d.y1; ++y)
         std::memset(layer + static_cast<std::ptrdiff_t>(y) * layerStride + 4 * d.x0, 0,
                     4 * static_cast<std::size_t>(d.x1 - d.x0));
@@ -929,6 +955,22 @@ int side(double reach) {
     return static_cast<int>(std::clamp(std::ceil(reach), 0.0, double{kMaxPictureSide}));
 }
 
+// An ARGB32 picture on pixels kept from one gauge's drawing to the next, as
+// they were left: a zoomed picture is written whole before it is read
+// (Painter::flush), and allocating and clearing megabytes for each gauge
+// costs more than drawing it. Very large ones are allocated as usual.
+Surface scratchImage(int w, int h) {
+    constexpr std::size_t kMaxKept = 64u << 20;
+    thread_local std::vector<std::uint32_t> kept;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+    const std::size_t bytes =
+        stride > 0 && h > 0 ? static_cast<std::size_t>(stride) * static_cast<std::size_t>(h) : 0;
+    if (bytes == 0 || bytes > kMaxKept) return Surface(newImage(CAIRO_FORMAT_ARGB32, w, h));
+    if (kept.size() * 4 < bytes) kept.resize(bytes / 4);
+    return Surface(cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(kept.data()), CAIRO_FORMAT_ARGB32, w, h, stride));
+}
+
 Extent extentFor(std::span<const DrawItem> items, const BitmapSource& bitmaps,
                  const DrawOptions& options) {
     if (options.size.w > 0 && options.size.h > 0)
@@ -972,7 +1014,7 @@ DrawReport drawGauge(cairo_surface_t* target, std::span<const DrawItem> items,
     Surface zoomed;
     Context zoomedCr;
     if (scale > 1) {
-        zoomed.reset(newImage(CAIRO_FORMAT_ARGB32, extent.w * scale, extent.h * scale));
+        zoomed = scratchImage(extent.w * scale, extent.h * scale);
         zoomedCr.reset(cairo_create(zoomed.get()));
         cairo_scale(zoomedCr.get(), scale, scale);
     }

@@ -184,12 +184,6 @@ std::optional<TurnedSampling> turnedSampling(const cairo_matrix_t& toPicture, in
 
 namespace {
 
-std::uint32_t pixelAt(const Pixels& p, int x, int y) {
-    std::uint32_t v;
-    std::memcpy(&v, p.data + static_cast<std::ptrdiff_t>(y) * p.stride + 4 * x, 4);
-    return v;
-}
-
 // Four premultiplied pixels weighed by 8-bit fractions (256ths, from the
 // 7 bits pixman keeps), each channel's sum truncated. Two channels share a
 // 64-bit word, 32 bits apart, so that no sum reaches the next.
@@ -216,6 +210,67 @@ std::uint32_t bilinear(std::uint32_t tl, std::uint32_t tr, std::uint32_t bl, std
 
 } // namespace
 
+namespace {
+
+// The span's loop, once with a window to look through and once without.
+// Everything it reads is in locals: its stores to the target could alias
+// anything reached through a pointer.
+template <bool Windowed>
+void sampleSpan(const unsigned char* picture, std::ptrdiff_t pictureStride, int w, int h,
+                unsigned char* out, int x0, int x1, std::int32_t px, std::int32_t py,
+                std::int32_t stepX, std::int32_t stepY, const unsigned char* window) {
+    for (int x = x0; x < x1; ++x, px += stepX, py += stepY) {
+        if constexpr (Windowed)
+            if (!window[x - x0]) continue;
+        // The four pixels around the position less half a pixel, and 7 bits
+        // of its fraction; pixels beyond the picture are transparent.
+        const std::int32_t sx = px - 0x8000, sy = py - 0x8000;
+        const int left = sx >> 16, top = sy >> 16;
+        // Not one of the four on the picture: left < -1 or >= w, and so top.
+        if (static_cast<unsigned>(left + 1) > static_cast<unsigned>(w) ||
+            static_cast<unsigned>(top + 1) > static_cast<unsigned>(h))
+            continue;
+        std::uint32_t tl = 0, tr = 0, bl = 0, br = 0;
+        if (static_cast<unsigned>(left) < static_cast<unsigned>(w - 1) &&
+            static_cast<unsigned>(top) < static_cast<unsigned>(h - 1)) {
+            // All four on it, as most are.
+            const unsigned char* p = picture + static_cast<std::ptrdiff_t>(top) * pictureStride +
+                                     4 * static_cast<std::ptrdiff_t>(left);
+            std::memcpy(&tl, p, 4);
+            std::memcpy(&tr, p + 4, 4);
+            std::memcpy(&bl, p + pictureStride, 4);
+            std::memcpy(&br, p + pictureStride + 4, 4);
+        } else {
+            auto load = [&](std::uint32_t& v, int px, int py) {
+                if (px >= 0 && px < w && py >= 0 && py < h)
+                    std::memcpy(&v,
+                                picture + static_cast<std::ptrdiff_t>(py) * pictureStride +
+                                    4 * static_cast<std::ptrdiff_t>(px),
+                                4);
+            };
+            load(tl, left, top);
+            load(tr, left + 1, top);
+            load(bl, left, top + 1);
+            load(br, left + 1, top + 1);
+        }
+        if ((tl | tr | bl | br) == 0) continue;
+        // Four alike weigh to themselves, whatever the fractions.
+        const int fx = ((sx >> 9) & 0x7F) << 1, fy = ((sy >> 9) & 0x7F) << 1;
+        const std::uint32_t sample =
+            tl == tr && tl == bl && tl == br ? tl : bilinear(tl, tr, bl, br, fx, fy);
+        if (sample == 0) continue;
+        unsigned char* pixel = out + 4 * static_cast<std::ptrdiff_t>(x);
+        std::uint32_t d = sample;
+        if (sample >> 24 != 0xFF) {
+            std::memcpy(&d, pixel, 4);
+            d = over(sample, d);
+        }
+        std::memcpy(pixel, &d, 4);
+    }
+}
+
+} // namespace
+
 void paintTurnedSpan(const TurnedSampling& s, const Pixels& picture, const Pixels& target, int y,
                      int x0, int x1, const unsigned char* window) {
     const std::int32_t(&t)[2][3] = s.transform;
@@ -227,47 +282,13 @@ void paintTurnedSpan(const TurnedSampling& s, const Pixels& picture, const Pixel
             t[r][2] +
             ((std::int64_t{t[r][0]} * 0x8000 + std::int64_t{t[r][1]} * 0x8000 + 0x8000) >> 16));
     };
-    std::int32_t px = at(0, x0), py = at(1, x0);
-    const std::int32_t stepX = t[0][0], stepY = t[1][0];
-    const int w = picture.width, h = picture.height;
     unsigned char* out = target.data + static_cast<std::ptrdiff_t>(y) * target.stride;
-    for (int x = x0; x < x1; ++x, px += stepX, py += stepY) {
-        if (window && !window[x - x0]) continue;
-        // The four pixels around the position less half a pixel, and 7 bits
-        // of its fraction; pixels beyond the picture are transparent.
-        const std::int32_t sx = px - 0x8000, sy = py - 0x8000;
-        const int left = sx >> 16, top = sy >> 16;
-        if (left >= w || left + 1 < 0 || top >= h || top + 1 < 0) continue;
-        std::uint32_t tl, tr, bl, br;
-        if (static_cast<unsigned>(left) < static_cast<unsigned>(w - 1) &&
-            static_cast<unsigned>(top) < static_cast<unsigned>(h - 1)) {
-            // All four inside, as most are.
-            const unsigned char* p =
-                picture.data + static_cast<std::ptrdiff_t>(top) * picture.stride + 4 * left;
-            std::memcpy(&tl, p, 4);
-            std::memcpy(&tr, p + 4, 4);
-            std::memcpy(&bl, p + picture.stride, 4);
-            std::memcpy(&br, p + picture.stride + 4, 4);
-        } else {
-            const bool hasTop = top >= 0, hasBottom = top + 1 < h;
-            const bool hasLeft = left >= 0, hasRight = left + 1 < w;
-            tl = hasTop && hasLeft ? pixelAt(picture, left, top) : 0;
-            tr = hasTop && hasRight ? pixelAt(picture, left + 1, top) : 0;
-            bl = hasBottom && hasLeft ? pixelAt(picture, left, top + 1) : 0;
-            br = hasBottom && hasRight ? pixelAt(picture, left + 1, top + 1) : 0;
-        }
-        if ((tl | tr | bl | br) == 0) continue;
-        // Four alike weigh to themselves, whatever the fractions.
-        const int fx = ((sx >> 9) & 0x7F) << 1, fy = ((sy >> 9) & 0x7F) << 1;
-        const std::uint32_t sample =
-            tl == tr && tl == bl && tl == br ? tl : bilinear(tl, tr, bl, br, fx, fy);
-        if (sample == 0) continue;
-        unsigned char* pixel = out + 4 * x;
-        std::uint32_t d;
-        std::memcpy(&d, pixel, 4);
-        d = over(sample, d);
-        std::memcpy(pixel, &d, 4);
-    }
+    if (window)
+        sampleSpan<true>(picture.data, picture.stride, picture.width, picture.height, out, x0, x1,
+                         at(0, x0), at(1, x0), t[0][0], t[1][0], window);
+    else
+        sampleSpan<false>(picture.data, picture.stride, picture.width, picture.height, out, x0, x1,
+                          at(0, x0), at(1, x0), t[0][0], t[1][0], nullptr);
 }
 
 } // namespace k729::render::detail
