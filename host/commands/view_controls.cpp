@@ -277,11 +277,14 @@ void logControls(const view::ViewModel& model, const core::Host& host) {
 
 constexpr ImGuiWindowFlags kFixed =
     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse;
+// The fixed windows beside the panel: their background is the window's own
+// (ViewWindow::setPanelArea).
+constexpr ImGuiWindowFlags kTiled = kFixed | ImGuiWindowFlags_NoBackground;
 
 void benchWindow(LiveView& v, const Layout& layout) {
     ImGui::SetNextWindowPos(vec(layout.controlsX, 0));
     ImGui::SetNextWindowSize(vec(layout.controlsW, v.window.height()));
-    ImGui::Begin("Bench", nullptr, kFixed);
+    ImGui::Begin("Bench", nullptr, kTiled);
     if (ImGui::CollapsingHeader("Playback", ImGuiTreeNodeFlags_DefaultOpen))
         playbackControls(v.model);
     if (ImGui::CollapsingHeader("View", ImGuiTreeNodeFlags_DefaultOpen)) viewControls(v, layout);
@@ -292,7 +295,7 @@ void benchWindow(LiveView& v, const Layout& layout) {
 void logWindow(LiveView& v, const Layout& layout) {
     ImGui::SetNextWindowPos(vec(0, layout.logY));
     ImGui::SetNextWindowSize(vec(layout.panelW, layout.logH));
-    ImGui::Begin("Log", nullptr, kFixed | ImGuiWindowFlags_NoTitleBar);
+    ImGui::Begin("Log", nullptr, kTiled | ImGuiWindowFlags_NoTitleBar);
     for (std::size_t g = 0; g < v.bench.gauges.size(); ++g)
         if (!v.model.loadError(g).empty())
             ImGui::TextColored(kErrorColour, "%s", v.model.loadError(g).c_str());
@@ -401,6 +404,7 @@ void askToLeave(LiveView& v) {
 }
 
 void controlWindows(LiveView& v, const Layout& layout) {
+    v.window.setPanelArea({0, 0, layout.panelW, layout.panelH});
     benchWindow(v, layout);
     logWindow(v, layout);
     helpWindow(v.controls);

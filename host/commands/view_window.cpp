@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -160,6 +161,7 @@ struct ViewWindow::State {
     bool onScreen = false;
     std::deque<SDL_Event> pending; // SDL's events not yet fed to ImGui
     PanelPlace place;
+    Box panelArea{0, 0, 0, 0};
     bool cursorOurs = false; // the cursor last set is the area's, not the controls'
     SDL_SystemCursor shown = SDL_SYSTEM_CURSOR_ARROW;
     SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};
@@ -381,8 +383,27 @@ const PanelPlace& ViewWindow::panelPlace() const {
 ErrorOr<void> ViewWindow::present(const std::string& windowShot) {
     ImGui::Render();
     if (xWindowDestroyed(state_->x)) return {}; // nothing to draw on: the next poll says so
-    SDL_SetRenderDrawColor(state_->renderer, 24, 26, 28, 255);
+    // The controls' background as their windows would blend it over the backdrop.
+    constexpr SDL_Color kBackdrop{24, 26, 28, 255};
+    const ImVec4 bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+    auto over = [&](float c, Uint8 under) {
+        const float mixed = c * bg.w + under / 255.0f * (1 - bg.w);
+        return static_cast<Uint8>(std::lround(std::clamp(mixed, 0.0f, 1.0f) * 255));
+    };
+    SDL_SetRenderDrawColor(state_->renderer, over(bg.x, kBackdrop.r), over(bg.y, kBackdrop.g),
+                           over(bg.z, kBackdrop.b), 255);
     SDL_RenderClear(state_->renderer);
+    // The panel's part less its picture: a strip right of it and one below.
+    const Box& area = state_->panelArea;
+    const PanelPlace& p = state_->place;
+    const int pictureRight = p.shownW > 0 ? p.shownX + p.shownW : area.x;
+    const int pictureBottom = p.shownH > 0 ? p.shownY + p.shownH : area.y;
+    const SDL_Rect strips[] = {
+        {pictureRight, area.y, area.x + area.w - pictureRight, area.h},
+        {area.x, pictureBottom, pictureRight - area.x, area.y + area.h - pictureBottom}};
+    SDL_SetRenderDrawColor(state_->renderer, kBackdrop.r, kBackdrop.g, kBackdrop.b, kBackdrop.a);
+    for (const SDL_Rect& strip : strips)
+        if (strip.w > 0 && strip.h > 0) SDL_RenderFillRect(state_->renderer, &strip);
     // The panel's picture is among the controls' draw data (an image).
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
     ErrorOr<void> shot;
@@ -406,6 +427,10 @@ ErrorOr<void> ViewWindow::present(const std::string& windowShot) {
     }
     SDL_RenderPresent(state_->renderer);
     return shot;
+}
+
+void ViewWindow::setPanelArea(const Box& area) {
+    state_->panelArea = area;
 }
 
 void ViewWindow::resize(int width, int height) {

@@ -91,6 +91,12 @@ public:
     // Where the controls showed the picture this frame, for the next poll.
     void placePanel(const PanelPlace& place);
     const PanelPlace& panelPlace() const;
+    // The part of the window the panel is shown in. The fixed controls'
+    // windows beside it are drawn without a background of their own: the
+    // window is cleared to it, and only what the panel's picture leaves of
+    // its part is filled with the panel's backdrop. A software renderer
+    // blends a window's background pixel by pixel; a clear costs next to nothing.
+    void setPanelArea(const Box& area);
     // Shows the frame; with a path, the whole window as drawn goes to that PNG first.
     ErrorOr<void> present(const std::string& windowShot = {});
     void resize(int width, int height);
