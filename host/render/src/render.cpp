@@ -705,16 +705,19 @@ void Painter::flush() {
     if (first) {
         const int w = cairo_image_surface_get_width(layer_),
                   h = cairo_image_surface_get_height(layer_);
+        // A zoomed row made once, then copied onto each of its block's rows.
+        std::vector<std::uint32_t> zoomedRow(static_cast<std::size_t>(w) * zoom);
         for (int y = 0; y < h; ++y) {
             const unsigned char* from = layer + static_cast<std::ptrdiff_t>(y) * layerStride;
-            unsigned char* row = out + static_cast<std::ptrdiff_t>(y * zoom) * stride;
-            for (int x = 0; x < w; ++x)
-                for (int bx = 0; bx < zoom; ++bx)
-                    std::memcpy(row + 4 * (static_cast<std::ptrdiff_t>(x) * zoom + bx),
-                                from + 4 * x, 4);
-            for (int by = 1; by < zoom; ++by)
-                std::memcpy(row + static_cast<std::ptrdiff_t>(by) * stride, row,
-                            4 * static_cast<std::size_t>(w) * zoom);
+            std::uint32_t* block = zoomedRow.data();
+            for (int x = 0; x < w; ++x, block += zoom) {
+                std::uint32_t v;
+                std::memcpy(&v, from + 4 * x, 4);
+                std::fill_n(block, zoom, v);
+            }
+            for (int by = 0; by < zoom; ++by)
+                std::memcpy(out + static_cast<std::ptrdiff_t>(y * zoom + by) * stride,
+                            zoomedRow.data(), 4 * zoomedRow.size());
         }
         cairo_surface_mark_dirty(zoomed);
     } else {
