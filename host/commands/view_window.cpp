@@ -404,6 +404,17 @@ ErrorOr<void> ViewWindow::present(const std::string& windowShot) {
     SDL_SetRenderDrawColor(state_->renderer, kBackdrop.r, kBackdrop.g, kBackdrop.b, kBackdrop.a);
     for (const SDL_Rect& strip : strips)
         if (strip.w > 0 && strip.h > 0) SDL_RenderFillRect(state_->renderer, &strip);
+    // The controls' borders along the panel's part, as their windows draw them.
+    const ImVec4 border = ImGui::GetStyle().Colors[ImGuiCol_Border];
+    auto blend = [&](float c, float under) {
+        return static_cast<Uint8>(
+            std::lround(std::clamp(c * border.w + under * (1 - border.w), 0.0f, 1.0f) * 255));
+    };
+    SDL_SetRenderDrawColor(state_->renderer, blend(border.x, bg.x), blend(border.y, bg.y),
+                           blend(border.z, bg.z), 255);
+    const int right = area.x + area.w, bottom = area.y + area.h;
+    SDL_RenderDrawLine(state_->renderer, right, 0, right, height() - 1);
+    SDL_RenderDrawLine(state_->renderer, area.x, bottom, right, bottom);
     // The panel's picture is among the controls' draw data (an image).
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
     ErrorOr<void> shot;
