@@ -175,7 +175,9 @@ void variableControls(LiveView& v) {
     ImGui::InputTextWithHint("##filter", "find a variable by name or token", c.filter.data(),
                              c.filter.size());
     // The table scrolls on its own: the controls above stay where they are.
-    const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY |
+    // Rows parted by lines, not shaded: a software renderer blends every
+    // pixel of a shaded row each frame.
+    const ImGuiTableFlags flags = ImGuiTableFlags_BordersInnerH | ImGuiTableFlags_ScrollY |
                                   ImGuiTableFlags_ScrollX | ImGuiTableFlags_SizingFixedFit |
                                   ImGuiTableFlags_Resizable;
     if (!ImGui::BeginTable("variables", 4, flags, ImVec2(0, -ImGui::GetFrameHeightWithSpacing())))
