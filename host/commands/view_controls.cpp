@@ -421,15 +421,18 @@ void panelWindow(LiveView& v, const Layout& layout) {
                  kFixed | ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_HorizontalScrollbar |
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoBackground);
     PanelPlace place;
-    if (void* texture = v.window.panelTexture()) {
-        ImGui::Image(texture, vec(v.bench.panel.width * layout.shownScale,
-                                  v.bench.panel.height * layout.shownScale));
+    if (v.window.hasPanel()) {
+        // Room for the picture, which the window draws under the controls.
+        ImGui::Dummy(
+            vec(v.bench.panel.width * layout.shownScale, v.bench.panel.height * layout.shownScale));
         const ImVec2 at = ImGui::GetItemRectMin(), end = ImGui::GetItemRectMax();
         // What of the picture shows: the area less its scroll bars.
         const ImVec2 clipMin = ImGui::GetWindowDrawList()->GetClipRectMin();
         const ImVec2 clipMax = ImGui::GetWindowDrawList()->GetClipRectMax();
         place.left = at.x;
         place.top = at.y;
+        place.right = end.x;
+        place.bottom = end.y;
         place.scale = layout.shownScale;
         place.shownX = static_cast<int>(std::ceil(std::max(at.x, clipMin.x)));
         place.shownY = static_cast<int>(std::ceil(std::max(at.y, clipMin.y)));

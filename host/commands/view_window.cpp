@@ -368,8 +368,8 @@ void ViewWindow::showPanel(cairo_surface_t* picture, std::span<const Box> change
     }
 }
 
-void* ViewWindow::panelTexture() const {
-    return state_->panel;
+bool ViewWindow::hasPanel() const {
+    return state_->panel != nullptr;
 }
 
 void ViewWindow::placePanel(const PanelPlace& place) {
@@ -415,7 +415,22 @@ ErrorOr<void> ViewWindow::present(const std::string& windowShot) {
     const int right = area.x + area.w, bottom = area.y + area.h;
     SDL_RenderDrawLine(state_->renderer, right, 0, right, height() - 1);
     SDL_RenderDrawLine(state_->renderer, area.x, bottom, right, bottom);
-    // The panel's picture is among the controls' draw data (an image).
+    // The panel's picture where the controls left room for it, cut to what
+    // of it shows, then the controls over it.
+    if (state_->panel && p.shownW > 0 && p.shownH > 0 && p.right > p.left && p.bottom > p.top) {
+        // The shown part's corners in the window and in the picture (0 to 1).
+        const float x0 = static_cast<float>(p.shownX), y0 = static_cast<float>(p.shownY);
+        const float x1 = x0 + static_cast<float>(p.shownW), y1 = y0 + static_cast<float>(p.shownH);
+        auto u = [&](float x) { return static_cast<float>((x - p.left) / (p.right - p.left)); };
+        auto v = [&](float y) { return static_cast<float>((y - p.top) / (p.bottom - p.top)); };
+        const SDL_Color white{255, 255, 255, 255};
+        const SDL_Vertex corners[4] = {{{x0, y0}, white, {u(x0), v(y0)}},
+                                       {{x1, y0}, white, {u(x1), v(y0)}},
+                                       {{x1, y1}, white, {u(x1), v(y1)}},
+                                       {{x0, y1}, white, {u(x0), v(y1)}}};
+        const int triangles[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(state_->renderer, state_->panel, corners, 4, triangles, 6);
+    }
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
     ErrorOr<void> shot;
     if (!windowShot.empty()) {

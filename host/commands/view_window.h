@@ -27,6 +27,7 @@ struct WindowPoint {
 // rectangle of it that shows.
 struct PanelPlace {
     double left = 0, top = 0, scale = 1;
+    double right = 0, bottom = 0; // the far corner of the whole picture, shown or not
     int shownX = 0, shownY = 0, shownW = 0, shownH = 0;
     bool covered = false; // a window of the controls (the key list, a question) lies over it there
     bool holds(int x, int y) const {
@@ -86,9 +87,10 @@ public:
     // of another size goes whole). `smoothed`: shown smaller than drawn, it
     // is filtered; else each pixel is copied as it is.
     void showPanel(cairo_surface_t* picture, std::span<const Box> changed, bool smoothed);
-    // The texture for ImGui::Image (null before the first picture).
-    void* panelTexture() const;
-    // Where the controls showed the picture this frame, for the next poll.
+    // Whether there is a picture to show (none before the first).
+    bool hasPanel() const;
+    // Where the controls show the picture this frame: present() draws it
+    // there, under the controls, and the next poll reads it.
     void placePanel(const PanelPlace& place);
     const PanelPlace& panelPlace() const;
     // The part of the window the panel is shown in. The fixed controls'

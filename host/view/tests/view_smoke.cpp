@@ -157,6 +157,7 @@ void writeScript(const fs::path& folder) {
     std::ofstream script(folder / "script");
     script << "wait 3\nshot " << (folder / "before.png").string() << "\nclick 746 320\nwait 1\n"
            << "shot " << (folder / "after.png").string() << "\nzoom 2\nwait 2\nkey f12\nwait 2\n"
+           << "window-shot " << (folder / "zoomed.png").string() << "\n"
            << "resize 900 600\nzoom fit\nwait 5\nwindow-shot " << (folder / "resized.png").string()
            << "\nclick 746 320\nwait 2\nshot " << (folder / "fitted.png").string() << "\nkey f12\n"
            << "focus 47\nwait 2\nkey end\ntype ABCDEFGHIJ\n";
@@ -165,6 +166,28 @@ void writeScript(const fs::path& folder) {
     script << "key enter\nwait 30\nprint 47\n"
            << "focus 47\nwait 2\nkey end\ntype XY\nkey escape\nwait 10\nprint 47\n"
            << "close\nwait 5\nprint 61\nanswer save\nwait 5\nprint 99\nquit\n";
+}
+
+// At zoom 2 the panel is wider than its part of the window, which shows a
+// scroll bar: its grab, ImGui's grey (79, 79, 79), a long run of it in a row
+// (drawn with the panel's picture instead of the controls' own, it was all
+// but black).
+int scrollBarCheck(const fs::path& folder) {
+    const Picture shot(folder / "zoomed.png");
+    if (!shot.ok()) return fail("zoomed.png is missing");
+    // Left of the controls' column (470 pixels wide at this window's size),
+    // whose table has scroll bars of its own.
+    constexpr int kControlsWidth = 470;
+    const int w = cairo_image_surface_get_width(shot.surface) - kControlsWidth;
+    const int h = cairo_image_surface_get_height(shot.surface);
+    constexpr std::uint32_t kGrab = 0x4F4F4F;
+    constexpr int kLongRun = 40;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0, run = 0; x < w; ++x) {
+            run = (shot.at(x, y) & 0xFFFFFF) == kGrab ? run + 1 : 0;
+            if (run >= kLongRun) return 0;
+        }
+    return fail("zoomed.png shows no scroll bar's grab beside the panel");
 }
 
 int pictureChecks(const fs::path& folder) {
@@ -263,6 +286,7 @@ int windowTest() {
     }
     if (status != 0) return fail("gaugehost view exited with " + std::to_string(status));
     if (int failed = pictureChecks(folder)) return failed;
+    if (int failed = scrollBarCheck(folder)) return failed;
     // F12 at zoom 2 and fitted (drawn at 1), the window resized.
     if (int failed = sizeChecks(
             folder,
