@@ -48,6 +48,19 @@ copy pe "${pe[@]}"
 copy panel "$src"/panels/*.panel "$src"/docs/pictures/*.panel
 copy scenario "$src"/scenarios/*.csv "$src"/docs/pictures/*.csv
 
+# turned: a turn near each eighth of a circle, zoom 1, onto a clear and a
+# drawn-on target, with and without a window; then pixels of every kind.
+pixels=""
+for i in $(seq 0 63); do
+    pixels+=$(printf '\\x%02x\\x%02x\\x40\\x20' $(((i * 37) % 256)) $(((i * 11) % 256)))
+done
+for mode in 0 2 4 6; do
+    for turn in 0 32 64 96 128 160 192 224; do
+        head=$(printf '\\x%02x\\x20\\x18\\x30\\x28\\x37\\x%02x\\x80\\x00\\x04\\x00\\x04' "$mode" "$turn")
+        printf '%b' "$head$pixels" | seed turned
+    done
+done
+
 # The probe cases: "name | GAUGE | steps | expectations".
 cases="$src/tests/probe_cases.txt"
 grep -v '^#' "$cases" | cut -d'|' -f3 | tr ' ' '\n' | grep -v -e '^--' -e '^$' | sort -u |

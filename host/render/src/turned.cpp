@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace k729::render::detail {
@@ -151,8 +152,13 @@ std::optional<TurnedSampling> turnedSampling(const cairo_matrix_t& toPicture, in
             y -= yc;
             cairo_matrix_transform_distance(&m, &x, &y);
             const std::int32_t dx = fixed16(x), dy = fixed16(y);
-            t.matrix[0][2] -= dx;
-            t.matrix[1][2] -= dy;
+            // A correction that leaves pixman's numbers: cairo's own way.
+            const std::int64_t x0 = std::int64_t{t.matrix[0][2]} - dx;
+            const std::int64_t y0 = std::int64_t{t.matrix[1][2]} - dy;
+            constexpr std::int64_t kLow = INT32_MIN, kHigh = INT32_MAX;
+            if (x0 < kLow || x0 > kHigh || y0 < kLow || y0 > kHigh) return std::nullopt;
+            t.matrix[0][2] = static_cast<std::int32_t>(x0);
+            t.matrix[1][2] = static_cast<std::int32_t>(y0);
             if (dx == 0 && dy == 0) break;
         }
     }
@@ -215,16 +221,20 @@ namespace {
 // The span's loop, once with a window to look through and once without.
 // Everything it reads is in locals: its stores to the target could alias
 // anything reached through a pointer.
+//
+// Positions are kept in 64 bits: within the sampling's area each fits pixman's
+// 16.16 numbers (turnedSampling checks), but a step past the span's end need not.
 template <bool Windowed>
 void sampleSpan(const unsigned char* picture, std::ptrdiff_t pictureStride, int w, int h,
-                unsigned char* out, int x0, int x1, std::int32_t px, std::int32_t py,
-                std::int32_t stepX, std::int32_t stepY, const unsigned char* window) {
+                unsigned char* out, int x0, int x1, std::int64_t px, std::int64_t py,
+                std::int64_t stepX, std::int64_t stepY, const unsigned char* window) {
     for (int x = x0; x < x1; ++x, px += stepX, py += stepY) {
         if constexpr (Windowed)
             if (!window[x - x0]) continue;
         // The four pixels around the position less half a pixel, and 7 bits
         // of its fraction; pixels beyond the picture are transparent.
-        const std::int32_t sx = px - 0x8000, sy = py - 0x8000;
+        const std::int32_t sx = static_cast<std::int32_t>(px - 0x8000);
+        const std::int32_t sy = static_cast<std::int32_t>(py - 0x8000);
         const int left = sx >> 16, top = sy >> 16;
         // Not one of the four on the picture: left < -1 or >= w, and so top.
         if (static_cast<unsigned>(left + 1) > static_cast<unsigned>(w) ||
