@@ -245,6 +245,10 @@ namespace {
 // and zooming the picture every frame costs more than all else drawn.
 void copyBackground(cairo_t* cr, const Panel& panel, int scale, bool night) {
     cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) {
+        paintBackground(cr, panel, scale, night); // nothing to measure a copy by
+        return;
+    }
     const int width = cairo_image_surface_get_width(target);
     const int height = cairo_image_surface_get_height(target);
     if (!panel.painted) panel.painted = std::make_shared<Panel::PaintedBackground>();
