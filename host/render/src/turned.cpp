@@ -73,6 +73,24 @@ std::optional<Box> sourceExtents(const cairo_matrix_t& toPicture, int width, int
     return Box{left, top, right - left, bottom - top};
 }
 
+// Whether all the area's samples fall within one picture pixel, give or
+// take cairo's margin for a bilinear filter: cairo then draws that pixel's
+// colour, unfiltered, or nothing.
+bool samplesOnePixel(const cairo_matrix_t& toPicture, const Box& area) {
+    constexpr double kReach = 0.495;
+    const double x1 = area.x + 0.5, y1 = area.y + 0.5;
+    double qx[4] = {x1, x1 + (area.w - 1), x1, x1 + (area.w - 1)};
+    double qy[4] = {y1, y1, y1 + (area.h - 1), y1 + (area.h - 1)};
+    for (int i = 0; i < 4; ++i)
+        cairo_matrix_transform_point(&toPicture, &qx[i], &qy[i]);
+    const double minX = std::min({qx[0], qx[1], qx[2], qx[3]});
+    const double maxX = std::max({qx[0], qx[1], qx[2], qx[3]});
+    const double minY = std::min({qy[0], qy[1], qy[2], qy[3]});
+    const double maxY = std::max({qy[0], qy[1], qy[2], qy[3]});
+    return std::floor(maxX + kReach) + 1 - std::floor(minX - kReach) == 1 &&
+           std::floor(maxY + kReach) + 1 - std::floor(minY - kReach) == 1;
+}
+
 // Moves whole pixels of the matrix's translation into a shift so that both
 // stay small, choosing the split whose larger part is least.
 void splitTranslation(cairo_matrix_t& m, int& shiftX, int& shiftY) {
@@ -122,6 +140,7 @@ std::optional<TurnedSampling> turnedSampling(const cairo_matrix_t& toPicture, in
     const int bottom = std::min(targetHeight, source->y + source->h);
     if (left >= right || top >= bottom) return s; // nothing is drawn
     s.area = {left, top, right - left, bottom - top};
+    if (samplesOnePixel(toPicture, s.area)) return std::nullopt;
 
     cairo_matrix_t m = toPicture;
     // Whole pixels of the shift too large for an int: cairo's own way.

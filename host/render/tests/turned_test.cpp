@@ -162,8 +162,9 @@ TEST(TurnedPictures, AreSampledAsCairoSamplesThem) {
 
 // Where cairo takes a way of its own, the sampler declines and leaves the
 // drawing to it: turns within a fraction of a degree of a quarter (sampled
-// nearest or uncorrected), numbers beyond pixman's, and matrices that are
-// not finite.
+// nearest or uncorrected), numbers beyond pixman's, matrices that are not
+// finite, and an area whose samples all fall within one picture pixel
+// (cairo draws that pixel's colour, unfiltered).
 TEST(TurnedPictures, LeaveCairosOwnWaysToCairo) {
     auto turn = [](double degrees, double x0, double y0, double zoom = 1.0) {
         const double r = degrees * std::numbers::pi / 180.0;
@@ -172,21 +173,30 @@ TEST(TurnedPictures, LeaveCairosOwnWaysToCairo) {
                           zoom * std::cos(r), x0, y0);
         return m;
     };
+    // A turn of a 1x1 picture about the middle of a 1x1 target's pixel.
+    const double r = 0.5 * std::numbers::pi / 180.0, c = std::cos(r), s = std::sin(r);
+    cairo_matrix_t onePixel;
+    cairo_matrix_init(&onePixel, c, s, -s, c, 0.5 - 0.5 * (c - s), 0.5 - 0.5 * (s + c));
     const struct {
         const char* what;
         cairo_matrix_t toPicture;
+        int picture, target; // sides
         bool sampled;
     } cases[] = {
-        {"a turn of 30 degrees", turn(30, 3, 4), true},
-        {"a tenth of a degree past a quarter", turn(90.1, 3, 4), false},
-        {"a tenth of a degree short of none", turn(-0.1, 3, 4), false},
-        {"half a degree past a half turn", turn(180.5, 3, 4), true},
-        {"shrunk beyond pixman's numbers", turn(30, 3, 4, 40000), false},
-        {"moved beyond them", turn(30, 1e9, 4), false},
-        {"not finite", turn(30, NAN, 4), false},
+        {"a turn of 30 degrees", turn(30, 3, 4), 20, 50, true},
+        {"a tenth of a degree past a quarter", turn(90.1, 3, 4), 20, 50, false},
+        {"a tenth of a degree short of none", turn(-0.1, 3, 4), 20, 50, false},
+        {"half a degree past a half turn", turn(180.5, 3, 4), 20, 50, true},
+        {"shrunk beyond pixman's numbers", turn(30, 3, 4, 40000), 20, 50, false},
+        {"moved beyond them", turn(30, 1e9, 4), 20, 50, false},
+        {"not finite", turn(30, NAN, 4), 20, 50, false},
+        {"one pixel's samples within one pixel", onePixel, 1, 1, false},
+        {"the same turn onto two pixels", onePixel, 1, 2, true},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(turnedSampling(c.toPicture, 20, 20, 50, 50).has_value(), c.sampled) << c.what;
+    for (const auto& t : cases)
+        EXPECT_EQ(turnedSampling(t.toPicture, t.picture, t.picture, t.target, t.target).has_value(),
+                  t.sampled)
+            << t.what;
 }
 
 } // namespace
