@@ -240,17 +240,12 @@ struct Panel::PaintedBackground {
 
 namespace {
 
-// The target's background, copied from the one painted last time for the
-// same size, zoom and lighting: the panel's colour and picture never change,
-// and zooming the picture every frame costs more than all else drawn.
-void copyBackground(cairo_t* cr, const Panel& panel, int scale, bool night) {
-    cairo_surface_t* target = cairo_get_target(cr);
-    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) {
-        paintBackground(cr, panel, scale, night); // nothing to measure a copy by
-        return;
-    }
-    const int width = cairo_image_surface_get_width(target);
-    const int height = cairo_image_surface_get_height(target);
+// The panel's background as painted on a `width` x `height` picture at
+// `scale`, kept with the panel for the last size and lighting asked for: its
+// colour and picture never change, and zooming the picture every frame costs
+// more than all else drawn. Null when it is too large to keep.
+cairo_surface_t* paintedBackground(const Panel& panel, int width, int height, int scale,
+                                   bool night) {
     if (!panel.painted) panel.painted = std::make_shared<Panel::PaintedBackground>();
     Panel::PaintedBackground& kept = *panel.painted;
     if (!kept.surface || kept.width != width || kept.height != height || kept.scale != scale ||
@@ -263,15 +258,26 @@ void copyBackground(cairo_t* cr, const Panel& panel, int scale, bool night) {
         kept.colour = panel.background;
         kept.picture = panel.picture.surface.get();
     }
-    if (cairo_surface_status(kept.surface.get()) != CAIRO_STATUS_SUCCESS) {
-        // Too large to keep a copy: painted as it is.
-        kept.surface.reset();
+    if (cairo_surface_status(kept.surface.get()) != CAIRO_STATUS_SUCCESS) kept.surface.reset();
+    return kept.surface.get();
+}
+
+// The target's background: the kept one copied onto a picture of pixels,
+// else painted.
+void copyBackground(cairo_t* cr, const Panel& panel, int scale, bool night) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    cairo_surface_t* background =
+        cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE
+            ? paintedBackground(panel, cairo_image_surface_get_width(target),
+                                cairo_image_surface_get_height(target), scale, night)
+            : nullptr;
+    if (!background) {
         paintBackground(cr, panel, scale, night);
         return;
     }
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, kept.surface.get(), 0, 0);
+    cairo_set_source_surface(cr, background, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
 }
@@ -443,7 +449,7 @@ void copyBox(cairo_surface_t* from, cairo_surface_t* to, const Box& box) {
 } // namespace
 
 struct PanelCanvas::State {
-    render::Surface picture, background;
+    render::Surface picture;
     // What the picture was drawn for; another panel, size or option draws anew.
     const Panel* panel = nullptr;
     int width = 0, height = 0, scale = 0;
@@ -476,21 +482,15 @@ cairo_surface_t* PanelCanvas::draw(const Panel& panel, const std::vector<PlacedG
     if (!s.picture || s.width != width || s.height != height || s.scale != scale ||
         s.night != options.night || s.panel != &panel) {
         s.picture.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-        s.background.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-        const render::Context context(cairo_create(s.background.get()));
-        paintBackground(context.get(), panel, scale, options.night);
         s.panel = &panel;
         s.width = width, s.height = height, s.scale = scale, s.night = options.night;
         s.whole = true;
     }
     if (s.areas != options.areas) s.whole = true;
     s.areas = options.areas;
-    const bool usable = s.background &&
-                        cairo_surface_status(s.picture.get()) == CAIRO_STATUS_SUCCESS &&
-                        cairo_surface_status(s.background.get()) == CAIRO_STATUS_SUCCESS;
-    if (!usable) {
+    cairo_surface_t* background = paintedBackground(panel, width, height, scale, options.night);
+    if (!background || cairo_surface_status(s.picture.get()) != CAIRO_STATUS_SUCCESS) {
         // Too large to keep a second picture: drawn as drawPanel draws.
-        s.background.reset();
         drawPanel(s.picture.get(), panel, gauges, options, problems);
         s.changed = {{0, 0, width, height}};
         return s.picture.get();
@@ -522,13 +522,13 @@ cairo_surface_t* PanelCanvas::draw(const Panel& panel, const std::vector<PlacedG
 
     s.changed.clear();
     if (s.whole) {
-        copyBox(s.background.get(), s.picture.get(), {0, 0, width, height});
+        copyBox(background, s.picture.get(), {0, 0, width, height});
         s.changed.push_back({0, 0, width, height});
     } else {
         for (std::size_t i = 0; i < gauges.size(); ++i)
             if (redraw[i]) {
                 const Box box = placeOn(gauges[i].place, scale, width, height);
-                copyBox(s.background.get(), s.picture.get(), box);
+                copyBox(background, s.picture.get(), box);
                 if (box.w > 0 && box.h > 0) s.changed.push_back(box);
             }
     }

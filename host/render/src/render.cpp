@@ -405,22 +405,20 @@ void Painter::paintTurned(cairo_pattern_t* behind, const Picture& p, const cairo
     // rounded to 1/65536 pixel).
     constexpr double kMargin = 3.0;
     std::vector<Span> spans(static_cast<std::size_t>(h));
+    int top = h, bottom = 0, left = w, right = 0; // what the spans hold
     for (int y = 0; y < h; ++y) {
         // Corners out of all measure: the whole row, as a paint would.
-        const auto span = finite ? spanBetween(corners, y - kMargin, y + 1 + kMargin)
-                                 : std::pair<double, double>{0.0, w};
-        if (!span) continue;
-        const double right = w;
-        spans[static_cast<std::size_t>(y)] = {
-            static_cast<int>(std::clamp(std::floor(span->first - kMargin), 0.0, right)),
-            static_cast<int>(std::clamp(std::ceil(span->second + kMargin), 0.0, right))};
+        const auto reach = finite ? spanBetween(corners, y - kMargin, y + 1 + kMargin)
+                                  : std::pair<double, double>{0.0, w};
+        if (!reach) continue;
+        const double end = w;
+        const Span span{static_cast<int>(std::clamp(std::floor(reach->first - kMargin), 0.0, end)),
+                        static_cast<int>(std::clamp(std::ceil(reach->second + kMargin), 0.0, end))};
+        if (span.x1 <= span.x0) continue;
+        spans[static_cast<std::size_t>(y)] = span;
+        top = std::min(top, y), bottom = y + 1;
+        left = std::min(left, span.x0), right = std::max(right, span.x1);
     }
-    int top = h, bottom = 0, left = w, right = 0;
-    for (int y = 0; y < h; ++y)
-        if (const Span& span = spans[static_cast<std::size_t>(y)]; span.x0 < span.x1) {
-            top = std::min(top, y), bottom = y + 1;
-            left = std::min(left, span.x0), right = std::max(right, span.x1);
-        }
     touched(left, top, right, bottom);
     if (sampleTurned(behind, spans, window, at)) return;
 

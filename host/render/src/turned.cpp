@@ -39,6 +39,18 @@ bool nearQuarterTurn(const cairo_matrix_t& m) {
            (std::fabs(m.xx) < kEpsilon && std::fabs(m.yy) < kEpsilon);
 }
 
+// The box holding the corners of (x1, y1)-(x2, y2) mapped by `m`.
+struct Bounds {
+    double minX, minY, maxX, maxY;
+};
+Bounds mappedBounds(const cairo_matrix_t& m, double x1, double y1, double x2, double y2) {
+    double qx[4] = {x1, x2, x1, x2}, qy[4] = {y1, y1, y2, y2};
+    for (int i = 0; i < 4; ++i)
+        cairo_matrix_transform_point(&m, &qx[i], &qy[i]);
+    return {std::min({qx[0], qx[1], qx[2], qx[3]}), std::min({qy[0], qy[1], qy[2], qy[3]}),
+            std::max({qx[0], qx[1], qx[2], qx[3]}), std::max({qy[0], qy[1], qy[2], qy[3]})};
+}
+
 // The target pixels a bilinear pattern can reach: the picture's corners
 // mapped back, widened by half a pixel (in the picture where it is shrunk,
 // else on the target), rounded outward by halves up.
@@ -50,16 +62,7 @@ std::optional<Box> sourceExtents(const cairo_matrix_t& toPicture, int width, int
     if (padY) y1 -= 0.5, y2 += 0.5;
     cairo_matrix_t toTarget = toPicture;
     if (cairo_matrix_invert(&toTarget) != CAIRO_STATUS_SUCCESS) return std::nullopt;
-    double qx[4] = {x1, x2, x1, x2}, qy[4] = {y1, y1, y2, y2};
-    for (int i = 0; i < 4; ++i)
-        cairo_matrix_transform_point(&toTarget, &qx[i], &qy[i]);
-    double minX = qx[0], maxX = qx[0], minY = qy[0], maxY = qy[0];
-    for (int i = 1; i < 4; ++i) {
-        if (qx[i] < minX) minX = qx[i];
-        if (qx[i] > maxX) maxX = qx[i];
-        if (qy[i] < minY) minY = qy[i];
-        if (qy[i] > maxY) maxY = qy[i];
-    }
+    auto [minX, minY, maxX, maxY] = mappedBounds(toTarget, x1, y1, x2, y2);
     if (!padX) minX -= 0.5, maxX += 0.5;
     if (!padY) minY -= 0.5, maxY += 0.5;
     // Far beyond any target: cairo clamps these, we leave them to it.
@@ -79,14 +82,8 @@ std::optional<Box> sourceExtents(const cairo_matrix_t& toPicture, int width, int
 bool samplesOnePixel(const cairo_matrix_t& toPicture, const Box& area) {
     constexpr double kReach = 0.495;
     const double x1 = area.x + 0.5, y1 = area.y + 0.5;
-    double qx[4] = {x1, x1 + (area.w - 1), x1, x1 + (area.w - 1)};
-    double qy[4] = {y1, y1, y1 + (area.h - 1), y1 + (area.h - 1)};
-    for (int i = 0; i < 4; ++i)
-        cairo_matrix_transform_point(&toPicture, &qx[i], &qy[i]);
-    const double minX = std::min({qx[0], qx[1], qx[2], qx[3]});
-    const double maxX = std::max({qx[0], qx[1], qx[2], qx[3]});
-    const double minY = std::min({qy[0], qy[1], qy[2], qy[3]});
-    const double maxY = std::max({qy[0], qy[1], qy[2], qy[3]});
+    const auto [minX, minY, maxX, maxY] =
+        mappedBounds(toPicture, x1, y1, x1 + (area.w - 1), y1 + (area.h - 1));
     return std::floor(maxX + kReach) + 1 - std::floor(minX - kReach) == 1 &&
            std::floor(maxY + kReach) + 1 - std::floor(minY - kReach) == 1;
 }
